@@ -1,0 +1,335 @@
+#include "app/ufrmmain.h"
+
+#include "app/settings.h"
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "db/udm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ruduzav {
+namespace {
+
+const QString kButtonStyle = QStringLiteral(
+    "QPushButton { border: 1px solid rgb(0, 60, 116); border-radius: 2px; background: rgb(244, 244, 240);"
+    " padding: 2px 6px; }"
+    "QPushButton:hover { background: rgb(226, 236, 246); }"
+    "QPushButton:pressed { background: rgb(204, 220, 236); }"
+    "QPushButton:disabled { color: gray; }");
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+template <class Edit>
+Edit* makeEdit(QWidget* parent, const QString& name, int left, int top, int width)
+{
+    auto* edit = new Edit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(left, top, width, 21);
+    return edit;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, QStyle::StandardPixmap glyph)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(glyph), text, parent);
+    button->setObjectName(name);
+    button->setStyleSheet(kButtonStyle);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent) : QWidget(parent)
+{
+    m_box = new QGroupBox(caption, this);
+    m_box->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid rgb(28, 81, 128); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
+        "QRadioButton:hover { color: rgb(33, 161, 33); }"
+        "QRadioButton:checked { color: rgb(33, 161, 33); }"));
+    auto* row = new QHBoxLayout(m_box);
+    row->setContentsMargins(6, 4, 6, 0);
+    row->setSpacing(4);
+    for (const QString& text : items) {
+        auto* button = new QRadioButton(text, m_box);
+        row->addWidget(button);
+        m_items << button;
+    }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_box);
+}
+
+int RadioGroup::itemIndex() const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->isChecked()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void RadioGroup::setItemIndex(int index)
+{
+    if (index >= 0 && index < m_items.size()) {
+        m_items[index]->setChecked(true);
+    }
+}
+
+QRadioButton* RadioGroup::item(int index) const
+{
+    return m_items.value(index);
+}
+
+Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmmain"));
+    setWindowTitle(QStringLiteral("OV Yazılım-Rapor Programı -V2016-0606-1"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    resize(1218, 611);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    buildMenu();
+    buildTopPanel();
+    buildLowerArea();
+    column->addWidget(RzPanel1);
+    column->addWidget(RzSplitter1, 1);
+
+    FormCreate();
+}
+
+Tfrmmain::~Tfrmmain() = default;
+
+void Tfrmmain::buildMenu()
+{
+    QMenu* sistem = menuBar()->addMenu(QStringLiteral("Sistem"));
+    OnlineGncelle1 = sistem->addAction(QStringLiteral("Online Güncelle..."));
+    OnlineGncelle1->setObjectName(QStringLiteral("OnlineGncelle1"));
+    connect(OnlineGncelle1, &QAction::triggered, this, [this] { guard([this] { OnlineGncelle1Click(); }); });
+}
+
+void Tfrmmain::buildTopPanel()
+{
+    RzPanel1 = new QWidget(this);
+    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+    RzPanel1->setFixedHeight(54);
+    QWidget* p = RzPanel1;
+
+    RzLabel1 = makeLabel(p, QStringLiteral("RzLabel1"), QStringLiteral("Kul Adı:"), 5, 12);
+    RzLabel2 = makeLabel(p, QStringLiteral("RzLabel2"), QStringLiteral("Şifre:"), 56, 12);
+    RzLabel3 = makeLabel(p, QStringLiteral("RzLabel3"), QStringLiteral("Protokol No:"), 108, 12);
+    RzLabel6 = makeLabel(p, QStringLiteral("RzLabel6"), QStringLiteral("Sistem No:"), 194, 12);
+    RzLabel4 = makeLabel(p, QStringLiteral("RzLabel4"), QStringLiteral("Hasta Adı Soyadı:"), 281, 12);
+    RzLabel5 = makeLabel(p, QStringLiteral("RzLabel5"), QStringLiteral("Zaman Aralığı"), 446, 13);
+
+    editkurumno = makeEdit<QLineEdit>(p, QStringLiteral("editkurumno"), 5, 27, 50);
+    editsifre = makeEdit<QLineEdit>(p, QStringLiteral("editsifre"), 56, 27, 50);
+    editprotokol = makeEdit<QLineEdit>(p, QStringLiteral("editprotokol"), 108, 27, 83);
+    editsistemno = makeEdit<QLineEdit>(p, QStringLiteral("editsistemno"), 194, 27, 83);
+    editadisoyadi = makeEdit<QLineEdit>(p, QStringLiteral("editadisoyadi"), 279, 27, 101);
+    editbas = makeEdit<MaskedEdit>(p, QStringLiteral("editbas"), 382, 27, 95);
+    editbit = makeEdit<MaskedEdit>(p, QStringLiteral("editbit"), 477, 27, 96);
+    for (MaskedEdit* edit : {editbas, editbit}) {
+        edit->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; }"));
+    }
+    // The label sits right of the start field, over the pair, as the panel was designed.
+    RzLabel5->move(446, 13);
+
+    rdteslim = new RadioGroup(QStringLiteral("Teslim Durumu"),
+                              {QStringLiteral("Edildi"), QStringLiteral("Bekliyor"), QStringLiteral("Tümü")}, p);
+    rdteslim->setObjectName(QStringLiteral("rdteslim"));
+    rdteslim->setGeometry(576, 4, 186, 44);
+    rdteslim->setItemIndex(2);
+
+    btnara = makeButton(p, QStringLiteral("btnara"), QStringLiteral("Bul"), QStyle::SP_FileDialogContentsView);
+    btnara->setGeometry(768, 23, 75, 25);
+    RzBitBtn1 = makeButton(p, QStringLiteral("RzBitBtn1"), QStringLiteral("Temizle"), QStyle::SP_DialogResetButton);
+    RzBitBtn1->setGeometry(844, 23, 75, 25);
+    btnrapor = makeButton(p, QStringLiteral("btnrapor"), QStringLiteral("Raporu"), QStyle::SP_FileIcon);
+    btnrapor->setGeometry(921, 23, 75, 25);
+    RzBitBtn3 = makeButton(p, QStringLiteral("RzBitBtn3"), QStringLiteral("E-Imzalı Raporu"), QStyle::SP_ArrowDown);
+    RzBitBtn3->setGeometry(998, 23, 120, 25);
+
+    // Tab order of the designed panel.
+    const QList<QWidget*> order{editkurumno, editsifre,    editprotokol, editadisoyadi, btnara,   btnrapor,
+                                editbas,     editbit,      editsistemno, RzBitBtn1,     rdteslim, RzBitBtn3};
+    for (int i = 1; i < order.size(); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+
+    connect(btnara, &QPushButton::clicked, this, [this] { guard([this] { btnaraClick(); }); });
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn1Click(); }); });
+    connect(btnrapor, &QPushButton::clicked, this, [this] { guard([this] { btnraporClick(); }); });
+    connect(RzBitBtn3, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn3Click(); }); });
+}
+
+void Tfrmmain::buildLowerArea()
+{
+    RzSplitter1 = new QSplitter(Qt::Horizontal, this);
+    RzSplitter1->setObjectName(QStringLiteral("RzSplitter1"));
+    RzSplitter1->setHandleWidth(7);
+    RzSplitter1->setChildrenCollapsible(true);
+
+    auto* left = new QWidget(RzSplitter1);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(0);
+
+    cxGrid1 = new QTableView(left);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->verticalHeader()->hide();
+    leftColumn->addWidget(cxGrid1, 1);
+
+    RzPanel2 = new QWidget(left);
+    RzPanel2->setObjectName(QStringLiteral("RzPanel2"));
+    RzPanel2->setFixedHeight(45);
+    RzBitBtn2 = makeButton(RzPanel2, QStringLiteral("RzBitBtn2"), QStringLiteral("Teslim Al"),
+                           QStyle::SP_DialogApplyButton);
+    RzBitBtn2->setGeometry(7, 5, 89, 35);
+    leftColumn->addWidget(RzPanel2);
+    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn2Click(); }); });
+
+    rcrapor = new QTextEdit(RzSplitter1);
+    rcrapor->setObjectName(QStringLiteral("rcrapor"));
+    rcrapor->setReadOnly(true);
+    rcrapor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPalette palette = rcrapor->palette();
+    palette.setColor(QPalette::Base, QColor(255, 255, 225));
+    rcrapor->setPalette(palette);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSize(8);
+    rcrapor->setFont(tahoma);
+    rcrapor->document()->setDefaultFont(tahoma);
+
+    popsag = new QMenu(this);
+    popsag->setObjectName(QStringLiteral("popsag"));
+    Kopyala1 = popsag->addAction(QStringLiteral("&Kopyala"));
+    Kopyala1->setObjectName(QStringLiteral("Kopyala1"));
+
+    RzSplitter1->addWidget(left);
+    RzSplitter1->addWidget(rcrapor);
+    RzSplitter1->setStretchFactor(0, 57);
+    RzSplitter1->setStretchFactor(1, 43);
+    RzSplitter1->setSizes({692, 1218 - 692 - 7});
+}
+
+void Tfrmmain::guard(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const Failure& error) {
+        Dialogs::showError(this, error.message());
+    } catch (const std::exception& error) {
+        Dialogs::showError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void Tfrmmain::FormCreate()
+{
+    // The executable that the last online update left aside.
+    QFile::remove(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("RUduzav.TMP")));
+}
+
+void Tfrmmain::start()
+{
+    showMaximized();
+    QTimer::singleShot(0, this, [this] {
+        // A failed connect is shown and the window stays usable; the activate step still runs.
+        guard([this] { FormShow(); });
+        guard([this] { FormActivate(); });
+        m_shown = true;
+    });
+}
+
+void Tfrmmain::FormShow()
+{
+    m_dm->baglan.disconnect();
+    const Settings settings = Settings::read();
+    m_dm->OpenConnection(settings.IP, settings.PORT, settings.SID, settings.databaseFile());
+    m_dm->ActivateRole();
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    editbas->setMaskedText(today().addDays(-14).toString(format) + QStringLiteral(" 00:00"));
+    editbit->setMaskedText(today().addDays(-2).toString(format) + QStringLiteral(" 23:59"));
+}
+
+void Tfrmmain::FormActivate()
+{
+    // A credential from the settings fills its field and hides it; without one, what the user typed stays
+    // and a field hidden earlier comes back, so searching never needs a restart.
+    auto apply = [](const QString& value, QLineEdit* edit, QLabel* label) {
+        if (!value.isEmpty()) {
+            edit->setText(value);
+            edit->hide();
+            label->hide();
+        } else if (edit->isHidden()) {
+            edit->clear();
+            edit->show();
+            label->show();
+        }
+    };
+    apply(ReadSetting(QStringLiteral("USER")), editkurumno, RzLabel1);
+    apply(ReadSetting(QStringLiteral("PASSWORD")), editsifre, RzLabel2);
+}
+
+void Tfrmmain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shown && m_modalDepth == 0) {
+        guard([this] { FormActivate(); });
+    }
+}
+
+void Tfrmmain::RzBitBtn1Click()
+{
+    editprotokol->clear();
+    editsistemno->clear();
+    editadisoyadi->clear();
+}
+
+void Tfrmmain::btnaraClick() {}
+
+void Tfrmmain::btnraporClick() {}
+
+void Tfrmmain::RzBitBtn2Click() {}
+
+void Tfrmmain::RzBitBtn3Click() {}
+
+void Tfrmmain::OnlineGncelle1Click() {}
+
+} // namespace ruduzav

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/maskededit.h"
+
+#include <QDate>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTableView;
+class QTextEdit;
+class QWidget;
+
+namespace ruduzav {
+
+class Tdm;
+
+/// Radio group with items in columns; the item index is what the commands read.
+class RadioGroup;
+
+/// The program's main window: the filter panel, the report list with its viewer, and the commands.
+class Tfrmmain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Tfrmmain(QWidget* parent = nullptr);
+    ~Tfrmmain() override;
+
+    /// Shows the window maximised, then runs the show step and the activate step once it is up.
+    void start();
+
+    // Life-cycle steps.
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+
+    // Commands.
+    void btnaraClick();
+    void RzBitBtn1Click();
+    void btnraporClick();
+    void RzBitBtn2Click();
+    void RzBitBtn3Click();
+    void OnlineGncelle1Click();
+
+    /// Runs a command: an error ends it and is shown in the error box.
+    void guard(const std::function<void()>& command);
+
+    /// The workstation's date for the default range (tests fix it).
+    void setTodayForTesting(QDate today) { m_today = today; }
+
+    /// The data module is created after the window, so the create step cannot use the database.
+    void setDataModule(Tdm* dm) { m_dm = dm; }
+    Tdm* dm() const { return m_dm; }
+
+    // Components, named as the window's designer names them.
+    QWidget* RzPanel1 = nullptr;
+    QLabel* RzLabel1 = nullptr;
+    QLabel* RzLabel2 = nullptr;
+    QLabel* RzLabel3 = nullptr;
+    QLabel* RzLabel4 = nullptr;
+    QLabel* RzLabel5 = nullptr;
+    QLabel* RzLabel6 = nullptr;
+    QLineEdit* editkurumno = nullptr;
+    QLineEdit* editsifre = nullptr;
+    QLineEdit* editprotokol = nullptr;
+    QLineEdit* editsistemno = nullptr;
+    QLineEdit* editadisoyadi = nullptr;
+    MaskedEdit* editbas = nullptr;
+    MaskedEdit* editbit = nullptr;
+    RadioGroup* rdteslim = nullptr;
+    QPushButton* btnara = nullptr;
+    QPushButton* RzBitBtn1 = nullptr;
+    QPushButton* btnrapor = nullptr;
+    QPushButton* RzBitBtn3 = nullptr;
+    QSplitter* RzSplitter1 = nullptr;
+    QWidget* RzPanel2 = nullptr;
+    QPushButton* RzBitBtn2 = nullptr;
+    QTableView* cxGrid1 = nullptr;
+    QTextEdit* rcrapor = nullptr;
+    QMenu* popsag = nullptr;
+    QAction* Kopyala1 = nullptr;
+    QAction* OnlineGncelle1 = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildTopPanel();
+    void buildLowerArea();
+    void buildMenu();
+    QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
+
+    Tdm* m_dm = nullptr;
+    QDate m_today;
+    bool m_shown = false;
+    /// Set while a modal window of the program runs: closing it does not run the activate step.
+    int m_modalDepth = 0;
+};
+
+class RadioGroup : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+    int itemIndex() const;
+    void setItemIndex(int index);
+    QRadioButton* item(int index) const;
+
+private:
+    QGroupBox* m_box = nullptr;
+    QList<QRadioButton*> m_items;
+};
+
+} // namespace ruduzav
