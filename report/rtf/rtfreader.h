@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+class QTextDocument;
+
+namespace ruduzav::rtf {
+
+/// True when the text begins with "{\rtf" or "{urtf", the two openings the viewer takes as RTF.
+bool isRtf(QByteArrayView text);
+bool isRtf(const QString& text);
+
+/// Reads RTF bytes into doc (cleared first). Returns false when the text is not RTF or cannot be loaded;
+/// doc is then empty. A trailing NUL is allowed.
+bool readRtf(QByteArrayView rtf, QTextDocument* doc);
+/// Same for RTF held as text from a database text column: characters above 0x7F are already Unicode.
+bool readRtf(const QString& rtf, QTextDocument* doc);
+
+/// Loads a report text the way the viewer shows it: RTF when it opens as RTF and loads, plain text otherwise.
+void loadReportText(QByteArrayView text, QTextDocument* doc);
+void loadReportText(const QString& text, QTextDocument* doc);
+
+/// The text without formatting (for the clipboard and searching).
+QString plainText(QByteArrayView rtf);
+QString plainText(const QString& rtf);
+
+/// Paints doc into target (device units of the painter) with the document laid out at scale.
+void render(QPainter* painter, QTextDocument* doc, const QRectF& target, qreal scale);
+
+} // namespace ruduzav::rtf
