@@ -1,0 +1,120 @@
+#include "db/search.h"
+
+#include "common/error.h"
+#include "db/connection.h"
+#include "db/reportquery.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace ruduzav {
+
+QStringList searchStatementLines()
+{
+    QStringList lines{
+        QStringLiteral("SELECT pr.kodu,ds.adi,ds.soyadi,ds.adi||' '||ds.soyadi adisoyadi,ds.dogum_tarihi, "
+                       "ds.cinsiyeti,  ds.anne_adi,"),
+        QStringLiteral("       ds.baba_adi, ds.tckimlik_no, ds.dogum_yeri,  pr.kullanici_kodu,pr.defter_no,"),
+        QStringLiteral("       pr.islem_tarihi, pr.firma_kodu, pr.maliyil_kodu, pr.kurum_kodu,pr.SIGORTAKURUM_KODU,"),
+        QStringLiteral("       kl.KULLANICI_ADI,kl.ADI||' '||kl.SOYADI kullaniciadisoyadi,kt.ADI kurumturu,kr.raporadi,"),
+        QStringLiteral("       kr.adi kurumadi,dr.adi||' '||dr.soyadi doktoradisoyadi,dr.DIPLOMA_NO,dr.TCKIMLIK_NO "
+                       "doktortcno,"),
+        QStringLiteral("       ks.ADI servis,pr.DURUMU,pr.SERVIS_KODU,pr.DOKTOR_KODU,pr.POLIKLINIK_KODU,kp.ADI "
+                       "poliklinik,rp.IMZADURUMU,"),
+        QStringLiteral("       rp.kodu raporkodu, rp.islem_kodu, rp.tarih, rp.rapor, rp.kullanici_kodu,"
+                       "rp.TESLIMDURUMU,rp.TESLIMTARIHI,"),
+        QStringLiteral("       rp.doktor_kodu,rp.aciklama,rp.durumu,rp.arsivdurum,pr.H_PROTOKOL,rp.raporweb"),
+        QStringLiteral("FROM  ov.sts_islem pr "),
+        QStringLiteral("left outer join ov.gnl_firma ds on ds.kodu = pr.firma_kodu"),
+        QStringLiteral("left outer join ov.gnl_firma kr on kr.kodu = pr.SIGORTAKURUM_KODU"),
+        QStringLiteral("left outer join ov.gnl_firmaturu kt on kt.KODU = kr.CARITUR_KODU"),
+        QStringLiteral("left outer join ov.gnl_kullanicilar kl on kl.KODU=pr.KULLANICI_KODU"),
+        QStringLiteral("left outer join ov.hbs_doktor dr on dr.KODU=pr.ISTEMDOKTOR_KODU"),
+        QStringLiteral("left outer join ov.gnl_kurumservis ks on ks.KODU=pr.SERVIS_KODU"),
+        QStringLiteral("left outer join ov.gnl_kurumservis kp on kp.kodu=pr.POLIKLINIK_KODU"),
+        QStringLiteral("left outer join ov.hbs_rapor rp on RP.ISLEM_KODU=PR.KODU"),
+        QStringLiteral("where pr.sigortakurum_kodu in (select kodu from ov.gnl_firma where webkullaniciadi=:hsno) "),
+        QStringLiteral("and rp.durumu='A' and rp.arsivdurum='A'"),
+        QStringLiteral("and kr.websifresi=:wsif"),
+    };
+    // Five slot lines, then eight lines nobody writes.
+    for (int i = 0; i < 13; ++i) {
+        lines << QString();
+    }
+    lines << QStringLiteral("order by DS.ADI,DS.SOYADI");
+    return lines;
+}
+
+Bindings writeSearchSlots(Statement& statement, const SearchCriteria& c)
+{
+    Bindings bindings{{QStringLiteral("hsno"), c.userName}, {QStringLiteral("wsif"), c.password}};
+
+    if (!c.protocolNo.isEmpty()) {
+        statement.setLine(kProtocolLine, QStringLiteral("and pr.h_protokol=:Hpro"));
+        bindings.emplace_back(QStringLiteral("Hpro"), c.protocolNo);
+    } else {
+        statement.setLine(kProtocolLine, QString());
+    }
+
+    if (!c.patientName.isEmpty()) {
+        statement.setLine(kPatientNameLine, QStringLiteral("and upper(ds.adi||' '||ds.soyadi) like upper(:adi)"));
+        bindings.emplace_back(QStringLiteral("adi"), QString(u'%' + c.patientName + u'%'));
+    } else {
+        statement.setLine(kPatientNameLine, QString());
+    }
+
+    if (!c.systemNo.isEmpty()) {
+        statement.setLine(kSystemNoLine, QStringLiteral("and pr.kodu=:kd"));
+        bindings.emplace_back(QStringLiteral("kd"), c.systemNo);
+    } else {
+        statement.setLine(kSystemNoLine, QString());
+    }
+
+    statement.setLine(kTimeRangeLine, QStringLiteral(" and pr.islem_tarihi between to_date(:tar1,'dd.mm.yyyy hh24:mi') "
+                                                     "and to_date(:tar2,'dd.mm.yyyy hh24:mi') "));
+    bindings.emplace_back(QStringLiteral("tar1"), c.rangeStart);
+    bindings.emplace_back(QStringLiteral("tar2"), c.rangeEnd);
+
+    switch (c.delivery) {
+    case 0:
+        statement.setLine(kDeliveryLine, QStringLiteral("and rp.TESLIMDURUMU='A'"));
+        break;
+    case 1:
+        statement.setLine(kDeliveryLine, QStringLiteral("and rp.TESLIMDURUMU IS NULL"));
+        break;
+    default:
+        statement.setLine(kDeliveryLine, QStringLiteral(" "));
+        break;
+    }
+    return bindings;
+}
+
+void checkCredentials(const SearchCriteria& criteria)
+{
+    if (criteria.userName.isEmpty()) {
+        throw Error(QStringLiteral("Kullanıcı Adını Giriniz!"));
+    }
+    if (criteria.password.isEmpty()) {
+        throw Error(QStringLiteral("Şifreyi Giriniz!"));
+    }
+}
+
+void runSearch(Connection& connection, ReportQuery& query, const SearchCriteria& criteria)
+{
+    checkCredentials(criteria);
+    query.close();
+    const Bindings bindings = writeSearchSlots(query.SQL, criteria);
+    QSqlQuery result = connection.execute(query.SQL, bindings);
+    std::vector<ReportRow> rows;
+    while (result.next()) {
+        rows.push_back(ReportRow::fromQuery(result));
+    }
+    // An engine may fail on a later row; a half-read result is never shown as the whole one.
+    if (result.lastError().isValid()) {
+        const QString text = result.lastError().databaseText().trimmed();
+        throw LayerError(text.isEmpty() ? result.lastError().text() : text);
+    }
+    query.open(std::move(rows));
+}
+
+} // namespace ruduzav

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "db/statement.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ruduzav {
+
+class Connection;
+class ReportQuery;
+
+/// The search's input, read from the main window as typed (no trimming).
+struct SearchCriteria
+{
+    QString userName;    ///< editkurumno, parameter hsno
+    QString password;    ///< editsifre, parameter wsif
+    QString protocolNo;  ///< editprotokol, parameter Hpro
+    QString patientName; ///< editadisoyadi, parameter adi
+    QString systemNo;    ///< editsistemno, parameter kd
+    QString rangeStart;  ///< editbas with separators and blanks, parameter tar1
+    QString rangeEnd;    ///< editbit, parameter tar2
+    /// rdteslim's item index: 0 "Edildi", 1 "Bekliyor", anything else "Tümü".
+    int delivery = 2;
+};
+
+/// Positions of the lines the search rewrites.
+enum SearchSlot : int
+{
+    kProtocolLine = 20,
+    kPatientNameLine = 21,
+    kSystemNoLine = 22,
+    kTimeRangeLine = 23,
+    kDeliveryLine = 24,
+};
+
+/// The 34 lines of the search statement at rest.
+QStringList searchStatementLines();
+
+/// Rewrites the five slot lines of statement for the criteria and returns the values to bind (as text, by
+/// parameter name). User text only ever goes into the bindings.
+Bindings writeSearchSlots(Statement& statement, const SearchCriteria& criteria);
+
+/// Throws Error "Kullanıcı Adını Giriniz!" or "Şifreyi Giriniz!" when a credential has no characters.
+void checkCredentials(const SearchCriteria& criteria);
+
+/// The search: checks the credentials (nothing else happens when one is missing), closes the query,
+/// rewrites its slot lines, runs it on the connection and opens it with every row; the first row is current.
+/// Throws the database's error text as LayerError; the query then stays closed.
+void runSearch(Connection& connection, ReportQuery& query, const SearchCriteria& criteria);
+
+} // namespace ruduzav
