@@ -2,6 +2,7 @@
 #include "db/udm.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -13,5 +14,9 @@ int main(int argc, char** argv)
     ruduzav::Tdm dm;
     frmmain.setDataModule(&dm);
     frmmain.start();
+    // The start-up benchmark measures program start to the shown, connected window.
+    if (qEnvironmentVariableIsSet("RUDUZAV_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, &app, [&app] { QTimer::singleShot(0, &app, &QCoreApplication::quit); });
+    }
     return QApplication::exec();
 }

@@ -1,0 +1,65 @@
+// Program start to the shown main window on the demo database, beside a bare Qt main window in the same run.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir& demoFolder()
+{
+    static QTemporaryDir dir;
+    static bool ready = false;
+    if (!ready) {
+        QProcess::execute(QStringLiteral(DEMO_SEED_EXE),
+                          {QStringLiteral("--out"), dir.filePath(QStringLiteral("demo.db"))});
+        QFile::copy(QStringLiteral(RUDUZAV_EXE), dir.filePath(QStringLiteral("RUduzav")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("RUduzav")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile ini(dir.filePath(QStringLiteral("ov.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[ov]\nIP=127.0.0.1\nPORT=1521\nSID=DEMO\nDBFILE=demo.db\n");
+        ready = true;
+    }
+    return dir;
+}
+
+void runToShownWindow(benchmark::State& state, const QString& program)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("RUDUZAV_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, {});
+        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+            state.SkipWithError("the program did not come up");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+
+void BM_BareQtMainWindow(benchmark::State& state)
+{
+    runToShownWindow(state, QStringLiteral(BARE_WINDOW_EXE));
+}
+
+void BM_RuduzavMainWindowOnDemo(benchmark::State& state)
+{
+    runToShownWindow(state, demoFolder().filePath(QStringLiteral("RUduzav")));
+}
+
+} // namespace
+
+BENCHMARK(BM_BareQtMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RuduzavMainWindowOnDemo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+BENCHMARK_MAIN();
