@@ -1,0 +1,316 @@
+#include "transfer/ftpfetch.h"
+
+#include "common/error.h"
+#include "common/textcodec.h"
+
+#include <QPointer>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cctype>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace ruduzav {
+
+namespace {
+
+std::atomic<qint64> g_remoteFileSize{0};
+
+// Large reads keep the per-block overhead (callbacks, progress signals) small on fast links.
+constexpr long ReceiveBufferBytes = 512 * 1024;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+} // namespace
+
+/// State of one fetch, shared with libcurl's callbacks. Callbacks never let an exception into libcurl: they
+/// keep it and abort the transfer, and the fetch rethrows it once libcurl has returned.
+class FetchRun
+{
+public:
+    FetchRun(FtpClient& client, const QString& localPath) : m_client(&client), m_file(localPath)
+    {
+        client.m_busy = true;
+    }
+    ~FetchRun()
+    {
+        if (m_client) {
+            m_client->m_busy = false;
+        }
+    }
+    FetchRun(const FetchRun&) = delete;
+    FetchRun& operator=(const FetchRun&) = delete;
+
+    bool openTarget()
+    {
+        if (!m_file.open(QIODevice::WriteOnly)) {
+            m_failure = m_file.errorString();
+            return false;
+        }
+        return true;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
+        const size_t length = size * count;
+        return static_cast<FetchRun*>(self)->header(QByteArray::fromRawData(data, qsizetype(length))) ? length : 0;
+    }
+
+    static size_t onData(char* data, size_t size, size_t count, void* self)
+    {
+        const size_t length = size * count;
+        return static_cast<FetchRun*>(self)->receive(data, length) ? length : 0;
+    }
+
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
+    {
+        if (type == CURLINFO_HEADER_OUT) {
+            static_cast<FetchRun*>(self)->commandSent(QByteArray(data, qsizetype(size)));
+        }
+        return 0;
+    }
+
+    /// Emits workEnd when a transfer began; called once libcurl has returned.
+    void finishTransfer()
+    {
+        if (m_began) {
+            m_began = false;
+            guarded([this] { Q_EMIT client().workEnd(); });
+        }
+    }
+
+    bool complete() const { return !m_error && m_failure.isEmpty(); }
+
+    /// Throws what ended the fetch: a kept exception, our own finding, the server's reply, libcurl's text.
+    [[noreturn]] void raise(CURLcode code, const char* curlMessage)
+    {
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        if (!m_failure.isEmpty()) {
+            throw LayerError(m_failure);
+        }
+        if (m_replyCode >= 400 && !m_replyText.isEmpty()) {
+            throw LayerError(m_replyText);
+        }
+        const QString text =
+            curlMessage && *curlMessage ? QString::fromUtf8(curlMessage) : QString::fromUtf8(curl_easy_strerror(code));
+        throw LayerError(text);
+    }
+
+    void commit()
+    {
+        if (!m_file.commit()) {
+            throw LayerError(m_file.errorString());
+        }
+    }
+
+private:
+    FtpClient& client()
+    {
+        if (!m_client) {
+            throw Error(QStringLiteral("İndirme yarıda kesildi!"));
+        }
+        return *m_client;
+    }
+
+    template <typename F> bool guarded(F&& step)
+    {
+        try {
+            step();
+            return true;
+        } catch (...) {
+            if (!m_error) {
+                m_error = std::current_exception();
+            }
+            return false;
+        }
+    }
+
+    void commandSent(const QByteArray& line)
+    {
+        const QByteArray command = line.trimmed();
+        const int space = command.indexOf(' ');
+        m_command = (space < 0 ? command : command.left(space)).toUpper();
+        m_pendingReply.clear();
+        // The log-off after a failure must not hide the reply that explains the failure.
+        if (m_command != "QUIT") {
+            m_replyCode = 0;
+            m_replyText.clear();
+        }
+    }
+
+    bool header(const QByteArray& line)
+    {
+        m_pendingReply += line;
+        // A reply ends with the line that has its three-digit code followed by a blank.
+        if (line.size() < 4 || line.at(3) != ' ' || !std::isdigit(static_cast<unsigned char>(line.at(0)))) {
+            return true;
+        }
+        const QByteArray reply = m_pendingReply;
+        m_pendingReply.clear();
+        if (m_command == "QUIT") {
+            return true;
+        }
+        m_replyCode = line.left(3).toInt();
+        m_replyText = TextCodec::decodeUtf8Or1254(reply).trimmed();
+        return replied();
+    }
+
+    bool replied()
+    {
+        if (m_command == "CWD") {
+            if (m_replyCode != 200 && m_replyCode != 250) {
+                m_failure = m_replyText;
+                return false;
+            }
+        } else if (m_command == "SIZE") {
+            qint64 size = -1;
+            if (m_replyCode == 213) {
+                bool ok = false;
+                const qint64 reported = m_replyText.mid(4).trimmed().toLongLong(&ok);
+                size = ok && reported >= 0 ? reported : -1;
+            }
+            g_remoteFileSize = size;
+        } else if (m_command == "RETR" && (m_replyCode == 125 || m_replyCode == 150)) {
+            return begin();
+        }
+        return true;
+    }
+
+    bool begin()
+    {
+        if (m_began) {
+            return true;
+        }
+        m_began = true;
+        return guarded([this] { Q_EMIT client().workBegin(); });
+    }
+
+    bool receive(const char* data, size_t length)
+    {
+        if (!begin()) {
+            return false;
+        }
+        if (m_file.write(data, qint64(length)) != qint64(length)) {
+            m_failure = m_file.errorString();
+            return false;
+        }
+        m_received += qint64(length);
+        return guarded([this] { Q_EMIT client().work(m_received); });
+    }
+
+    QPointer<FtpClient> m_client;
+    QSaveFile m_file;
+    QByteArray m_command;
+    QByteArray m_pendingReply;
+    int m_replyCode = 0;
+    QString m_replyText;
+    QString m_failure;
+    std::exception_ptr m_error;
+    bool m_began = false;
+    qint64 m_received = 0;
+};
+
+FtpClient::FtpClient(QObject* parent) : QObject(parent) {}
+
+qint64 RemoteFileSize()
+{
+    return g_remoteFileSize;
+}
+
+QByteArray ftp::fileUrl(const QString& host, int port, const QString& folder, const QString& remoteFile)
+{
+    QString path = folder;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) {
+        path += QLatin1Char('/');
+    }
+    path += remoteFile;
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(host);
+    url.setPort(port);
+    // The path after the host's slash is taken relative to the login folder; an absolute folder keeps its own.
+    url.setPath(QLatin1Char('/') + path, QUrl::DecodedMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        throw LayerError(url.isValid() ? QStringLiteral("Invalid host name") : url.errorString());
+    }
+    return url.toEncoded();
+}
+
+bool FetchFile(FtpClient& client, const QString& remoteFile, const QString& localPath, const QString& host,
+               const QString& folder, const QString& user, const QString& password, int port)
+{
+    if (client.isBusy()) {
+        throw Error(QStringLiteral("FTP istemcisi başka bir indirmeyle meşgul!"));
+    }
+    const QByteArray url = ftp::fileUrl(host, port > 0 ? port : 21, folder, remoteFile);
+    const QByteArray userName = user.toUtf8();
+    const QByteArray secret = password.toUtf8();
+
+    FetchRun run(client, localPath);
+    if (!run.openTarget()) {
+        run.raise(CURLE_WRITE_ERROR, nullptr);
+    }
+
+    initCurlOnce();
+    CurlHandle handle(curl_easy_init());
+    if (!handle) {
+        throw LayerError(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
+    }
+    CURL* h = handle.get();
+    char message[CURL_ERROR_SIZE] = {};
+    const long replyTimeout = client.replyTimeout();
+    const long stallTimeout = client.stallTimeout();
+
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_USERNAME, userName.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, secret.constData());
+    curl_easy_setopt(h, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, replyTimeout);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, replyTimeout);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallTimeout);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &FetchRun::onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &run);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &FetchRun::onData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &run);
+    // The debug stream is the only place libcurl shows the commands it sends; replies are judged by them.
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &FetchRun::onDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &run);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+
+    const CURLcode code = curl_easy_perform(h);
+    handle.reset(); // closes the connection (with QUIT where the session is still sound)
+    run.finishTransfer();
+    if (code != CURLE_OK || !run.complete()) {
+        run.raise(code, message);
+    }
+    run.commit();
+    return true;
+}
+
+} // namespace ruduzav
