@@ -1,11 +1,23 @@
 #include "app/ufrmmain.h"
 
+#include "app/reportgrid.h"
+#include "app/reportlistmodel.h"
+#include "app/reportviewer.h"
 #include "app/settings.h"
 #include "common/dialogs.h"
 #include "common/error.h"
+#include "db/delivery.h"
+#include "db/reportquery.h"
+#include "db/search.h"
 #include "db/udm.h"
+#include "report/rtf/rtfreader.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QCursor>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextDocumentFragment>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -208,12 +220,14 @@ void Tfrmmain::buildLowerArea()
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(0);
 
-    cxGrid1 = new QTableView(left);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGrid1->verticalHeader()->hide();
+    qrhasta = new ReportQuery(this);
+    cxGrid1DBTableView1 = new ReportListModel(qrhasta, this);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    auto* grid = new ReportGrid(left);
+    grid->setObjectName(QStringLiteral("cxGrid1"));
+    grid->setListModel(cxGrid1DBTableView1);
+    connect(grid, &ReportGrid::viewDoubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
+    cxGrid1 = grid;
     leftColumn->addWidget(cxGrid1, 1);
 
     RzPanel2 = new QWidget(left);
@@ -225,7 +239,9 @@ void Tfrmmain::buildLowerArea()
     leftColumn->addWidget(RzPanel2);
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn2Click(); }); });
 
-    rcrapor = new QTextEdit(RzSplitter1);
+    auto* viewer = new ReportViewer(RzSplitter1);
+    connect(viewer, &ReportViewer::mousePressed, this, [this](QMouseEvent* event) { rcraporMouseDown(event); });
+    rcrapor = viewer;
     rcrapor->setObjectName(QStringLiteral("rcrapor"));
     rcrapor->setReadOnly(true);
     rcrapor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -241,6 +257,9 @@ void Tfrmmain::buildLowerArea()
     popsag->setObjectName(QStringLiteral("popsag"));
     Kopyala1 = popsag->addAction(QStringLiteral("&Kopyala"));
     Kopyala1->setObjectName(QStringLiteral("Kopyala1"));
+    connect(Kopyala1, &QAction::triggered, this, [this] { guard([this] { Kopyala1Click(); }); });
+    // The data source: the viewer follows the current row and its data.
+    connect(qrhasta, &ReportQuery::dataChange, this, [this] { guard([this] { dsqrhastaDataChange(); }); });
 
     RzSplitter1->addWidget(left);
     RzSplitter1->addWidget(rcrapor);
@@ -322,11 +341,61 @@ void Tfrmmain::RzBitBtn1Click()
     editadisoyadi->clear();
 }
 
-void Tfrmmain::btnaraClick() {}
+void Tfrmmain::btnaraClick()
+{
+    SearchCriteria criteria;
+    criteria.userName = editkurumno->text();
+    criteria.password = editsifre->text();
+    criteria.protocolNo = editprotokol->text();
+    criteria.patientName = editadisoyadi->text();
+    criteria.systemNo = editsistemno->text();
+    criteria.rangeStart = editbas->maskedText();
+    criteria.rangeEnd = editbit->maskedText();
+    criteria.delivery = rdteslim->itemIndex();
+    runSearch(m_dm->baglan, *qrhasta, criteria);
+}
 
 void Tfrmmain::btnraporClick() {}
 
-void Tfrmmain::RzBitBtn2Click() {}
+void Tfrmmain::RzBitBtn2Click()
+{
+    markDelivered(*m_dm, *qrhasta);
+}
+
+void Tfrmmain::dsqrhastaDataChange()
+{
+    const ReportRow* row = qrhasta->currentRow();
+    if (!row) {
+        rcrapor->clear();
+        return;
+    }
+    // Institutions with a report name of their own read the web version of the text.
+    rtf::loadReportText(row->RAPORADI.isEmpty() ? row->raporText() : row->raporwebText(), rcrapor->document());
+}
+
+void Tfrmmain::cxGrid1DBTableView1DblClick()
+{
+    btnrapor->click();
+}
+
+void Tfrmmain::rcraporMouseDown(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        popsag->popup(QCursor::pos());
+    }
+}
+
+void Tfrmmain::Kopyala1Click()
+{
+    const QTextDocumentFragment selection = rcrapor->textCursor().selection();
+    if (selection.isEmpty()) {
+        return;
+    }
+    auto* mime = new QMimeData;
+    mime->setHtml(selection.toHtml());
+    mime->setText(selection.toPlainText());
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
 
 void Tfrmmain::RzBitBtn3Click() {}
 

@@ -17,10 +17,13 @@ class QSplitter;
 class QTableView;
 class QTextEdit;
 class QWidget;
+class QMouseEvent;
 
 namespace ruduzav {
 
 class Tdm;
+class ReportQuery;
+class ReportListModel;
 
 /// Radio group with items in columns; the item index is what the commands read.
 class RadioGroup;
@@ -49,6 +52,12 @@ public:
     void RzBitBtn2Click();
     void RzBitBtn3Click();
     void OnlineGncelle1Click();
+
+    // The list and the viewer.
+    void dsqrhastaDataChange();
+    void cxGrid1DBTableView1DblClick();
+    void rcraporMouseDown(QMouseEvent* event);
+    void Kopyala1Click();
 
     /// Runs a command: an error ends it and is shown in the error box.
     void guard(const std::function<void()>& command);
@@ -88,6 +97,10 @@ public:
     QMenu* popsag = nullptr;
     QAction* Kopyala1 = nullptr;
     QAction* OnlineGncelle1 = nullptr;
+    /// The search query: the fetched rows and the current row that the list, the viewer and the commands use.
+    ReportQuery* qrhasta = nullptr;
+    /// The list's table view over qrhasta (columns, row colours, filter row).
+    ReportListModel* cxGrid1DBTableView1 = nullptr;
 
 protected:
     void changeEvent(QEvent* event) override;

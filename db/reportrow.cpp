@@ -171,10 +171,10 @@ const std::array<ReportRow::Field, ReportRow::kFieldCount>& ReportRow::fields()
     return kFields;
 }
 
-int ReportRow::fieldIndex(QStringView name)
+int ReportRow::fieldIndex(QAnyStringView name)
 {
     for (int i = 0; i < kFieldCount; ++i) {
-        if (name.compare(QLatin1String(kFields[i].name), Qt::CaseInsensitive) == 0) {
+        if (QAnyStringView::compare(name, QLatin1String(kFields[i].name), Qt::CaseInsensitive) == 0) {
             return i;
         }
     }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QStringView>
+#include <QAnyStringView>
 #include <QVariant>
 #include <array>
 #include <optional>
@@ -79,15 +79,15 @@ struct ReportRow
     /// Name and type of every field, in select-list order.
     static const std::array<Field, kFieldCount>& fields();
     /// Position of a field, its name matched without regard to case; -1 when there is none.
-    static int fieldIndex(QStringView name);
+    static int fieldIndex(QAnyStringView name);
 
     /// A field by position: QString for text and report texts, double for numbers, QDateTime for dates;
     /// a null QVariant of the field's type when the value is null.
     QVariant value(int index) const;
-    QVariant value(QStringView name) const { return value(fieldIndex(name)); }
+    QVariant value(QAnyStringView name) const { return value(fieldIndex(name)); }
     /// A field as text: numbers as whole numbers where they are whole, dates as "dd.MM.yyyy HH:mm:ss".
     QString text(int index) const;
-    QString text(QStringView name) const { return text(fieldIndex(name)); }
+    QString text(QAnyStringView name) const { return text(fieldIndex(name)); }
     bool isNull(int index) const;
 
     /// Reads the current record of a query whose columns are the search's select list, converting every

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QList>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTimer;
+
+namespace ruduzav {
+
+class ReportListModel;
+
+/// Column headers of the report list with the filter row under them: one cell per column, kept under its
+/// column through resizes and scrolling, and a filter drop-down button in every header section that lists
+/// the column's values to pick from. Typing is applied after a short pause; changes made by the program
+/// apply at once.
+class FilterHeader : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit FilterHeader(QWidget* parent = nullptr);
+
+    /// Creates the filter cells for the model's columns.
+    void setListModel(ReportListModel* model);
+
+    static QString placeholderText();
+    /// The pause after a keystroke before the filter applies.
+    static constexpr int kTypingDelayMs = 200;
+
+    QLineEdit* filterEdit(int column) const { return m_edits.value(column); }
+    /// Sets a column's filter text and applies it at once; exact: the text is a value, not a pattern.
+    void setFilterText(int column, const QString& text, bool exact = false);
+    /// Applies typed text that is still waiting for its pause.
+    void applyPendingFilters();
+    /// True while the filter row shows "Aranacak Değeri Giriniz".
+    bool isPlaceholderShown() const;
+
+    /// Opens a column's value list under its header section; returns it (owned by the header).
+    QListWidget* showDropDown(int column);
+    QListWidget* dropDown() const;
+    /// The drop-down button of a section, in viewport coordinates.
+    QRect dropDownButtonRect(int logicalIndex) const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void doubleClicked();
+
+protected:
+    void updateGeometries() override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeEdits();
+    void updatePlaceholder();
+    int editHeight() const;
+
+    ReportListModel* m_model = nullptr;
+    QList<QLineEdit*> m_edits;
+    QList<bool> m_pending;
+    QLabel* m_placeholder = nullptr;
+    QTimer* m_typingTimer = nullptr;
+    QPointer<QListWidget> m_dropDown;
+};
+
+} // namespace ruduzav

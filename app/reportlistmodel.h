@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/rowfilter.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <array>
+#include <vector>
+
+namespace ruduzav {
+
+class ReportQuery;
+struct ReportRow;
+
+/// A content style of the list's style set cxDURUM: the background of a row's cells.
+struct ContentStyle
+{
+    const char* name;
+    QColor background;
+};
+extern const ContentStyle cxFATURA_KESILDI;  ///< delivered: money green
+extern const ContentStyle cxFATURA_BEKLIYOR; ///< waiting for delivery: red
+
+/// The style of every data cell of a row: red while TESLIMDURUMU is empty, money green otherwise.
+const ContentStyle& cxGrid1DBTableView1StylesGetContentStyle(const ReportRow& row);
+
+/// Text of a date as the list shows it: dd.MM.yyyy, with HH:mm when the time is not midnight.
+QString listDateText(const QDateTime& value);
+
+/// The table view of the report list (cxGrid1DBTableView1): nine read-only columns over the rows of the
+/// search query, filtered in memory by the filter row. View rows map to query rows through queryRow().
+class ReportListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    struct Column
+    {
+        const char* caption;
+        const char* field;
+        int width; ///< pixels; 0 for the view's default
+    };
+    static constexpr int kColumnCount = 9;
+    static const std::array<Column, kColumnCount>& columns();
+
+    explicit ReportListModel(ReportQuery* query, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    ReportQuery* query() const { return m_query; }
+    /// Query row shown in a view row; -1 outside.
+    int queryRow(int viewRow) const;
+    /// View row of a query row; -1 when it is filtered out.
+    int viewRow(int queryRow) const;
+
+    /// Sets one column's filter and applies it at once (the filter row debounces typing itself).
+    void setFilterText(int column, const QString& text, bool exact = false);
+    QString filterText(int column) const { return m_filters[static_cast<size_t>(column)].text(); }
+    bool hasFilter(int column) const { return m_filters[static_cast<size_t>(column)].isActive(); }
+    void clearFilters();
+
+    /// The text a cell shows.
+    QString displayText(int queryRow, int column) const;
+    /// The column's distinct shown values over all fetched rows, in Turkish order, blanks left out.
+    QStringList distinctValues(int column) const;
+
+Q_SIGNALS:
+    /// The visible rows were recomputed (after a filter change or new rows).
+    void filterApplied();
+
+private:
+    void rebuild();
+    void refreshRow(int queryRow);
+    void refilter();
+    void appendCell(int queryRow, int column, const QString& shown);
+
+    // Folded shown values per column in one buffer each; cell (row, column) is a slice of it.
+    struct FoldedColumn
+    {
+        QString buffer;
+        std::vector<quint32> start;
+        std::vector<quint32> length;
+    };
+
+    ReportQuery* m_query = nullptr;
+    std::array<FoldedColumn, kColumnCount> m_folded;
+    std::array<ColumnFilter, kColumnCount> m_filters;
+    std::vector<int> m_visible;
+    std::vector<int> m_viewRowOf;
+};
+
+} // namespace ruduzav
