@@ -1,0 +1,135 @@
+#include "report/signedreport.h"
+
+#include "common/error.h"
+#include "db/reportrow.h"
+#include "transfer/ftpfetch.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QThread>
+#include <QUrl>
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace ruduzav {
+
+namespace {
+
+// The signed-report store's account, a constant of the program.
+const QString FtpUser = QStringLiteral("OV");
+const QString FtpPassword = QStringLiteral("Tr5460");
+
+bool isForbiddenInFileName(QChar c)
+{
+    switch (c.unicode()) {
+    case u'/':
+    case u'\\':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+        return true;
+    default:
+        return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+    }
+}
+
+} // namespace
+
+SignedReportRow SignedReportRow::from(const ReportRow& row)
+{
+    return {row.IMZADURUMU, row.TARIH, row.RAPORKODU, row.ADI, row.SOYADI};
+}
+
+QString signedreport::remoteFolder(const QDateTime& tarih)
+{
+    const QDate date = tarih.isValid() ? tarih.date() : QDate(1899, 12, 30);
+    return QStringLiteral("RAPOR/") + date.toString(QStringLiteral("yyyy/MM/dd")) + QLatin1Char('/');
+}
+
+QString signedreport::keyText(std::optional<double> raporKodu)
+{
+    if (!raporKodu) {
+        return {};
+    }
+    const double value = *raporKodu;
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+        return QString::number(static_cast<qint64>(value));
+    }
+    // Fifteen significant digits, the exponent written as E-7 or E20.
+    QString text = QString::number(value, 'g', 15).toUpper();
+    const int e = int(text.indexOf(QLatin1Char('E')));
+    if (e >= 0) {
+        QString exponent = text.mid(e + 1);
+        const bool negative = exponent.startsWith(QLatin1Char('-'));
+        exponent.remove(QLatin1Char('+')).remove(QLatin1Char('-'));
+        while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0'))) {
+            exponent.remove(0, 1);
+        }
+        text = text.left(e + 1) + (negative ? QStringLiteral("-") : QString()) + exponent;
+    }
+    return text;
+}
+
+QString signedreport::remoteFileName(std::optional<double> raporKodu)
+{
+    return keyText(raporKodu) + QStringLiteral(".pdf");
+}
+
+QString signedreport::localFileName(const QString& adi, const QString& soyadi, std::optional<double> raporKodu)
+{
+    QString name = adi + QLatin1Char('_') + soyadi + QLatin1Char('_') + keyText(raporKodu) + QStringLiteral(".pdf");
+    for (QChar& c : name) {
+        if (isForbiddenInFileName(c)) {
+            c = QLatin1Char('_');
+        }
+    }
+    return name;
+}
+
+SignedReportCommand::SignedReportCommand(FtpClient& client, std::function<QString()> readIp, int ftpPort,
+                                         QString workingFolder, Opener opener, Waiter waiter)
+    : m_client(client), m_readIp(std::move(readIp)), m_ftpPort(ftpPort), m_workingFolder(std::move(workingFolder)),
+      m_opener(std::move(opener)), m_waiter(std::move(waiter))
+{
+    if (!m_opener) {
+        m_opener = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    }
+    if (!m_waiter) {
+        m_waiter = [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); };
+    }
+}
+
+QString SignedReportCommand::run(const SignedReportRow& row)
+{
+    if (row.IMZADURUMU != QLatin1String("A")) {
+        throw Error(QStringLiteral("Rapor E-İmza Onaylı Değil!"));
+    }
+    const QString folder = signedreport::remoteFolder(row.TARIH);
+    const QString remoteFile = signedreport::remoteFileName(row.RAPORKODU);
+    const QString localPath =
+        QDir(m_workingFolder).filePath(signedreport::localFileName(row.ADI, row.SOYADI, row.RAPORKODU));
+
+    // The reason of a failed download is not shown; a download that did not succeed opens nothing.
+    bool fetched = false;
+    try {
+        const QString host = m_readIp ? m_readIp() : QString();
+        fetched = FetchFile(m_client, remoteFile, localPath, host, folder, FtpUser, FtpPassword, m_ftpPort);
+    } catch (const std::exception&) {
+        fetched = false;
+    }
+    if (!fetched) {
+        throw Error(QStringLiteral("Dosya İndiriminde Hata!!!"));
+    }
+
+    m_waiter(OpenDelayMs);
+    m_opener(localPath); // a viewer that cannot be started is no error of this command
+    return localPath;
+}
+
+} // namespace ruduzav
