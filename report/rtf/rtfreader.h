@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QRectF>
 #include <QString>
@@ -26,6 +27,24 @@ void loadReportText(const QString& text, QTextDocument* doc);
 /// The text without formatting (for the clipboard and searching).
 QString plainText(QByteArrayView rtf);
 QString plainText(const QString& rtf);
+
+/// QByteArray converts to both views and strings; these pick the byte reading.
+inline bool isRtf(const QByteArray& text)
+{
+    return isRtf(QByteArrayView(text));
+}
+inline bool readRtf(const QByteArray& rtf, QTextDocument* doc)
+{
+    return readRtf(QByteArrayView(rtf), doc);
+}
+inline void loadReportText(const QByteArray& text, QTextDocument* doc)
+{
+    loadReportText(QByteArrayView(text), doc);
+}
+inline QString plainText(const QByteArray& rtf)
+{
+    return plainText(QByteArrayView(rtf));
+}
 
 /// Paints doc into target (device units of the painter) with the document laid out at scale.
 void render(QPainter* painter, QTextDocument* doc, const QRectF& target, qreal scale);

@@ -1,0 +1,1330 @@
+#include "report/rtf/rtfparser.h"
+
+#include "report/rtf/rtfkeywords.h"
+
+#include <QLocale>
+
+#include <array>
+#include <climits>
+
+namespace ruduzav::rtf {
+
+namespace {
+
+constexpr qsizetype kMaxFieldInstruction = 2048;
+constexpr qsizetype kMaxFontName = 256;
+constexpr size_t kMaxFonts = 4096;
+constexpr size_t kMaxColors = 4096;
+constexpr size_t kMaxCells = 256;
+constexpr int kMaxTabs = 64;
+constexpr int kMaxTwips = 31680 * 2; // 44 inches: beyond any page
+constexpr int kMaxFields = 100000;
+
+// Bytes that end a run of literal text.
+constexpr std::array<bool, 256> specialBytes()
+{
+    std::array<bool, 256> t{};
+    for (int i = 0; i < 0x20; ++i) {
+        t[i] = true;
+    }
+    t['\\'] = true;
+    t['{'] = true;
+    t['}'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kSpecial = specialBytes();
+
+constexpr std::array<signed char, 256> hexTable()
+{
+    std::array<signed char, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        t[i] = -1;
+    }
+    for (int i = 0; i < 10; ++i) {
+        t['0' + i] = static_cast<signed char>(i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        t['a' + i] = static_cast<signed char>(10 + i);
+        t['A' + i] = static_cast<signed char>(10 + i);
+    }
+    return t;
+}
+constexpr std::array<signed char, 256> kHex = hexTable();
+
+bool isLetter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int clampTwips(int v)
+{
+    return qBound(-kMaxTwips, v, kMaxTwips);
+}
+
+/// Length of the UTF-8 sequence that starts with lead (1 for stray continuation bytes).
+int utf8Length(unsigned char lead)
+{
+    if (lead < 0xC0) {
+        return 1;
+    }
+    if (lead < 0xE0) {
+        return 2;
+    }
+    if (lead < 0xF0) {
+        return 3;
+    }
+    return 4;
+}
+
+/// The target of a HYPERLINK field instruction, or an empty string.
+QString hyperlinkTarget(const QString& instruction)
+{
+    QStringView s = QStringView(instruction).trimmed();
+    if (!s.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
+        return {};
+    }
+    s = s.mid(9).trimmed();
+    QString anchor;
+    while (s.startsWith(u'\\')) {
+        // switches such as \l "anchor" or \o "tip"
+        const bool local = s.size() > 1 && s[1] == u'l';
+        s = s.mid(2).trimmed();
+        QStringView value;
+        if (s.startsWith(u'"')) {
+            const qsizetype close = s.indexOf(u'"', 1);
+            value = close > 0 ? s.mid(1, close - 1) : s.mid(1);
+            s = close > 0 ? s.mid(close + 1).trimmed() : QStringView();
+        } else {
+            const qsizetype space = s.indexOf(u' ');
+            value = space > 0 ? s.left(space) : s;
+            s = space > 0 ? s.mid(space).trimmed() : QStringView();
+        }
+        if (local) {
+            anchor = QLatin1Char('#') + value.toString();
+        }
+    }
+    QString target;
+    if (s.startsWith(u'"')) {
+        const qsizetype close = s.indexOf(u'"', 1);
+        target = (close > 0 ? s.mid(1, close - 1) : s.mid(1)).toString();
+    } else {
+        const qsizetype space = s.indexOf(u' ');
+        target = (space > 0 ? s.left(space) : s).toString();
+    }
+    if (target.isEmpty() || target.startsWith(u'\\')) {
+        return anchor;
+    }
+    return target + anchor;
+}
+
+} // namespace
+
+Parser::Parser(QByteArrayView input, bool utf8Text, Sink* sink)
+    : m_begin(reinterpret_cast<const unsigned char*>(input.data())), m_p(m_begin), m_end(m_begin + input.size()),
+      m_utf8(utf8Text), m_sink(sink)
+{
+}
+
+bool Parser::parse()
+{
+    // The opening must be "{\rtf" or "{\urtf" followed by a non-letter.
+    QByteArrayView view(m_begin, m_end - m_begin);
+    qsizetype nameLength = 0;
+    if (view.startsWith("{\\rtf")) {
+        nameLength = 3;
+    } else if (view.startsWith("{\\urtf")) {
+        nameLength = 4;
+        m_utf8 = true;
+    } else {
+        return false;
+    }
+    if (view.size() > 2 + nameLength && isLetter(m_begin[2 + nameLength])) {
+        return false;
+    }
+    m_sink->attach(&m_tables, &m_row);
+    m_saved.reserve(16);
+    m_run.reserve(256);
+    m_state.chr.codePage = m_ansiCodePage;
+    m_decoder.setCodePage(m_ansiCodePage);
+
+    while (m_p < m_end && !m_done) {
+        const unsigned char c = *m_p;
+        if (c == '\\') {
+            controlWord();
+        } else if (c == '{') {
+            ++m_p;
+            openGroup();
+        } else if (c == '}') {
+            ++m_p;
+            closeGroup();
+        } else if (kSpecial[c]) {
+            ++m_p;
+            if (c == '\t') {
+                appendChar(u'\t');
+            }
+            // CR, LF, NUL (the trailing NUL of saved rich edit streams) and other control bytes are not text.
+        } else {
+            const unsigned char* start = m_p;
+            while (m_p < m_end && !kSpecial[*m_p]) {
+                ++m_p;
+            }
+            m_starPending = false;
+            textBytes(start, m_p);
+        }
+    }
+    if (m_state.dest == Dest::Picture) {
+        finishPicture();
+    }
+    dropPendingSurrogate();
+    flushRun();
+    m_sink->finish(m_state.para);
+    return true;
+}
+
+void Parser::openGroup()
+{
+    m_starPending = false;
+    ++m_depth;
+    if (m_saved.size() < static_cast<size_t>(kMaxSavedStates)) {
+        m_saved.push_back(m_state);
+    } else {
+        ++m_overflow;
+    }
+    // An open group ends the fallback of a \u.
+    m_ucSkip = 0;
+}
+
+void Parser::popState()
+{
+    --m_depth;
+    if (m_overflow > 0) {
+        --m_overflow;
+    } else if (!m_saved.empty()) {
+        m_state = std::move(m_saved.back());
+        m_saved.pop_back();
+    }
+    if (m_depth <= 0) {
+        m_done = true; // the closing brace of the document; anything after it is not read
+    }
+}
+
+void Parser::closeGroup()
+{
+    m_starPending = false;
+    m_ucSkip = 0;
+    if (m_depth <= 0) {
+        m_done = true;
+        return;
+    }
+    const Dest dest = m_state.dest;
+    const Dest parentDest = (m_overflow == 0 && !m_saved.empty()) ? m_saved.back().dest : dest;
+    if (dest == Dest::FontTable && m_fontPending) {
+        commitFont();
+    }
+    if (dest == Dest::Picture && parentDest != Dest::Picture) {
+        popState();
+        if (m_state.dest == Dest::Text) {
+            finishPicture();
+        } else {
+            m_picData.clear();
+        }
+        return;
+    }
+    popState();
+    if (dest == Dest::FontTable && m_state.dest != Dest::FontTable) {
+        finishFontTable();
+    }
+}
+
+void Parser::skipGroup()
+{
+    // Scans to the brace that closes the current group without interpreting anything but \bin data.
+    qint64 depth = 1;
+    while (m_p < m_end) {
+        const unsigned char c = *m_p++;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0) {
+                break;
+            }
+        } else if (c == '\\' && m_p < m_end) {
+            const unsigned char n = *m_p;
+            if (n == '{' || n == '}' || n == '\\') {
+                ++m_p;
+            } else if (n == 'b' && m_end - m_p > 3 && m_p[1] == 'i' && m_p[2] == 'n' && !isLetter(m_p[3])) {
+                m_p += 3;
+                qint64 length = 0;
+                bool negative = false;
+                if (m_p < m_end && *m_p == '-') {
+                    negative = true;
+                    ++m_p;
+                }
+                while (m_p < m_end && isDigit(*m_p)) {
+                    length = qMin<qint64>(length * 10 + (*m_p - '0'), qint64(INT_MAX));
+                    ++m_p;
+                }
+                if (m_p < m_end && *m_p == ' ') {
+                    ++m_p;
+                }
+                if (!negative) {
+                    m_p += qMin<qint64>(length, m_end - m_p);
+                }
+            }
+        }
+    }
+    m_starPending = false;
+    m_ucSkip = 0;
+    popState();
+}
+
+void Parser::controlWord()
+{
+    // m_p is at the backslash.
+    ++m_p;
+    if (m_p >= m_end) {
+        return;
+    }
+    const unsigned char c = *m_p;
+    if (!isLetter(c)) {
+        ++m_p;
+        controlSymbol(c);
+        return;
+    }
+    const unsigned char* nameStart = m_p;
+    while (m_p < m_end && isLetter(*m_p)) {
+        ++m_p;
+    }
+    // Names longer than any real control word are cut; they cannot match anything anyway.
+    const std::string_view name(reinterpret_cast<const char*>(nameStart),
+                                static_cast<size_t>(qMin<qsizetype>(m_p - nameStart, 32)));
+    bool hasParam = false;
+    bool negative = false;
+    qint64 value = 0;
+    if (m_p < m_end && *m_p == '-' && m_p + 1 < m_end && isDigit(m_p[1])) {
+        negative = true;
+        ++m_p;
+    }
+    while (m_p < m_end && isDigit(*m_p)) {
+        hasParam = true;
+        value = qMin<qint64>(value * 10 + (*m_p - '0'), qint64(INT_MAX));
+        ++m_p;
+    }
+    if (m_p < m_end && *m_p == ' ') {
+        ++m_p;
+    }
+    dispatch(name, hasParam, static_cast<int>(negative ? -value : value));
+}
+
+void Parser::controlSymbol(unsigned char c)
+{
+    switch (c) {
+    case '\'': {
+        m_starPending = false;
+        if (m_end - m_p >= 2 && kHex[m_p[0]] >= 0 && kHex[m_p[1]] >= 0) {
+            const auto byte = static_cast<unsigned char>(kHex[m_p[0]] * 16 + kHex[m_p[1]]);
+            m_p += 2;
+            hexByte(byte);
+        } else if (m_ucSkip > 0) {
+            --m_ucSkip;
+        }
+        return;
+    }
+    case '*':
+        m_starPending = true;
+        return;
+    case '\\':
+    case '{':
+    case '}':
+        m_starPending = false;
+        appendChar(c);
+        return;
+    case '~':
+        appendChar(0x00A0);
+        return;
+    case '-':
+        appendChar(0x00AD);
+        return;
+    case '_':
+        appendChar(0x2011);
+        return;
+    case '\r':
+    case '\n':
+        // A backslash before a line end is a paragraph mark.
+        m_starPending = false;
+        if (m_ucSkip > 0) {
+            --m_ucSkip;
+            return;
+        }
+        paragraphEnd();
+        return;
+    default:
+        m_starPending = false;
+        if (m_ucSkip > 0) {
+            --m_ucSkip;
+        }
+        return;
+    }
+}
+
+bool Parser::handleDestination(int keyword, bool ignorable)
+{
+    switch (keyword) {
+    case KwFonttbl:
+        m_state.dest = Dest::FontTable;
+        m_font = FontEntry{};
+        m_font.number = -1;
+        m_fontPending = false;
+        return true;
+    case KwColortbl:
+        m_state.dest = Dest::ColorTable;
+        m_red = m_green = m_blue = -1;
+        return true;
+    case KwPict:
+        if (m_state.dest != Dest::Text) {
+            skipGroup();
+            return true;
+        }
+        m_state.dest = Dest::Picture;
+        m_picFormat = PictureFormat::Unknown;
+        m_picData.clear();
+        m_picNibble = -1;
+        m_picW = m_picH = m_picGoalW = m_picGoalH = 0;
+        m_picScaleX = m_picScaleY = 100;
+        return true;
+    case KwField:
+        if (m_fields.size() < static_cast<size_t>(kMaxFields)) {
+            m_fields.push_back({});
+            m_state.field = static_cast<int>(m_fields.size()) - 1;
+        }
+        return true;
+    case KwFldinst:
+        if (m_state.dest == Dest::Text || m_state.dest == Dest::Discard) {
+            m_state.dest = Dest::FieldInst;
+        }
+        return true;
+    case KwFldrslt:
+        if (m_state.field >= 0) {
+            m_state.chr.link = fieldLink(m_state.field);
+        }
+        return true;
+    case KwUpr:
+        // The first branch is the code page version; the \ud branch below it repeats it in Unicode.
+        if (m_state.dest == Dest::Text) {
+            m_state.dest = Dest::Discard;
+        }
+        return true;
+    case KwUd:
+        if (m_state.dest == Dest::Discard && m_depth >= 2 && !m_saved.empty()) {
+            // Back to the destination that held the \upr group.
+            for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+                if (it->dest != Dest::Discard) {
+                    m_state.dest = it->dest;
+                    break;
+                }
+            }
+        }
+        return true;
+    case KwShppict:
+    case KwShprslt:
+    case KwResult:
+    case KwPntext:
+    case KwListtext:
+        return true;
+    case KwSkipDestination:
+        skipGroup();
+        return true;
+    default:
+        if (ignorable) {
+            skipGroup();
+            return true;
+        }
+        return false;
+    }
+}
+
+void Parser::dispatch(std::string_view name, bool hasParam, int param)
+{
+    const Keyword kw = lookupKeyword(name);
+    const bool ignorable = m_starPending;
+    m_starPending = false;
+    if (kw < KwAnsi || ignorable) {
+        if (handleDestination(kw, ignorable)) {
+            return;
+        }
+    }
+    if (m_ucSkip > 0 && kw != KwU) {
+        // A control word stands for one character of a \u fallback.
+        --m_ucSkip;
+        return;
+    }
+    const bool on = !hasParam || param != 0;
+    CharProps& chr = m_state.chr;
+    ParaProps& para = m_state.para;
+    const Dest dest = m_state.dest;
+
+    switch (kw) {
+    case KwAnsi:
+        setAnsiCodePage(1252);
+        break;
+    case KwMac:
+        setAnsiCodePage(10000);
+        break;
+    case KwPc:
+        setAnsiCodePage(437);
+        break;
+    case KwPca:
+        setAnsiCodePage(850);
+        break;
+    case KwAnsicpg:
+        if (param > 0) {
+            setAnsiCodePage(param);
+        }
+        break;
+    case KwDeff:
+        m_tables.defaultFont = param;
+        if (chr.font < 0) {
+            chr.codePage = codePageForFont(-1);
+        }
+        break;
+    case KwDeftab:
+        if (param > 0) {
+            m_tables.defaultTabTwips = qMin(param, kMaxTwips);
+        }
+        break;
+    case KwRed:
+        m_red = param;
+        break;
+    case KwGreen:
+        m_green = param;
+        break;
+    case KwBlue:
+        m_blue = param;
+        break;
+    case KwFcharset:
+        if (dest == Dest::FontTable) {
+            m_font.charset = param;
+        }
+        break;
+    case KwF:
+        if (dest == Dest::FontTable) {
+            if (m_fontPending && m_font.number != param) {
+                commitFont();
+            }
+            m_font = FontEntry{};
+            m_font.number = param;
+            m_fontPending = true;
+        } else {
+            chr.font = param;
+            chr.codePage = codePageForFont(param);
+        }
+        break;
+    case KwPlain: {
+        const int link = chr.link;
+        chr = CharProps{};
+        chr.link = link;
+        chr.codePage = codePageForFont(-1);
+        break;
+    }
+    case KwFs:
+        chr.sizeHalfPt = hasParam ? qBound(2, param, 3276) : 24;
+        break;
+    case KwB:
+        chr.bold = on;
+        break;
+    case KwI:
+        chr.italic = on;
+        break;
+    case KwUl:
+        chr.underline = on ? Underline::Single : Underline::None;
+        break;
+    case KwUlDotted:
+        chr.underline = on ? Underline::Dotted : Underline::None;
+        break;
+    case KwUlDashed:
+        chr.underline = on ? Underline::Dashed : Underline::None;
+        break;
+    case KwUlDouble:
+        chr.underline = on ? Underline::Double : Underline::None;
+        break;
+    case KwUlThick:
+        chr.underline = on ? Underline::Thick : Underline::None;
+        break;
+    case KwUlWave:
+        chr.underline = on ? Underline::Wave : Underline::None;
+        break;
+    case KwUlWords:
+        chr.underline = on ? Underline::Words : Underline::None;
+        break;
+    case KwUlnone:
+        chr.underline = Underline::None;
+        break;
+    case KwStrike:
+        chr.strike = on;
+        break;
+    case KwSuper:
+        chr.script = on ? Script::Super : Script::Normal;
+        break;
+    case KwSub:
+        chr.script = on ? Script::Sub : Script::Normal;
+        break;
+    case KwNosupersub:
+        chr.script = Script::Normal;
+        chr.raiseHalfPt = 0;
+        break;
+    case KwUp:
+        chr.raiseHalfPt = qBound(-200, hasParam ? param : 6, 200);
+        break;
+    case KwDn:
+        chr.raiseHalfPt = -qBound(-200, hasParam ? param : 6, 200);
+        break;
+    case KwCaps:
+        chr.caps = on;
+        break;
+    case KwScaps:
+        chr.smallCaps = on;
+        break;
+    case KwV:
+        chr.hidden = on;
+        break;
+    case KwCf:
+        chr.fg = qMax(0, param);
+        break;
+    case KwCb:
+    case KwHighlight:
+        chr.bg = qMax(0, param);
+        break;
+    case KwExpnd:
+        chr.spacingTwips = qBound(-2000, param, 2000) * 5;
+        break;
+    case KwExpndtw:
+        chr.spacingTwips = qBound(-10000, param, 10000);
+        break;
+    case KwLang:
+        chr.lang = param;
+        break;
+    case KwUc:
+        m_state.uc = qBound(0, param, 16);
+        break;
+    case KwU: {
+        m_ucSkip = 0;
+        int code = param;
+        if (code < 0) {
+            code += 65536;
+        }
+        appendUnicode(code);
+        m_ucSkip = m_state.uc;
+        break;
+    }
+
+    case KwPard:
+        para = ParaProps{};
+        m_tabType = QTextOption::LeftTab;
+        break;
+    case KwPar:
+    case KwSect:
+        paragraphEnd();
+        break;
+    case KwLine:
+        appendChar(0x2028);
+        break;
+    case KwPage:
+        if (dest == Dest::Text) {
+            paragraphEnd();
+            m_sink->pageBreak();
+        }
+        break;
+    case KwTab:
+        appendChar(u'\t');
+        break;
+    case KwQl:
+        para.align = Align::Left;
+        break;
+    case KwQc:
+        para.align = Align::Center;
+        break;
+    case KwQr:
+        para.align = Align::Right;
+        break;
+    case KwQj:
+        para.align = Align::Justify;
+        break;
+    case KwLi:
+        para.leftIndent = clampTwips(param);
+        break;
+    case KwRi:
+        para.rightIndent = clampTwips(param);
+        break;
+    case KwFi:
+        para.firstIndent = clampTwips(param);
+        break;
+    case KwSb:
+        para.spaceBefore = qBound(0, param, kMaxTwips);
+        break;
+    case KwSa:
+        para.spaceAfter = qBound(0, param, kMaxTwips);
+        break;
+    case KwSl:
+        para.lineSpacing = clampTwips(param);
+        break;
+    case KwSlmult:
+        para.lineMultiple = on;
+        break;
+    case KwTqr:
+        m_tabType = QTextOption::RightTab;
+        break;
+    case KwTqc:
+        m_tabType = QTextOption::CenterTab;
+        break;
+    case KwTqdec:
+        m_tabType = QTextOption::DelimiterTab;
+        break;
+    case KwTx:
+        if (para.tabs.size() < kMaxTabs) {
+            const QChar delimiter = m_ansiCodePage == 1254 ? QLatin1Char(',') : QLatin1Char('.');
+            para.tabs.append(QTextOption::Tab(twipsToPx(qBound(0, param, kMaxTwips)),
+                                              static_cast<QTextOption::TabType>(m_tabType), delimiter));
+        }
+        m_tabType = QTextOption::LeftTab;
+        break;
+    case KwTb:
+        m_tabType = QTextOption::LeftTab;
+        break;
+    case KwIntbl:
+        para.inTable = true;
+        break;
+    case KwItap:
+        para.inTable = param > 0;
+        break;
+    case KwCell:
+        if (dest == Dest::Text) {
+            dropPendingSurrogate();
+            flushRun();
+            m_sink->cellEnd(para, m_row);
+        }
+        break;
+    case KwRow:
+        if (dest == Dest::Text) {
+            dropPendingSurrogate();
+            flushRun();
+            m_sink->rowEnd(m_row);
+        }
+        break;
+    case KwNestcell:
+        appendChar(u'\t');
+        break;
+    case KwNestrow:
+        paragraphEnd();
+        break;
+
+    case KwTrowd:
+        m_row = RowDef{};
+        m_cell = CellDef{};
+        m_borderTarget = -1;
+        break;
+    case KwTrgaph:
+        m_row.gapTwips = qBound(0, param, kMaxTwips);
+        break;
+    case KwTrleft:
+        m_row.leftTwips = clampTwips(param);
+        break;
+    case KwTrrh:
+        m_row.heightTwips = clampTwips(param);
+        break;
+    case KwTrql:
+        m_row.align = Align::Left;
+        break;
+    case KwTrqc:
+        m_row.align = Align::Center;
+        break;
+    case KwTrqr:
+        m_row.align = Align::Right;
+        break;
+    case KwTrpaddl:
+        m_row.padLeft = qBound(0, param, kMaxTwips);
+        break;
+    case KwTrpaddr:
+        m_row.padRight = qBound(0, param, kMaxTwips);
+        break;
+    case KwTrpaddt:
+        m_row.padTop = qBound(0, param, kMaxTwips);
+        break;
+    case KwTrpaddb:
+        m_row.padBottom = qBound(0, param, kMaxTwips);
+        break;
+    case KwCellx:
+        m_cell.rightTwips = clampTwips(param);
+        if (m_row.cells.size() < kMaxCells) {
+            m_row.cells.push_back(m_cell);
+        }
+        m_cell = CellDef{};
+        m_borderTarget = -1;
+        break;
+    case KwClbrdrl:
+    case KwClbrdrt:
+    case KwClbrdrr:
+    case KwClbrdrb:
+        m_borderTarget = kw - KwClbrdrl;
+        break;
+    case KwTrbrdrl:
+    case KwTrbrdrt:
+    case KwTrbrdrr:
+    case KwTrbrdrb:
+    case KwTrbrdrh:
+    case KwTrbrdrv:
+        m_borderTarget = 10 + (kw - KwTrbrdrl);
+        break;
+    case KwParaBorder:
+        m_borderTarget = -1;
+        break;
+    case KwBrdrSingle:
+    case KwBrdrDouble:
+    case KwBrdrDotted:
+    case KwBrdrDashed:
+    case KwBrdrnone:
+        if (Border* b = borderTarget()) {
+            b->style = kw == KwBrdrSingle   ? BorderStyle::Single
+                       : kw == KwBrdrDouble ? BorderStyle::Double
+                       : kw == KwBrdrDotted ? BorderStyle::Dotted
+                       : kw == KwBrdrDashed ? BorderStyle::Dashed
+                                            : BorderStyle::None;
+        }
+        break;
+    case KwBrdrw:
+        if (Border* b = borderTarget()) {
+            b->widthTwips = qBound(0, param, 1440);
+        }
+        break;
+    case KwBrdrcf:
+        if (Border* b = borderTarget()) {
+            b->color = qMax(0, param);
+        }
+        break;
+    case KwClcbpat:
+        m_cell.background = qMax(0, param);
+        break;
+    case KwClcfpat:
+        m_cell.pattern = qMax(0, param);
+        break;
+    case KwClshdng:
+        m_cell.shading = qBound(0, param, 10000);
+        break;
+    case KwClvertalt:
+        m_cell.vAlign = Qt::AlignTop;
+        break;
+    case KwClvertalc:
+        m_cell.vAlign = Qt::AlignVCenter;
+        break;
+    case KwClvertalb:
+        m_cell.vAlign = Qt::AlignBottom;
+        break;
+    case KwClmgf:
+        m_cell.mergeFirst = true;
+        break;
+    case KwClmrg:
+        m_cell.merged = true;
+        break;
+    case KwClvmgf:
+        m_cell.vMergeFirst = true;
+        break;
+    case KwClvmrg:
+        m_cell.vMerged = true;
+        break;
+
+    case KwPngblip:
+        m_picFormat = PictureFormat::Png;
+        break;
+    case KwJpegblip:
+        m_picFormat = PictureFormat::Jpeg;
+        break;
+    case KwWmetafile:
+        m_picFormat = PictureFormat::Wmf;
+        break;
+    case KwEmfblip:
+        m_picFormat = PictureFormat::Emf;
+        break;
+    case KwDibitmap:
+        m_picFormat = PictureFormat::Dib;
+        break;
+    case KwWbitmap:
+        m_picFormat = PictureFormat::Ddb;
+        break;
+    case KwPicw:
+        m_picW = qBound(0, param, 1000000);
+        break;
+    case KwPich:
+        m_picH = qBound(0, param, 1000000);
+        break;
+    case KwPicwgoal:
+        m_picGoalW = qBound(0, param, 1000000);
+        break;
+    case KwPichgoal:
+        m_picGoalH = qBound(0, param, 1000000);
+        break;
+    case KwPicscalex:
+        m_picScaleX = qBound(1, param, 10000);
+        break;
+    case KwPicscaley:
+        m_picScaleY = qBound(1, param, 10000);
+        break;
+    case KwBin: {
+        const qint64 length = qMin<qint64>(qMax(0, param), m_end - m_p);
+        if (dest == Dest::Picture) {
+            m_picData.append(reinterpret_cast<const char*>(m_p), static_cast<qsizetype>(length));
+        }
+        m_p += length;
+        break;
+    }
+
+    case KwEmdash:
+        appendChar(0x2014);
+        break;
+    case KwEndash:
+        appendChar(0x2013);
+        break;
+    case KwBullet:
+        appendChar(0x2022);
+        break;
+    case KwLquote:
+        appendChar(0x2018);
+        break;
+    case KwRquote:
+        appendChar(0x2019);
+        break;
+    case KwLdblquote:
+        appendChar(0x201C);
+        break;
+    case KwRdblquote:
+        appendChar(0x201D);
+        break;
+    case KwEmspace:
+        appendChar(0x2003);
+        break;
+    case KwEnspace:
+        appendChar(0x2002);
+        break;
+    case KwQmspace:
+        appendChar(0x2005);
+        break;
+    case KwZwj:
+        appendChar(0x200D);
+        break;
+    case KwZwnj:
+        appendChar(0x200C);
+        break;
+    case KwLtrmark:
+        appendChar(0x200E);
+        break;
+    case KwRtlmark:
+        appendChar(0x200F);
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::textBytes(const unsigned char* begin, const unsigned char* end)
+{
+    while (m_ucSkip > 0 && begin < end) {
+        begin += m_utf8 ? qMin<qsizetype>(utf8Length(*begin), end - begin) : 1;
+        --m_ucSkip;
+    }
+    if (begin >= end) {
+        return;
+    }
+    switch (m_state.dest) {
+    case Dest::Text: {
+        if (m_state.chr.hidden) {
+            return;
+        }
+        dropPendingSurrogate();
+        prepareRun();
+        if (m_state.chr.codePage < 0) {
+            // Symbol fonts: every byte is a glyph number, ASCII ones included.
+            m_decoder.setCodePage(m_state.chr.codePage);
+            m_decoder.decode(begin, end - begin, m_run);
+            return;
+        }
+        const unsigned char* p = begin;
+        while (p < end) {
+            const unsigned char* ascii = p;
+            while (p < end && *p < 0x80) {
+                ++p;
+            }
+            if (p > ascii) {
+                m_run.append(QLatin1String(reinterpret_cast<const char*>(ascii), p - ascii));
+            }
+            const unsigned char* high = p;
+            while (p < end && *p >= 0x80) {
+                ++p;
+            }
+            if (p > high) {
+                if (m_utf8) {
+                    appendSanitized(QString::fromUtf8(reinterpret_cast<const char*>(high), p - high), m_run);
+                } else {
+                    m_decoder.setCodePage(m_state.chr.codePage);
+                    m_decoder.decode(high, p - high, m_run);
+                }
+            }
+        }
+        return;
+    }
+    case Dest::Discard:
+        return;
+    case Dest::Picture:
+        for (const unsigned char* p = begin; p < end; ++p) {
+            const int v = kHex[*p];
+            if (v < 0) {
+                continue;
+            }
+            if (m_picNibble < 0) {
+                m_picNibble = v;
+            } else {
+                m_picData.append(static_cast<char>(m_picNibble * 16 + v));
+                m_picNibble = -1;
+            }
+        }
+        return;
+    case Dest::ColorTable:
+        for (const unsigned char* p = begin; p < end; ++p) {
+            if (*p == ';') {
+                commitColor();
+            }
+        }
+        return;
+    case Dest::FontTable:
+        for (const unsigned char* p = begin; p < end; ++p) {
+            if (*p == ';') {
+                commitFont();
+            } else if (m_font.name.size() < kMaxFontName) {
+                if (*p < 0x80 || !m_utf8) {
+                    m_decoder.setCodePage(codePageForCharset(m_font.charset, m_ansiCodePage));
+                    m_decoder.decodeByte(*p, m_font.name);
+                } else {
+                    const qsizetype n = qMin<qsizetype>(utf8Length(*p), end - p);
+                    m_font.name.append(QString::fromUtf8(reinterpret_cast<const char*>(p), n));
+                    p += n - 1;
+                }
+            }
+        }
+        return;
+    case Dest::FieldInst:
+        if (m_state.field >= 0) {
+            QString& instruction = m_fields[static_cast<size_t>(m_state.field)].instruction;
+            if (instruction.size() < kMaxFieldInstruction) {
+                const qsizetype n = qMin<qsizetype>(end - begin, kMaxFieldInstruction - instruction.size());
+                if (m_utf8) {
+                    instruction.append(QString::fromUtf8(reinterpret_cast<const char*>(begin), n));
+                } else {
+                    m_decoder.setCodePage(m_state.chr.codePage);
+                    m_decoder.decode(begin, n, instruction);
+                }
+            }
+        }
+        return;
+    }
+}
+
+void Parser::hexByte(unsigned char byte)
+{
+    if (m_ucSkip > 0) {
+        --m_ucSkip;
+        return;
+    }
+    switch (m_state.dest) {
+    case Dest::Text:
+        if (!m_state.chr.hidden) {
+            dropPendingSurrogate();
+            prepareRun();
+            m_decoder.setCodePage(m_state.chr.codePage);
+            m_decoder.decodeByte(byte, m_run);
+        }
+        return;
+    case Dest::FontTable:
+        if (m_font.name.size() < kMaxFontName) {
+            m_decoder.setCodePage(codePageForCharset(m_font.charset, m_ansiCodePage));
+            m_decoder.decodeByte(byte, m_font.name);
+        }
+        return;
+    case Dest::FieldInst:
+        if (m_state.field >= 0) {
+            QString& instruction = m_fields[static_cast<size_t>(m_state.field)].instruction;
+            if (instruction.size() < kMaxFieldInstruction) {
+                m_decoder.setCodePage(m_state.chr.codePage);
+                m_decoder.decodeByte(byte, instruction);
+            }
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void Parser::appendChar(char16_t c)
+{
+    if (m_ucSkip > 0) {
+        --m_ucSkip;
+        return;
+    }
+    dropPendingSurrogate();
+    emitChar(c);
+}
+
+void Parser::emitChar(char16_t c)
+{
+    switch (m_state.dest) {
+    case Dest::Text:
+        if (!m_state.chr.hidden) {
+            prepareRun();
+            m_run.append(QChar(c));
+        }
+        return;
+    case Dest::FontTable:
+        if (c == u';') {
+            commitFont();
+        } else if (m_font.name.size() < kMaxFontName) {
+            m_font.name.append(QChar(c));
+        }
+        return;
+    case Dest::FieldInst:
+        if (m_state.field >= 0) {
+            QString& instruction = m_fields[static_cast<size_t>(m_state.field)].instruction;
+            if (instruction.size() < kMaxFieldInstruction) {
+                instruction.append(QChar(c));
+            }
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void Parser::appendUnicode(int code)
+{
+    const auto u = static_cast<char16_t>(code & 0xFFFF);
+    if (QChar::isHighSurrogate(u)) {
+        dropPendingSurrogate();
+        m_pendingHigh = u;
+        return;
+    }
+    if (QChar::isLowSurrogate(u)) {
+        if (m_pendingHigh) {
+            const char16_t high = m_pendingHigh;
+            m_pendingHigh = 0;
+            emitChar(high);
+            emitChar(u);
+        } else {
+            emitChar(0xFFFD);
+        }
+        return;
+    }
+    dropPendingSurrogate();
+    if (u < 0x20 && u != u'\t') {
+        return;
+    }
+    if (u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC || u == 0x2029 || u == 0xFFFE || u == 0xFFFF) {
+        emitChar(0xFFFD);
+        return;
+    }
+    emitChar(u);
+}
+
+void Parser::dropPendingSurrogate()
+{
+    if (m_pendingHigh) {
+        m_pendingHigh = 0;
+        emitChar(0xFFFD);
+    }
+}
+
+void Parser::appendSanitized(QStringView text, QString& out)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 && u != u'\t') {
+            continue;
+        }
+        // Characters the text document uses for its own structure never come from the input.
+        if (u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC || u == 0x2029) {
+            out.append(QChar(0xFFFD));
+        } else {
+            out.append(ch);
+        }
+    }
+}
+
+void Parser::prepareRun()
+{
+    if (m_run.isEmpty()) {
+        m_runProps = m_state.chr;
+        m_runInTable = m_state.para.inTable;
+    } else if (m_runInTable != m_state.para.inTable || m_runProps != m_state.chr) {
+        flushRun();
+        m_runProps = m_state.chr;
+        m_runInTable = m_state.para.inTable;
+    }
+}
+
+void Parser::flushRun()
+{
+    if (m_run.isEmpty()) {
+        return;
+    }
+    if (m_runProps.caps) {
+        const bool turkish = m_runProps.lang == 1055 || (m_runProps.lang == 0 && m_runProps.codePage == 1254);
+        m_run = (turkish ? QLocale(QLocale::Turkish, QLocale::Turkey) : QLocale::c()).toUpper(m_run);
+    }
+    m_sink->text(m_run, m_runProps, m_runInTable);
+    m_run.resize(0);
+}
+
+void Parser::paragraphEnd()
+{
+    if (m_state.dest != Dest::Text) {
+        return;
+    }
+    dropPendingSurrogate();
+    flushRun();
+    m_sink->paragraphEnd(m_state.para);
+}
+
+void Parser::commitFont()
+{
+    if (m_font.number >= 0) {
+        FontEntry entry = m_font;
+        entry.name = entry.name.trimmed();
+        entry.codePage = codePageForCharset(entry.charset, m_ansiCodePage);
+        if (entry.charset == 2 && (entry.name.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive) ||
+                                   entry.name.startsWith(QLatin1String("Webdings"), Qt::CaseInsensitive))) {
+            entry.codePage = kCodePageWingdings;
+        }
+        bool replaced = false;
+        for (FontEntry& f : m_tables.fonts) {
+            if (f.number == entry.number) {
+                f = entry;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced && m_tables.fonts.size() < kMaxFonts) {
+            m_tables.fonts.push_back(std::move(entry));
+        }
+    }
+    m_font = FontEntry{};
+    m_font.number = -1;
+    m_fontPending = false;
+}
+
+void Parser::finishFontTable()
+{
+    // Text outside the table was set up before the fonts were known.
+    const int codePage = codePageForFont(-1);
+    if (m_state.chr.font < 0) {
+        m_state.chr.codePage = codePage;
+    } else {
+        m_state.chr.codePage = codePageForFont(m_state.chr.font);
+    }
+    for (State& s : m_saved) {
+        s.chr.codePage = codePageForFont(s.chr.font);
+    }
+}
+
+void Parser::commitColor()
+{
+    if (m_tables.colors.size() < kMaxColors) {
+        if (m_red < 0 && m_green < 0 && m_blue < 0) {
+            m_tables.colors.emplace_back();
+        } else {
+            m_tables.colors.emplace_back(qBound(0, m_red, 255), qBound(0, m_green, 255), qBound(0, m_blue, 255));
+        }
+    }
+    m_red = m_green = m_blue = -1;
+}
+
+int Parser::codePageForFont(int number) const
+{
+    const FontEntry* f = m_tables.font(number < 0 ? m_tables.defaultFont : number);
+    if (!f && number >= 0) {
+        f = m_tables.font(m_tables.defaultFont);
+    }
+    return f ? f->codePage : m_ansiCodePage;
+}
+
+void Parser::setAnsiCodePage(int codePage)
+{
+    m_ansiCodePage = codePage;
+    m_state.chr.codePage = codePageForFont(m_state.chr.font);
+    for (State& s : m_saved) {
+        s.chr.codePage = codePageForFont(s.chr.font);
+    }
+}
+
+int Parser::fieldLink(int field)
+{
+    Field& f = m_fields[static_cast<size_t>(field)];
+    if (f.link == -2) {
+        const QString target = hyperlinkTarget(f.instruction);
+        if (target.isEmpty()) {
+            f.link = -1;
+        } else {
+            m_tables.links.push_back(target);
+            f.link = static_cast<int>(m_tables.links.size()) - 1;
+        }
+    }
+    return f.link;
+}
+
+Border* Parser::borderTarget()
+{
+    if (m_borderTarget >= 0 && m_borderTarget < 4) {
+        return &m_cell.borders[m_borderTarget];
+    }
+    if (m_borderTarget >= 10 && m_borderTarget < 16) {
+        return &m_row.borders[m_borderTarget - 10];
+    }
+    return nullptr;
+}
+
+void Parser::finishPicture()
+{
+    QByteArray data = std::move(m_picData);
+    m_picData = QByteArray();
+    m_picNibble = -1;
+    if (data.isEmpty()) {
+        return;
+    }
+    Picture pic;
+    pic.image = decodePicture(m_picFormat, data);
+    data.clear();
+    if (pic.image.isNull()) {
+        return;
+    }
+    const bool metafile = m_picFormat == PictureFormat::Wmf || m_picFormat == PictureFormat::Emf;
+    qreal w = 0;
+    qreal h = 0;
+    if (m_picGoalW > 0 && m_picGoalH > 0) {
+        w = twipsToPx(m_picGoalW);
+        h = twipsToPx(m_picGoalH);
+    } else if (m_picW > 0 && m_picH > 0) {
+        // \picw and \pich are pixels for bitmaps and hundredths of a millimetre for metafiles.
+        w = metafile ? m_picW / 2540.0 * 96.0 : m_picW;
+        h = metafile ? m_picH / 2540.0 * 96.0 : m_picH;
+    } else {
+        w = pic.image.width();
+        h = pic.image.height();
+    }
+    w = w * m_picScaleX / 100.0;
+    h = h * m_picScaleY / 100.0;
+    pic.widthPx = qBound<qreal>(1, w, 20000);
+    pic.heightPx = qBound<qreal>(1, h, 20000);
+    dropPendingSurrogate();
+    flushRun();
+    m_sink->picture(pic, m_state.chr, m_state.para.inTable);
+}
+
+} // namespace ruduzav::rtf
