@@ -1,0 +1,490 @@
+#include "common/dialogs.h"
+#include "tests/support/ftptestserver.h"
+#include "transfer/Ufrmonline.h"
+#include "transfer/updategauge.h"
+#include "transfer/updatelabel.h"
+#include "updatetestsupport.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace ruduzav;
+using ruduzav::test::FtpTestServer;
+using ruduzav::test::InstalledProgram;
+using ruduzav::test::probeBytes;
+using ruduzav::test::readAll;
+
+Q_DECLARE_METATYPE(ruduzav::test::FtpTestServer::Faults)
+
+namespace {
+
+const QString RemoteFolder = QStringLiteral("www/indir/arsiv/");
+
+update::UpdateServer serverSettings(const FtpTestServer& server)
+{
+    update::UpdateServer settings;
+    settings.host = server.host();
+    settings.port = server.port();
+    settings.user = QString::fromLatin1(FtpTestServer::User);
+    settings.password = QString::fromLatin1(FtpTestServer::Password);
+    return settings;
+}
+
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& byte : bytes) {
+        byte = char(generator.bounded(256));
+    }
+    return bytes;
+}
+
+/// The new program padded to size bytes: it still runs, and the download takes a while on a slow server.
+QByteArray paddedNewProgram(int size)
+{
+    QByteArray bytes = probeBytes(true);
+    return bytes + noise(qMax(0, size - int(bytes.size())));
+}
+
+/// What the dialog showed at one progress event.
+struct Seen
+{
+    QString status;
+    qint64 progress = 0;
+    qint64 maximum = 0;
+    bool busy = false;
+    int percent = 0;
+    bool gaugeVisible = false;
+};
+
+QStringList withoutRepeats(const QStringList& texts)
+{
+    QStringList result;
+    for (const QString& text : texts) {
+        if (result.isEmpty() || result.last() != text) {
+            result << text;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+class TestFrmonline : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void looksAsDesigned();
+    void closesWhenIdle();
+    void dragMovesWindow();
+
+    void updateReplacesAndRestarts_data();
+    void updateReplacesAndRestarts();
+    void progressDuringDownload();
+    void busyGaugeWithoutSize();
+    void failedUpdateKeepsProgram_data();
+    void failedUpdateKeepsProgram();
+
+private:
+    /// Clicks "Güncelle" and returns once the command has returned.
+    static void pressUpdate(Tfrmonline& dialog) { QTest::mouseClick(dialog.RzBitBtn2, Qt::LeftButton); }
+
+    QTemporaryDir m_restartDir;
+    QString m_restartReport;
+};
+
+void TestFrmonline::init()
+{
+    Dialogs::setRecording(true);
+    Dialogs::clearShown();
+    // The restarted program reports here (it gets no arguments).
+    m_restartReport = m_restartDir.filePath(QStringLiteral("restart-%1.txt").arg(QTest::currentDataTag()));
+    QFile::remove(m_restartReport);
+    qputenv("UPDATE_PROBE_OUT", QFile::encodeName(m_restartReport));
+}
+
+void TestFrmonline::cleanup()
+{
+    qunsetenv("UPDATE_PROBE_OUT");
+}
+
+void TestFrmonline::looksAsDesigned()
+{
+    Tfrmonline dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(346, 201));
+    QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(dialog.isModal());
+
+    // The outline follows the picture: the body is there, the corners and the notch at the top right are cut.
+    const QRegion mask = dialog.mask();
+    QVERIFY(!mask.isEmpty());
+    QVERIFY(mask.contains(QPoint(173, 100)));
+    QVERIFY(mask.contains(QPoint(20, 2)));
+    QVERIFY(!mask.contains(QPoint(0, 0)));
+    QVERIFY(!mask.contains(QPoint(345, 200)));
+    QVERIFY(!mask.contains(QPoint(340, 4)));
+    QVERIFY(!dialog.RzFormShape1->pixmap().isNull());
+
+    QCOMPARE(dialog.ProgramIcon->geometry(), QRect(9, 9, 89, 78));
+    QVERIFY(!dialog.ProgramIcon->pixmap().isNull());
+
+    struct Expected
+    {
+        EffectLabel* label;
+        QString text;
+        QPoint at;
+        int pixelSize;
+        bool italic;
+        EffectLabel::TextStyle style;
+    };
+    const QList<Expected> labels{
+        {dialog.RzLabel4, QStringLiteral("TUVRA Yazılım"), {100, 9}, 19, true, EffectLabel::TextStyle::Shadow},
+        {dialog.RzLabel5, QStringLiteral("Kortalis"), {179, 32}, 12, false, EffectLabel::TextStyle::Raised},
+        {dialog.RzLabel1, QStringLiteral("Online Güncelleme Sistemi"), {72, 89}, 12, false,
+         EffectLabel::TextStyle::Raised},
+    };
+    for (const Expected& expected : labels) {
+        QCOMPARE(expected.label->text(), expected.text);
+        QCOMPARE(expected.label->pos(), expected.at);
+        QCOMPARE(expected.label->font().family(), QStringLiteral("Arial Black"));
+        QCOMPARE(expected.label->font().pixelSize(), expected.pixelSize);
+        QVERIFY(expected.label->font().bold());
+        QCOMPARE(expected.label->font().italic(), expected.italic);
+        QCOMPARE(expected.label->textStyle(), expected.style);
+        // The whole text fits its label, shadow included.
+        QVERIFY(QFontMetrics(expected.label->font()).horizontalAdvance(expected.text) + 2 <=
+                expected.label->width());
+    }
+    QVERIFY(dialog.lbbilgi->text().isEmpty());
+
+    QCOMPARE(dialog.Gauge1->geometry(), QRect(9, 131, 307, 23));
+    QVERIFY(dialog.Gauge1->isVisible());
+    QCOMPARE(dialog.Gauge1->text(), QStringLiteral("0%"));
+
+    QCOMPARE(dialog.RzBitBtn1->text(), QStringLiteral("Kapat"));
+    QCOMPARE(dialog.RzBitBtn2->text(), QStringLiteral("Güncelle"));
+    QCOMPARE(dialog.RzBitBtn1->pos(), QPoint(186, 163));
+    QCOMPARE(dialog.RzBitBtn2->pos(), QPoint(74, 163));
+    QCOMPARE(dialog.RzBitBtn1->width(), 83);
+    QCOMPARE(dialog.RzBitBtn1->nextInFocusChain(), dialog.RzBitBtn2);
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_COMPARE(QApplication::focusWidget(), dialog.RzBitBtn1);
+}
+
+void TestFrmonline::closesWhenIdle()
+{
+    Tfrmonline dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.RzBitBtn1, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.restartStarted());
+}
+
+void TestFrmonline::dragMovesWindow()
+{
+    Tfrmonline dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint start = dialog.pos();
+    // Pressed on the background picture, the drag reaches the window through it.
+    QWidget* picture = dialog.RzFormShape1;
+    const QPoint grab(200, 120);
+    const QPointF global = picture->mapToGlobal(QPointF(grab));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(picture, &press);
+    const QPointF moved = global + QPointF(40, 25);
+    QMouseEvent move(QEvent::MouseMove, picture->mapFromGlobal(moved), moved, Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(picture, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, picture->mapFromGlobal(moved), moved, Qt::LeftButton,
+                        Qt::NoButton, {});
+    QApplication::sendEvent(picture, &release);
+    QCOMPARE(dialog.pos(), start + QPoint(40, 25));
+}
+
+void TestFrmonline::updateReplacesAndRestarts_data()
+{
+    QTest::addColumn<bool>("staleAside");
+    QTest::addColumn<bool>("staleDownload");
+    QTest::newRow("clean folder") << false << false;
+    QTest::newRow("stale TMP") << true << false;
+    QTest::newRow("stale BAK") << false << true;
+    QTest::newRow("stale TMP and BAK") << true << true;
+}
+
+void TestFrmonline::updateReplacesAndRestarts()
+{
+    QFETCH(bool, staleAside);
+    QFETCH(bool, staleDownload);
+    InstalledProgram program;
+    QVERIFY(program.isValid());
+    if (staleAside) {
+        QFile aside(program.filePath(QStringLiteral("RUduzav.TMP")));
+        QVERIFY(aside.open(QIODevice::WriteOnly) && aside.write("the program before the last update") > 0);
+    }
+    if (staleDownload) {
+        // An earlier download that broke off.
+        QFile download(program.filePath(QStringLiteral("RUduzav.BAK")));
+        QVERIFY(download.open(QIODevice::WriteOnly) && download.write(noise(100)) > 0);
+    }
+    FtpTestServer server;
+    server.addFile(RemoteFolder + QStringLiteral("RUduzav"), probeBytes(true));
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    Tfrmonline dialog(nullptr, serverSettings(server), program.executable());
+    QStringList statuses;
+    connect(&dialog, &Tfrmonline::statusChanged, this, [&](const QString& text) { statuses << text; });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QElapsedTimer clock;
+    clock.start();
+    pressUpdate(dialog);
+
+    QCOMPARE(Dialogs::shownErrors(), QStringList());
+    QVERIFY(dialog.restartStarted());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(clock.elapsed() >= 1000); // the restart notice stays a second
+    QCOMPARE(withoutRepeats(statuses).mid(3), (QStringList{QStringLiteral("Güncellemeler Uygulanıyor..."),
+                                                           QStringLiteral("Sistem Yeniden Başlatılıyor...")}));
+    QVERIFY(dialog.lbbilgi->isBlinking());
+
+    // The new program runs: started by the dialog, and again by hand.
+    QTRY_COMPARE(QString::fromUtf8(readAll(m_restartReport)).trimmed(), QStringLiteral("version 2"));
+    QCOMPARE(readAll(program.executable()), probeBytes(true));
+    QVERIFY(program.isExecutable());
+    QCOMPARE(program.runReportedVersion(), QStringLiteral("version 2"));
+    QCOMPARE(program.entries(), QStringList{QStringLiteral("RUduzav")});
+
+    // One session, which asked for the executable's own name in the update folder.
+    QVERIFY(server.waitForSessionsClosed(1));
+    const QList<QStringList> sessions = server.sessions();
+    QCOMPARE(sessions.size(), 1);
+    QVERIFY(sessions.first().contains(QStringLiteral("RETR RUduzav")));
+}
+
+void TestFrmonline::progressDuringDownload()
+{
+    InstalledProgram program;
+    QVERIFY(program.isValid());
+    const QByteArray published = paddedNewProgram(240 * 1024);
+    FtpTestServer server;
+    server.addFile(RemoteFolder + QStringLiteral("RUduzav"), published);
+    FtpTestServer::Faults slow;
+    slow.bytesPerSecond = 160 * 1024;
+    QVERIFY2(server.start(slow), qPrintable(server.errorString()));
+
+    Tfrmonline dialog(nullptr, serverSettings(server), program.executable());
+    QStringList statuses;
+    connect(&dialog, &Tfrmonline::statusChanged, this, [&](const QString& text) { statuses << text; });
+    QList<Seen> seen;
+    auto look = [&] {
+        seen << Seen{dialog.lbbilgi->text(),         dialog.Gauge1->progress(),    dialog.Gauge1->maximum(),
+                     dialog.Gauge1->isBusy(),        dialog.Gauge1->percentDone(), dialog.Gauge1->isVisible()};
+    };
+    // Connected after the dialog's own handlers, so each look sees what they did.
+    connect(&dialog.IdFTP1, &FtpClient::workBegin, this, look);
+    connect(&dialog.IdFTP1, &FtpClient::workEnd, this, look);
+    bool timerRanDuringDownload = false;
+    bool closedEarly = false;
+    bool secondPressReturned = false;
+    connect(&dialog.IdFTP1, &FtpClient::work, this, [&](qint64) {
+        look();
+        if (seen.size() != 2) {
+            return;
+        }
+        // Input and timers queued now are handled by the download's own event processing.
+        QTimer::singleShot(0, this, [&] { timerRanDuringDownload = dialog.IdFTP1.isBusy(); });
+        QTimer::singleShot(0, this, [&] {
+            pressUpdate(dialog);
+            secondPressReturned = dialog.IdFTP1.isBusy();
+            QTest::mouseClick(dialog.RzBitBtn1, Qt::LeftButton);
+            closedEarly = !dialog.isVisible();
+        });
+    });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    pressUpdate(dialog);
+
+    QCOMPARE(Dialogs::shownErrors(), QStringList());
+    QVERIFY(timerRanDuringDownload);
+    QVERIFY(secondPressReturned);
+    QVERIFY(!closedEarly); // "Kapat" waited for the running update
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(withoutRepeats(statuses),
+             (QStringList{QStringLiteral("Online Sisteme Bağlanıyor....."),
+                          QStringLiteral("Güncelleme İndiriliyor....."), QStringLiteral("Online Sistem Kapatılıyor....."),
+                          QStringLiteral("Güncellemeler Uygulanıyor..."),
+                          QStringLiteral("Sistem Yeniden Başlatılıyor...")}));
+
+    QVERIFY2(seen.size() >= 4, "a throttled download gives several progress events");
+    const Seen begin = seen.first();
+    QCOMPARE(begin.status, QStringLiteral("Online Sisteme Bağlanıyor....."));
+    QCOMPARE(begin.maximum, qint64(published.size()));
+    QCOMPARE(begin.progress, 0);
+    QVERIFY(begin.gaugeVisible && !begin.busy);
+    qint64 previous = 0;
+    for (int i = 1; i + 1 < seen.size(); ++i) {
+        QCOMPARE(seen[i].status, QStringLiteral("Güncelleme İndiriliyor....."));
+        QVERIFY(seen[i].progress > previous);
+        QCOMPARE(seen[i].percent, int(seen[i].progress * 100 / published.size()));
+        previous = seen[i].progress;
+    }
+    QCOMPARE(previous, qint64(published.size()));
+    QCOMPARE(seen[seen.size() - 2].percent, 100);
+    QVERIFY(seen[1].percent < 100);
+    const Seen end = seen.last();
+    QCOMPARE(end.status, QStringLiteral("Online Sistem Kapatılıyor....."));
+    QCOMPARE(end.progress, 0);
+    QVERIFY(!end.gaugeVisible);
+
+    // The second press started nothing: one session, one download, and the update went through.
+    QVERIFY(server.waitForSessionsClosed(1));
+    QCOMPARE(server.sessions().size(), 1);
+    QCOMPARE(readAll(program.executable()), published);
+    QTRY_COMPARE(QString::fromUtf8(readAll(m_restartReport)).trimmed(), QStringLiteral("version 2"));
+}
+
+void TestFrmonline::busyGaugeWithoutSize()
+{
+    InstalledProgram program;
+    QVERIFY(program.isValid());
+    FtpTestServer server;
+    server.addFile(RemoteFolder + QStringLiteral("RUduzav"), paddedNewProgram(64 * 1024));
+    FtpTestServer::Faults faults;
+    faults.noSize = true;
+    faults.bytesPerSecond = 128 * 1024;
+    QVERIFY2(server.start(faults), qPrintable(server.errorString()));
+
+    Tfrmonline dialog(nullptr, serverSettings(server), program.executable());
+    QList<bool> busy;
+    QStringList texts;
+    connect(&dialog.IdFTP1, &FtpClient::work, this, [&](qint64) {
+        busy << dialog.Gauge1->isBusy();
+        texts << dialog.Gauge1->text();
+    });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    pressUpdate(dialog);
+
+    QCOMPARE(Dialogs::shownErrors(), QStringList());
+    QVERIFY(!busy.isEmpty());
+    QVERIFY(!busy.contains(false));
+    QCOMPARE(texts.first(), QString());
+    // A complete, non-empty download of unknown size is installed.
+    QVERIFY(dialog.restartStarted());
+    QCOMPARE(program.runReportedVersion(), QStringLiteral("version 2"));
+}
+
+void TestFrmonline::failedUpdateKeepsProgram_data()
+{
+    QTest::addColumn<FtpTestServer::Faults>("faults");
+    QTest::addColumn<QByteArray>("published"); // null: no file on the server
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<QString>("message");      // empty: any text of the transfer layer
+
+    const QByteArray program = paddedNewProgram(300 * 1024);
+    FtpTestServer::Faults broken;
+    broken.dropAfterBytes = 100 * 1024;
+    FtpTestServer::Faults refused;
+    refused.refuseRetrieve = true;
+    FtpTestServer::Faults oversized;
+    oversized.reportedSizes.insert(QStringLiteral("RUduzav"), program.size() + 1000);
+    FtpTestServer::Faults badLogin;
+    badLogin.refuseLogin = true;
+
+    QTest::newRow("broken transfer") << broken << program << false << QString();
+    QTest::newRow("retrieve refused with 450") << refused << program << false
+                                               << QStringLiteral("450 File unavailable, try again later.");
+    QTest::newRow("empty file") << FtpTestServer::Faults() << QByteArray("") << false
+                                << QStringLiteral("İndirilen güncelleme dosyası boş, program değiştirilmedi!");
+    QTest::newRow("missing file") << FtpTestServer::Faults() << QByteArray() << false << QString();
+    QTest::newRow("shorter than the server said") << oversized << program << false << QString();
+    QTest::newRow("log-on refused") << badLogin << program << false << QString();
+    QTest::newRow("read-only folder") << FtpTestServer::Faults() << program << true
+                                      << QStringLiteral("Program klasörüne yazılamıyor, güncelleme yapılamaz!");
+}
+
+void TestFrmonline::failedUpdateKeepsProgram()
+{
+    QFETCH(FtpTestServer::Faults, faults);
+    QFETCH(QByteArray, published);
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, message);
+
+    InstalledProgram program;
+    QVERIFY(program.isValid());
+    FtpTestServer server;
+    QDir().mkpath(QDir(server.root()).filePath(RemoteFolder));
+    if (!published.isNull()) {
+        server.addFile(RemoteFolder + QStringLiteral("RUduzav"), published);
+    }
+    QVERIFY2(server.start(faults), qPrintable(server.errorString()));
+
+    Tfrmonline dialog(nullptr, serverSettings(server), program.executable());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    {
+        std::unique_ptr<test::ReadOnlyFolder> readOnly;
+        if (readOnlyFolder) {
+            readOnly = std::make_unique<test::ReadOnlyFolder>(program.folder());
+            if (!readOnly->isActive()) {
+                QSKIP("this system cannot make a folder read-only for this user");
+            }
+        }
+        pressUpdate(dialog);
+    }
+
+    // The user was told, in one message.
+    const QStringList shown = Dialogs::shownErrors();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(!shown.first().trimmed().isEmpty());
+    if (!message.isEmpty()) {
+        QCOMPARE(shown.first(), Dialogs::errorBoxText(message));
+    }
+    // The dialog stays for another try; nothing was started.
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.restartStarted());
+    QVERIFY(!dialog.isUpdating());
+    QVERIFY(!dialog.lbbilgi->isBlinking());
+    // The installed program is untouched and runs; no download or partial file is left to block the next try.
+    QCOMPARE(readAll(program.executable()), probeBytes(false));
+    QVERIFY(program.isExecutable());
+    QCOMPARE(program.runReportedVersion(), QStringLiteral("version 1"));
+    QCOMPARE(program.entries(), QStringList{QStringLiteral("RUduzav")});
+    QTest::qWait(100);
+    QVERIFY(!QFileInfo::exists(m_restartReport));
+
+    // Once the server is sound again, a later update goes through.
+    if (!readOnlyFolder) {
+        server.addFile(RemoteFolder + QStringLiteral("RUduzav"), probeBytes(true));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        update::UpdateServer settings = serverSettings(server);
+        Tfrmonline again(nullptr, settings, program.executable());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        pressUpdate(again);
+        QCOMPARE(Dialogs::shownErrors().size(), 1);
+        QVERIFY(again.restartStarted());
+        QCOMPARE(program.runReportedVersion(), QStringLiteral("version 2"));
+    }
+}
+
+QTEST_MAIN(TestFrmonline)
+#include "tst_frmonline.moc"

@@ -1,0 +1,86 @@
+#include "updatetestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryFile>
+
+namespace ruduzav::test {
+
+namespace {
+
+bool folderTakesFiles(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("probe.XXXXXX")));
+    return probe.open();
+}
+
+bool chattr(const QString& flag, const QString& folder)
+{
+    QProcess process;
+    process.start(QStringLiteral("chattr"), {flag, folder});
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+InstalledProgram::InstalledProgram()
+{
+    m_executable = m_dir.filePath(QStringLiteral("RUduzav"));
+    m_valid = m_dir.isValid() && QFile::copy(QStringLiteral(UPDATE_PROBE_OLD), m_executable) &&
+              QFile::setPermissions(m_executable, QFile::permissions(QStringLiteral(UPDATE_PROBE_OLD)));
+}
+
+QStringList InstalledProgram::entries() const
+{
+    return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString InstalledProgram::runReportedVersion() const
+{
+    QTemporaryDir out;
+    const QString report = out.filePath(QStringLiteral("report.txt"));
+    QProcess process;
+    process.start(m_executable, {report});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+        return {};
+    }
+    return QString::fromUtf8(readAll(report)).trimmed();
+}
+
+bool InstalledProgram::isExecutable() const
+{
+    return QFile::permissions(m_executable) & QFile::ExeOwner;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray probeBytes(bool newVersion)
+{
+    return readAll(newVersion ? QStringLiteral(UPDATE_PROBE_NEW) : QStringLiteral(UPDATE_PROBE_OLD));
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& folder) : m_folder(folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    if (!folderTakesFiles(folder)) {
+        m_active = true;
+        return;
+    }
+    m_immutable = chattr(QStringLiteral("+i"), folder);
+    m_active = m_immutable && !folderTakesFiles(folder);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (m_immutable) {
+        chattr(QStringLiteral("-i"), m_folder);
+    }
+    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace ruduzav::test
