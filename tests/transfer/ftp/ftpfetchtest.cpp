@@ -156,17 +156,20 @@ void FtpFetchTest::fetchesIntoPlace_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("cwd");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<FtpTestServer::Faults>("faults");
 
-    QTest::newRow("multi-level folder") << Folder << RemoteName << "CWD RAPOR/2016/06/06" << m_content;
-    QTest::newRow("absolute folder") << "/RAPOR/2016/06/06/" << RemoteName << "CWD /RAPOR/2016/06/06" << m_content;
-    QTest::newRow("folder without slash") << "RAPOR/2015/12/31"
-                                          << "7.pdf"
-                                          << "CWD RAPOR/2015/12/31" << pattern(4000, 7);
-    QTest::newRow("names with spaces and Turkish letters") << "Şube raporları/2016/"
-                                                           << "rapor #1.pdf"
-                                                           << "CWD Şube raporları/2016" << pattern(70000, 9);
-    QTest::newRow("empty file") << Folder << "0.pdf"
-                                << "CWD RAPOR/2016/06/06" << QByteArray();
+    const FtpTestServer::Faults none;
+    FtpTestServer::Faults noSize;
+    noSize.noSize = true;
+    QTest::newRow("multi-level folder") << Folder << RemoteName << "CWD RAPOR/2016/06/06" << m_content << none;
+    QTest::newRow("absolute folder") << "/RAPOR/2016/06/06/" << RemoteName << "CWD /RAPOR/2016/06/06" << m_content
+                                     << none;
+    QTest::newRow("folder without slash") << "RAPOR/2015/12/31" << "7.pdf" << "CWD RAPOR/2015/12/31"
+                                          << pattern(4000, 7) << none;
+    QTest::newRow("names with spaces and Turkish letters")
+        << "Şube raporları/2016/" << "rapor #1.pdf" << "CWD Şube raporları/2016" << pattern(70000, 9) << none;
+    QTest::newRow("empty file") << Folder << "0.pdf" << "CWD RAPOR/2016/06/06" << QByteArray() << none;
+    QTest::newRow("server without SIZE") << Folder << RemoteName << "CWD RAPOR/2016/06/06" << m_content << noSize;
 }
 
 void FtpFetchTest::fetchesIntoPlace()
@@ -175,10 +178,11 @@ void FtpFetchTest::fetchesIntoPlace()
     QFETCH(QString, file);
     QFETCH(QString, cwd);
     QFETCH(QByteArray, content);
+    QFETCH(FtpTestServer::Faults, faults);
 
     FtpTestServer server;
     server.addFile(QString(folder).remove(QRegularExpression(QStringLiteral("^/"))) + QLatin1Char('/') + file, content);
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QVERIFY2(server.start(faults), qPrintable(server.errorString()));
     QTemporaryDir local;
     const QString target = local.filePath(QStringLiteral("AYŞE_KAYA_10452.pdf"));
     QFile old(target);
@@ -193,7 +197,7 @@ void FtpFetchTest::fetchesIntoPlace()
 
     QCOMPARE(readAll(target), content);
     QCOMPARE(entries(local.path()), QStringList{QStringLiteral("AYŞE_KAYA_10452.pdf")});
-    QCOMPARE(RemoteFileSize(), qint64(content.size()));
+    QCOMPARE(RemoteFileSize(), faults.noSize ? qint64(-1) : qint64(content.size()));
     QVERIFY2(log.orderProblem().isEmpty(), qPrintable(log.orderProblem()));
     QCOMPARE(log.events.first(), QStringLiteral("begin"));
     QCOMPARE(log.counts.isEmpty() ? 0 : log.counts.last(), qint64(content.size()));
