@@ -128,15 +128,15 @@ Tfrmonline::Tfrmonline(QWidget* parent, const update::UpdateServer& server, cons
                          arialBlack(12, false), Style::Raised);
     RzLabel1 = makeLabel(this, QStringLiteral("RzLabel1"), QStringLiteral("Online Güncelleme Sistemi"),
                          {72, 89, 260, 20}, arialBlack(12, false), Style::Raised);
-    lbbilgi = makeLabel(this, QStringLiteral("lbbilgi"), QString(), {8, 110, 320, 16}, tahoma, Style::Plain);
+    lbbilgi = makeLabel(this, QStringLiteral("lbbilgi"), QString(), {8, 103, 320, 16}, tahoma, Style::Plain);
 
     Gauge1 = new UpdateGauge(this);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
     Gauge1->setGeometry(9, 131, 307, 23);
     Gauge1->setRange(0, 100);
 
-    RzBitBtn1 = makeButton(this, QStringLiteral("RzBitBtn1"), QStringLiteral("Kapat"),
-                           QStyle::SP_DialogCloseButton, {186, 163, 83, 27});
+    RzBitBtn1 = makeButton(this, QStringLiteral("RzBitBtn1"), QStringLiteral("Kapat"), QStyle::SP_DialogCloseButton,
+                           {186, 163, 83, 27});
     RzBitBtn2 = makeButton(this, QStringLiteral("RzBitBtn2"), QStringLiteral("Güncelle"), QStyle::SP_BrowserReload,
                            {74, 163, 83, 27});
     setTabOrder(RzBitBtn1, RzBitBtn2);
@@ -213,8 +213,8 @@ void Tfrmonline::Guncelle()
         ~Done() { flag = false; }
     } done{m_updating};
 
-    const update::UpdatePaths paths = update::updatePaths(
-        m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath);
+    const update::UpdatePaths paths =
+        update::updatePaths(m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath);
     update::prepareFolder(paths);
     if (!FetchFile(IdFTP1, paths.exeName, paths.download, m_server.host, m_server.folder, m_server.user,
                    m_server.password, m_server.port)) {

@@ -30,8 +30,7 @@ bool perform(const SwapStep& step)
     case SwapStep::Action::Copy:
         return QFile::copy(step.source, step.target);
     case SwapStep::Action::CopyPermissions:
-        return QFileInfo::exists(step.source) &&
-               QFile::setPermissions(step.target, QFile::permissions(step.source));
+        return QFileInfo::exists(step.source) && QFile::setPermissions(step.target, QFile::permissions(step.source));
     }
     return false;
 }

@@ -176,8 +176,8 @@ QImage programPicture()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QStringLiteral(RUDUZAV_SOURCE_DIR "/transfer/images");
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(RUDUZAV_SOURCE_DIR "/transfer/images");
     QDir().mkpath(folder);
     const bool ok = background().save(QDir(folder).filePath(QStringLiteral("online_back.png"))) &&
                     programPicture().save(QDir(folder).filePath(QStringLiteral("program.png")));

@@ -154,7 +154,11 @@ void TestFrmonline::looksAsDesigned()
     const QList<Expected> labels{
         {dialog.RzLabel4, QStringLiteral("TUVRA Yazılım"), {100, 9}, 19, true, EffectLabel::TextStyle::Shadow},
         {dialog.RzLabel5, QStringLiteral("Kortalis"), {179, 32}, 12, false, EffectLabel::TextStyle::Raised},
-        {dialog.RzLabel1, QStringLiteral("Online Güncelleme Sistemi"), {72, 89}, 12, false,
+        {dialog.RzLabel1,
+         QStringLiteral("Online Güncelleme Sistemi"),
+         {72, 89},
+         12,
+         false,
          EffectLabel::TextStyle::Raised},
     };
     for (const Expected& expected : labels) {
@@ -166,8 +170,7 @@ void TestFrmonline::looksAsDesigned()
         QCOMPARE(expected.label->font().italic(), expected.italic);
         QCOMPARE(expected.label->textStyle(), expected.style);
         // The whole text fits its label, shadow included.
-        QVERIFY(QFontMetrics(expected.label->font()).horizontalAdvance(expected.text) + 2 <=
-                expected.label->width());
+        QVERIFY(QFontMetrics(expected.label->font()).horizontalAdvance(expected.text) + 2 <= expected.label->width());
     }
     QVERIFY(dialog.lbbilgi->text().isEmpty());
 
@@ -212,8 +215,8 @@ void TestFrmonline::dragMovesWindow()
     const QPointF moved = global + QPointF(40, 25);
     QMouseEvent move(QEvent::MouseMove, picture->mapFromGlobal(moved), moved, Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(picture, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, picture->mapFromGlobal(moved), moved, Qt::LeftButton,
-                        Qt::NoButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, picture->mapFromGlobal(moved), moved, Qt::LeftButton, Qt::NoButton,
+                        {});
     QApplication::sendEvent(picture, &release);
     QCOMPARE(dialog.pos(), start + QPoint(40, 25));
 }
@@ -295,8 +298,8 @@ void TestFrmonline::progressDuringDownload()
     connect(&dialog, &Tfrmonline::statusChanged, this, [&](const QString& text) { statuses << text; });
     QList<Seen> seen;
     auto look = [&] {
-        seen << Seen{dialog.lbbilgi->text(),         dialog.Gauge1->progress(),    dialog.Gauge1->maximum(),
-                     dialog.Gauge1->isBusy(),        dialog.Gauge1->percentDone(), dialog.Gauge1->isVisible()};
+        seen << Seen{dialog.lbbilgi->text(),  dialog.Gauge1->progress(),    dialog.Gauge1->maximum(),
+                     dialog.Gauge1->isBusy(), dialog.Gauge1->percentDone(), dialog.Gauge1->isVisible()};
     };
     // Connected after the dialog's own handlers, so each look sees what they did.
     connect(&dialog.IdFTP1, &FtpClient::workBegin, this, look);
@@ -327,11 +330,11 @@ void TestFrmonline::progressDuringDownload()
     QVERIFY(secondPressReturned);
     QVERIFY(!closedEarly); // "Kapat" waited for the running update
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(withoutRepeats(statuses),
-             (QStringList{QStringLiteral("Online Sisteme Bağlanıyor....."),
-                          QStringLiteral("Güncelleme İndiriliyor....."), QStringLiteral("Online Sistem Kapatılıyor....."),
-                          QStringLiteral("Güncellemeler Uygulanıyor..."),
-                          QStringLiteral("Sistem Yeniden Başlatılıyor...")}));
+    QCOMPARE(
+        withoutRepeats(statuses),
+        (QStringList{QStringLiteral("Online Sisteme Bağlanıyor....."), QStringLiteral("Güncelleme İndiriliyor....."),
+                     QStringLiteral("Online Sistem Kapatılıyor....."), QStringLiteral("Güncellemeler Uygulanıyor..."),
+                     QStringLiteral("Sistem Yeniden Başlatılıyor...")}));
 
     QVERIFY2(seen.size() >= 4, "a throttled download gives several progress events");
     const Seen begin = seen.first();
@@ -397,7 +400,7 @@ void TestFrmonline::failedUpdateKeepsProgram_data()
     QTest::addColumn<FtpTestServer::Faults>("faults");
     QTest::addColumn<QByteArray>("published"); // null: no file on the server
     QTest::addColumn<bool>("readOnlyFolder");
-    QTest::addColumn<QString>("message");      // empty: any text of the transfer layer
+    QTest::addColumn<QString>("message"); // empty: any text of the transfer layer
 
     const QByteArray program = paddedNewProgram(300 * 1024);
     FtpTestServer::Faults broken;
@@ -410,8 +413,8 @@ void TestFrmonline::failedUpdateKeepsProgram_data()
     badLogin.refuseLogin = true;
 
     QTest::newRow("broken transfer") << broken << program << false << QString();
-    QTest::newRow("retrieve refused with 450") << refused << program << false
-                                               << QStringLiteral("450 File unavailable, try again later.");
+    QTest::newRow("retrieve refused with 450")
+        << refused << program << false << QStringLiteral("450 File unavailable, try again later.");
     QTest::newRow("empty file") << FtpTestServer::Faults() << QByteArray("") << false
                                 << QStringLiteral("İndirilen güncelleme dosyası boş, program değiştirilmedi!");
     QTest::newRow("missing file") << FtpTestServer::Faults() << QByteArray() << false << QString();

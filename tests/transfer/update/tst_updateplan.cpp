@@ -80,7 +80,8 @@ void TestUpdatePlan::paths_data()
                                              << "/opt/ov/RUduzav.v2.BAK"
                                              << "/opt/ov/RUduzav.TMP";
     QTest::newRow("relative path is made absolute")
-        << "RUduzav" << "RUduzav" << QDir::current().filePath("RUduzav.BAK") << QDir::current().filePath("RUduzav.TMP");
+        << "RUduzav"
+        << "RUduzav" << QDir::current().filePath("RUduzav.BAK") << QDir::current().filePath("RUduzav.TMP");
 }
 
 void TestUpdatePlan::paths()
@@ -102,8 +103,10 @@ void TestUpdatePlan::plan_data()
 
     using A = SwapStep::Action;
     const QList<SwapStep> swap{
-        {A::Rename, Paths.executable, Paths.aside},   {A::Copy, Paths.download, Paths.executable},
-        {A::CopyPermissions, Paths.aside, Paths.executable}, {A::TryRemove, Paths.download, {}},
+        {A::Rename, Paths.executable, Paths.aside},
+        {A::Copy, Paths.download, Paths.executable},
+        {A::CopyPermissions, Paths.aside, Paths.executable},
+        {A::TryRemove, Paths.download, {}},
         {A::TryRemove, Paths.aside, {}},
     };
     QList<SwapStep> clearingFirst{{A::Remove, Paths.aside, {}}};
@@ -116,19 +119,17 @@ void TestUpdatePlan::plan_data()
                                         << "Güncelleme dosyası indirilemedi, program değiştirilmedi!"
                                         << QList<SwapStep>();
     QTest::newRow("empty download") << DownloadFacts{true, 0, 0, false}
-                                    << "İndirilen güncelleme dosyası boş, program değiştirilmedi!"
-                                    << QList<SwapStep>();
+                                    << "İndirilen güncelleme dosyası boş, program değiştirilmedi!" << QList<SwapStep>();
     QTest::newRow("empty, size unknown") << DownloadFacts{true, 0, -1, true}
                                          << "İndirilen güncelleme dosyası boş, program değiştirilmedi!"
                                          << QList<SwapStep>();
-    QTest::newRow("shorter than reported") << DownloadFacts{true, 4999, 5000, false}
-                                           << "Güncelleme dosyası eksik indirildi, program değiştirilmedi!"
-                                           << QList<SwapStep>();
-    QTest::newRow("longer than reported") << DownloadFacts{true, 5001, 5000, false}
-                                          << "Güncelleme dosyası eksik indirildi, program değiştirilmedi!"
-                                          << QList<SwapStep>();
-    QTest::newRow("beyond 4 GiB") << DownloadFacts{true, 5'000'000'000LL, 5'000'000'000LL, false} << QString()
-                                  << swap;
+    QTest::newRow("shorter than reported")
+        << DownloadFacts{true, 4999, 5000, false} << "Güncelleme dosyası eksik indirildi, program değiştirilmedi!"
+        << QList<SwapStep>();
+    QTest::newRow("longer than reported")
+        << DownloadFacts{true, 5001, 5000, false} << "Güncelleme dosyası eksik indirildi, program değiştirilmedi!"
+        << QList<SwapStep>();
+    QTest::newRow("beyond 4 GiB") << DownloadFacts{true, 5'000'000'000LL, 5'000'000'000LL, false} << QString() << swap;
 }
 
 void TestUpdatePlan::plan()
