@@ -39,7 +39,9 @@ struct Setup
     QString target(const char* name) const { return local.filePath(QString::fromLatin1(name)); }
 
     FtpTestServer server;
-    QTemporaryDir local;
+    // Memory-backed when the system has it, so disk write-back does not blur the transfer figures.
+    QTemporaryDir local{(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                        QStringLiteral("/bench_ftp-XXXXXX")};
 };
 
 Setup& setup()
@@ -97,8 +99,8 @@ void BM_CurlProgram(benchmark::State& state)
 }
 
 // Alternating the two sides evens out any drift of the machine during the run.
-BENCHMARK(BM_CurlProgram)->Iterations(3)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchFile)->Iterations(3)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlProgram)->Iterations(2)->Repetitions(6)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchFile)->Iterations(2)->Repetitions(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
