@@ -156,9 +156,9 @@ Tfrmonline::Tfrmonline(QWidget* parent, const update::UpdateServer& server, cons
 
 Tfrmonline::~Tfrmonline() = default;
 
-bool Tfrmonline::execute(QWidget* parent)
+bool Tfrmonline::execute(QWidget* parent, const update::UpdateServer& server, const QString& executablePath)
 {
-    Tfrmonline dialog(parent);
+    Tfrmonline dialog(parent, server, executablePath);
     dialog.exec();
     if (dialog.restartStarted()) {
         // The new program is starting: this one ends as soon as the current command returns.

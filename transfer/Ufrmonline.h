@@ -25,9 +25,10 @@ public:
                         const QString& executablePath = {});
     ~Tfrmonline() override;
 
-    /// Shows the dialog modally for the running program; when the new program was started, asks this one
-    /// to end once the dialog has closed. Returns true in that case.
-    static bool execute(QWidget* parent);
+    /// Shows the dialog modally; when the new program was started, asks this one to end once the dialog has
+    /// closed (the event loops return) and returns true.
+    static bool execute(QWidget* parent, const update::UpdateServer& server = {},
+                        const QString& executablePath = {});
 
     /// True once the new executable has been started; the dialog then closes and the program should end.
     bool restartStarted() const { return m_restartStarted; }

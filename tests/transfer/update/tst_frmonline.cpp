@@ -92,6 +92,7 @@ private Q_SLOTS:
 
     void updateReplacesAndRestarts_data();
     void updateReplacesAndRestarts();
+    void programEndsAfterRestart();
     void progressDuringDownload();
     void busyGaugeWithoutSize();
     void failedUpdateKeepsProgram_data();
@@ -274,12 +275,46 @@ void TestFrmonline::updateReplacesAndRestarts()
     QVERIFY(program.isExecutable());
     QCOMPARE(program.runReportedVersion(), QStringLiteral("version 2"));
     QCOMPARE(program.entries(), QStringList{QStringLiteral("RUduzav")});
+    // Nothing lands in the working folder.
+    QVERIFY(!QFileInfo::exists(QStringLiteral("RUduzav.BAK")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("RUduzav.TMP")));
 
     // One session, which asked for the executable's own name in the update folder.
     QVERIFY(server.waitForSessionsClosed(1));
     const QList<QStringList> sessions = server.sessions();
     QCOMPARE(sessions.size(), 1);
     QVERIFY(sessions.first().contains(QStringLiteral("RETR RUduzav")));
+}
+
+void TestFrmonline::programEndsAfterRestart()
+{
+    InstalledProgram program;
+    QVERIFY(program.isValid());
+    FtpTestServer server;
+    server.addFile(RemoteFolder + QStringLiteral("RUduzav"), probeBytes(true));
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    // The loop stands for the program's message loop: it must be told to end once the dialog is closed.
+    QEventLoop programLoop;
+    bool dialogOpen = false;
+    bool ended = false;
+    QTimer::singleShot(0, this, [&] {
+        ended = Tfrmonline::execute(nullptr, serverSettings(server), program.executable());
+    });
+    QTimer::singleShot(50, this, [&] {
+        auto* dialog = qobject_cast<Tfrmonline*>(QApplication::activeModalWidget());
+        dialogOpen = dialog && dialog->isVisible();
+        if (dialog) {
+            pressUpdate(*dialog);
+        }
+    });
+    QTimer::singleShot(20000, this, [&] { programLoop.exit(1); });
+    QCOMPARE(programLoop.exec(), 0);
+    QVERIFY(dialogOpen);
+    QVERIFY(ended);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(Dialogs::shownErrors(), QStringList());
+    QTRY_COMPARE(QString::fromUtf8(readAll(m_restartReport)).trimmed(), QStringLiteral("version 2"));
 }
 
 void TestFrmonline::progressDuringDownload()
