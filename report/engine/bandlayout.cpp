@@ -1,0 +1,420 @@
+#include "report/engine/bandlayout.h"
+
+#include "report/engine/propdata.h"
+#include "report/engine/richtext.h"
+#include "report/engine/textblock.h"
+#include "report/engine/valueformat.h"
+
+#include <QTextDocument>
+#include <algorithm>
+
+namespace ruduzav::report {
+
+namespace {
+
+constexpr double kEpsilon = 0.001;
+
+PenSpec penOf(const FrameSpec& frame)
+{
+    PenSpec pen;
+    pen.color = frame.color;
+    pen.widthMm = frame.widthPx / kPxPerMm;
+    pen.style = frame.style;
+    pen.doubleLine = frame.doubleLine;
+    return pen;
+}
+
+QRectF toMm(const QRectF& px)
+{
+    return QRectF(px.left() / kPxPerMm, px.top() / kPxPerMm, px.width() / kPxPerMm, px.height() / kPxPerMm);
+}
+
+double textTop(const PageItem& item)
+{
+    return item.rect.top() + item.style.gapYMm;
+}
+
+double contentWidth(const PageItem& item)
+{
+    return std::max(0.1, item.rect.width() - 2 * item.style.gapXMm);
+}
+
+// Where the image sits inside the object's rectangle.
+QRectF imagePlacement(const QRectF& box, const QSize& imageSize, const View& view)
+{
+    if (imageSize.isEmpty()) {
+        return box;
+    }
+    QSizeF size(imageSize.width() / kPxPerMm, imageSize.height() / kPxPerMm);
+    if (view.stretched) {
+        if (view.keepAspectRatio) {
+            size.scale(box.size(), Qt::KeepAspectRatio);
+        } else {
+            size = box.size();
+        }
+    }
+    QPointF topLeft = box.topLeft();
+    if (view.center) {
+        topLeft = QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2);
+    }
+    return QRectF(topLeft, size);
+}
+
+struct Placed
+{
+    const View* view = nullptr;
+    PageItem item;
+    double designTop = 0;
+    double designBottom = 0;
+    double growth = 0;
+    double shift = 0;
+};
+
+} // namespace
+
+double BandInstance::findBreak(double limitMm) const
+{
+    double cut = std::min(limitMm, heightMm);
+    for (int round = 0; round < 16; ++round) {
+        bool changed = false;
+        for (const PageItem& item : items) {
+            const QRectF& r = item.rect;
+            if (r.top() >= cut - kEpsilon || r.bottom() <= cut + kEpsilon) {
+                continue;
+            }
+            double best = r.top();
+            if (item.kind == PageItem::Kind::Text) {
+                const TextBlock block(item.text, item.style, contentWidth(item));
+                for (int i = 0; i < block.lineCount(); ++i) {
+                    const double bottom = textTop(item) + block.lineBottomMm(i);
+                    if (bottom <= cut + kEpsilon) {
+                        best = std::max(best, bottom);
+                    }
+                }
+            } else if (item.kind == PageItem::Kind::RichText && item.document) {
+                const double from = item.docOffsetPx;
+                const double room = (cut - (r.top() + item.gapYMm)) * kPxPerMm;
+                if (room > 0) {
+                    const double at = RichText::breakBefore(item.document.get(), from, room);
+                    if (at > from) {
+                        best = r.top() + item.gapYMm + (at - from) / kPxPerMm;
+                    }
+                }
+            } else if (item.kind == PageItem::Kind::Shape && item.shape == ShapeKind::Rectangle) {
+                continue; // boxes are cut and drawn on both pages
+            } else if (item.kind == PageItem::Kind::Line && item.line.dx() == 0) {
+                continue;
+            }
+            if (best < cut - kEpsilon) {
+                cut = best;
+                changed = true;
+            }
+        }
+        if (!changed) {
+            break;
+        }
+    }
+    return std::max(0.0, cut);
+}
+
+BandInstance BandInstance::splitAt(double cutMm)
+{
+    BandInstance rest;
+    std::vector<PageItem> kept;
+    for (PageItem& item : items) {
+        const QRectF r = item.rect;
+        if (r.bottom() <= cutMm + kEpsilon) {
+            kept.push_back(std::move(item));
+            continue;
+        }
+        if (r.top() >= cutMm - kEpsilon) {
+            item.rect.translate(0, -cutMm);
+            item.imageRect.translate(0, -cutMm);
+            item.line.translate(0, -cutMm);
+            rest.items.push_back(std::move(item));
+            continue;
+        }
+        PageItem upper = item;
+        PageItem lower = std::move(item);
+        upper.rect.setBottom(cutMm);
+        lower.rect = QRectF(r.left(), 0.0, r.width(), r.bottom() - cutMm);
+        bool splitOk = true;
+        switch (upper.kind) {
+        case PageItem::Kind::Text: {
+            const TextBlock block(lower.text, lower.style, contentWidth(lower));
+            int fitting = 0;
+            while (fitting < block.lineCount() && textTop(upper) + block.lineBottomMm(fitting) <= cutMm + kEpsilon) {
+                ++fitting;
+            }
+            if (fitting == 0) {
+                splitOk = false;
+                break;
+            }
+            upper.text = block.textOfLines(0, fitting);
+            upper.style.vAlign = VAlign::Top;
+            lower.text = block.textOfLines(fitting, block.lineCount());
+            lower.style.vAlign = VAlign::Top;
+            const double remaining = block.heightMm() - block.lineBottomMm(fitting - 1) + 2 * lower.style.gapYMm;
+            lower.rect.setHeight(std::max(lower.rect.height(), remaining));
+            break;
+        }
+        case PageItem::Kind::RichText: {
+            const double shown = (cutMm - (r.top() + upper.gapYMm)) * kPxPerMm;
+            if (shown <= 0) {
+                splitOk = false;
+                break;
+            }
+            lower.docOffsetPx = upper.docOffsetPx + shown;
+            lower.rect.setHeight(lower.rect.height() + lower.gapYMm);
+            break;
+        }
+        case PageItem::Kind::Shape:
+            splitOk = upper.shape == ShapeKind::Rectangle;
+            break;
+        case PageItem::Kind::Line:
+            splitOk = upper.line.dx() == 0;
+            if (splitOk) {
+                upper.line.setP2(QPointF(upper.line.x2(), cutMm));
+                lower.line = QLineF(r.left(), 0.0, r.left(), r.bottom() - cutMm);
+            }
+            break;
+        case PageItem::Kind::Picture:
+            splitOk = false;
+            break;
+        }
+        if (!splitOk) {
+            lower = std::move(upper);
+            lower.rect = r.translated(0, -cutMm);
+            lower.rect.moveTop(std::max(0.0, lower.rect.top()));
+            lower.imageRect.translate(0, lower.rect.top() - r.top());
+            lower.line.translate(0, lower.rect.top() - r.top());
+            rest.items.push_back(std::move(lower));
+            continue;
+        }
+        kept.push_back(std::move(upper));
+        rest.items.push_back(std::move(lower));
+    }
+    items = std::move(kept);
+    rest.heightMm = std::max(0.0, heightMm - cutMm);
+    for (const PageItem& item : rest.items) {
+        rest.heightMm = std::max(rest.heightMm, item.rect.bottom());
+    }
+    heightMm = cutMm;
+    return rest;
+}
+
+void BandInstance::translate(double dxMm, double dyMm)
+{
+    for (PageItem& item : items) {
+        item.rect.translate(dxMm, dyMm);
+        item.imageRect.translate(dxMm, dyMm);
+        item.line.translate(dxMm, dyMm);
+    }
+}
+
+BandInstance BandLayout::layout(const Band& band, double widthPx, Context& context)
+{
+    return layoutViews(band.views, band.height, widthPx, band.stretched, band.fill, band.frame, context);
+}
+
+BandInstance BandLayout::layoutViews(const std::vector<View>& views, double designHeightPx, double widthPx,
+                                     bool stretched, const QColor& fill, const FrameSpec& frame, Context& context)
+{
+    std::vector<Placed> placed;
+    placed.reserve(views.size());
+    QStringList failures;
+    auto formatter = [](const View& view) {
+        return [&view](const QVariant& value) { return ValueFormat::format(value, view.format, view.hideZeros); };
+    };
+
+    for (const View& view : views) {
+        if (!view.visible || !view.printable) {
+            continue;
+        }
+        Placed p;
+        p.view = &view;
+        p.item.rect = toMm(view.geometry);
+        p.designTop = p.item.rect.top();
+        p.designBottom = p.item.rect.bottom();
+        p.item.fill = view.fill;
+        p.item.pen = penOf(view.frame);
+        const bool bound = !view.dataField.isEmpty() && !view.dataSetName.isEmpty();
+        QVariant fieldValue;
+        if (bound && !(context.field && context.field(view.dataSetName, view.dataField, &fieldValue))) {
+            context.warn(QStringLiteral("Alan bulunamadı: ") + view.dataSetName + QStringLiteral(".\"") + view.dataField +
+                         u'"');
+        }
+        double needed = -1;
+        switch (view.kind) {
+        case ViewKind::Memo: {
+            p.item.kind = PageItem::Kind::Text;
+            p.item.frameSides = view.frame.sides;
+            if (bound) {
+                p.item.text = ValueFormat::format(fieldValue, view.format, view.hideZeros);
+            } else if (view.allowExpressions) {
+                p.item.text = TextExpander::expand(view.text, view.openDelimiter, view.closeDelimiter, *context.names,
+                                                   formatter(view), &failures);
+            } else {
+                p.item.text = view.text;
+            }
+            TextStyle& style = p.item.style;
+            style.font = view.font;
+            style.hAlign = view.hAlign;
+            style.vAlign = view.vAlign;
+            style.wordWrap = view.wordWrap;
+            style.gapXMm = view.gapX / kPxPerMm;
+            style.gapYMm = view.gapY / kPxPerMm;
+            style.lineSpacingMm = view.lineSpacing / kPxPerMm;
+            if (view.stretchMode == StretchMode::ActualHeight) {
+                const TextBlock block(p.item.text, style, contentWidth(p.item));
+                needed = block.heightMm() + 2 * style.gapYMm;
+            }
+            break;
+        }
+        case ViewKind::Rich: {
+            p.item.kind = PageItem::Kind::RichText;
+            p.item.frameSides = view.frame.sides;
+            if (bound) {
+                p.item.document = fieldValue.typeId() == QMetaType::QByteArray
+                                      ? RichText::fromBytes(fieldValue.toByteArray())
+                                      : RichText::fromText(fieldValue.isNull() ? QString() : fieldValue.toString());
+            } else {
+                p.item.document = RichText::fromBytes(view.rtf);
+            }
+            if (view.allowExpressions) {
+                RichText::expand(p.item.document.get(), view.openDelimiter, view.closeDelimiter, *context.names,
+                                 formatter(view), &failures);
+            }
+            p.item.gapXMm = view.gapX / kPxPerMm;
+            p.item.gapYMm = view.gapY / kPxPerMm;
+            const double heightPx = RichText::layout(p.item.document.get(), view.geometry.width() - 2 * view.gapX);
+            if (view.stretchMode == StretchMode::ActualHeight) {
+                needed = heightPx / kPxPerMm + 2 * p.item.gapYMm;
+            }
+            break;
+        }
+        case ViewKind::Picture: {
+            p.item.kind = PageItem::Kind::Picture;
+            p.item.frameSides = view.frame.sides;
+            QByteArray bytes = view.imageData;
+            if (bound) {
+                const QByteArray blob = fieldValue.typeId() == QMetaType::QByteArray ? fieldValue.toByteArray()
+                                                                                      : fieldValue.toString().toLatin1();
+                bytes = PropData::blobPictureBytes(blob);
+            }
+            if (!bytes.isEmpty()) {
+                if (!bound && context.imageCache) {
+                    auto found = context.imageCache->find(&view);
+                    if (found == context.imageCache->end()) {
+                        found = context.imageCache->emplace(&view, QImage::fromData(bytes)).first;
+                    }
+                    p.item.image = found->second;
+                } else {
+                    p.item.image = QImage::fromData(bytes);
+                }
+                if (p.item.image.isNull()) {
+                    context.warn(QStringLiteral("Resim okunamadı: ") + view.name);
+                }
+            }
+            p.item.imageRect = imagePlacement(p.item.rect, p.item.image.size(), view);
+            break;
+        }
+        case ViewKind::Line: {
+            p.item.kind = PageItem::Kind::Line;
+            const QRectF& r = p.item.rect;
+            if (view.diagonal) {
+                p.item.line = QLineF(r.topLeft(), r.bottomRight());
+            } else if (view.frame.sides & 4) {
+                p.item.line = QLineF(r.topLeft(), r.topRight());
+            } else {
+                p.item.line = QLineF(r.topLeft(), r.bottomLeft());
+            }
+            break;
+        }
+        case ViewKind::Shape: {
+            p.item.kind = PageItem::Kind::Shape;
+            p.item.shape = view.shape;
+            p.item.cornerMm = view.curve > 0 ? view.curve * 10 / kPxPerMm
+                                             : std::min(p.item.rect.width(), p.item.rect.height()) / 4;
+            if (p.item.pen.widthMm <= 0) {
+                p.item.pen.widthMm = 0.0001; // a hairline, as a zero-width pen draws
+            }
+            break;
+        }
+        }
+        if (needed >= 0) {
+            const double height = view.canShrink ? needed : std::max(needed, p.item.rect.height());
+            p.growth = height - p.item.rect.height();
+            p.item.rect.setHeight(height);
+        }
+        placed.push_back(std::move(p));
+    }
+    for (const QString& failure : failures) {
+        context.warn(QStringLiteral("İfade hesaplanamadı: ") + failure);
+    }
+
+    // Objects below a grown object move down with it when they overlap it horizontally.
+    std::vector<size_t> order(placed.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return placed[a].designTop < placed[b].designTop; });
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+        Placed& current = placed[order[oi]];
+        if (current.view->shiftMode == ShiftMode::DontShift) {
+            continue;
+        }
+        double shift = 0;
+        for (size_t oj = 0; oj < oi; ++oj) {
+            const Placed& above = placed[order[oj]];
+            if (above.designBottom > current.designTop + kEpsilon) {
+                continue;
+            }
+            const QRectF& a = above.item.rect;
+            const QRectF& c = current.item.rect;
+            const bool overlaps = a.left() < c.right() - kEpsilon && c.left() < a.right() - kEpsilon;
+            if (!overlaps) {
+                continue;
+            }
+            double push = above.shift + above.growth;
+            if (current.view->shiftMode == ShiftMode::WhenOverlapped) {
+                push = std::max(0.0, a.top() + above.shift + a.height() - current.designTop);
+            }
+            shift = std::max(shift, push);
+        }
+        current.shift = shift;
+    }
+
+    BandInstance instance;
+    instance.heightMm = designHeightPx / kPxPerMm;
+    for (Placed& p : placed) {
+        p.item.rect.translate(0, p.shift);
+        p.item.imageRect.translate(0, p.shift);
+        p.item.line.translate(0, p.shift);
+        if (stretched && p.view->stretchMode != StretchMode::MaxHeight) {
+            instance.heightMm = std::max(instance.heightMm, p.item.rect.bottom());
+        }
+    }
+    for (Placed& p : placed) {
+        if (p.view->stretchMode == StretchMode::MaxHeight && stretched) {
+            p.item.rect.setBottom(std::max(p.item.rect.top(), instance.heightMm));
+        }
+    }
+    if (fill.isValid() || frame.sides) {
+        PageItem background;
+        background.kind = PageItem::Kind::Shape;
+        background.rect = QRectF(0, 0, widthPx / kPxPerMm, instance.heightMm);
+        background.fill = fill;
+        background.frameSides = frame.sides;
+        background.pen = penOf(frame);
+        background.pen.widthMm = background.frameSides ? background.pen.widthMm : 0.0;
+        instance.items.push_back(std::move(background));
+    }
+    for (Placed& p : placed) {
+        instance.items.push_back(std::move(p.item));
+    }
+    return instance;
+}
+
+} // namespace ruduzav::report

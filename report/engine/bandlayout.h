@@ -1,0 +1,48 @@
+#pragma once
+
+#include "report/engine/expression.h"
+#include "report/engine/pagemodel.h"
+
+#include <QStringList>
+#include <QImage>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace ruduzav::report {
+
+/// One printed instance of a band: its items in mm relative to the band's top-left corner.
+struct BandInstance
+{
+    double heightMm = 0.0;
+    std::vector<PageItem> items;
+
+    /// The highest cut position <= limitMm that cuts no text line; 0 when nothing fits above limitMm.
+    double findBreak(double limitMm) const;
+    /// Splits at cutMm: this keeps what lies above, the result holds the rest moved up by cutMm.
+    BandInstance splitAt(double cutMm);
+    void translate(double dxMm, double dyMm);
+};
+
+/// Lays out one band for the current records: evaluates texts, measures stretched objects, shifts the
+/// objects below them and grows the band.
+class BandLayout
+{
+public:
+    struct Context
+    {
+        NameResolver* names = nullptr;
+        /// Reports expressions that failed and objects that could not be shown.
+        std::function<void(const QString&)> warn;
+        /// Field lookup for objects bound to a dataset and field; false when unknown.
+        std::function<bool(const QString& dataSet, const QString& field, QVariant* value)> field;
+        /// Pictures stored in the template, decoded once per report.
+        std::map<const View*, QImage>* imageCache = nullptr;
+    };
+
+    static BandInstance layout(const Band& band, double widthPx, Context& context);
+    static BandInstance layoutViews(const std::vector<View>& views, double designHeightPx, double widthPx,
+                                    bool stretched, const QColor& fill, const FrameSpec& frame, Context& context);
+};
+
+} // namespace ruduzav::report

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "report/engine/templatemodel.h"
+
+#include <QImage>
+#include <QLineF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QTextDocument;
+
+namespace ruduzav::report {
+
+/// Everything a text item needs to be drawn again the same way it was measured.
+struct TextStyle
+{
+    FontSpec font;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = true;
+    double gapXMm = 0.0;
+    double gapYMm = 0.0;
+    double lineSpacingMm = 0.0;
+};
+
+/// Pen of a frame, line or shape outline; width in mm.
+struct PenSpec
+{
+    QColor color = Qt::black;
+    double widthMm = 0.0;
+    Qt::PenStyle style = Qt::SolidLine;
+    bool doubleLine = false;
+};
+
+/// One positioned thing on an output page. Coordinates are millimetres from the paper's top-left corner.
+struct PageItem
+{
+    enum class Kind { Text, RichText, Picture, Line, Shape };
+    Kind kind = Kind::Text;
+    QRectF rect;
+    /// Background; invalid when transparent.
+    QColor fill;
+    /// Sides of rect that carry a frame (1 left, 2 right, 4 top, 8 bottom) and its pen.
+    int frameSides = 0;
+    PenSpec pen;
+
+    // Text
+    QString text;
+    TextStyle style;
+
+    // RichText: the shared document, laid out at docWidthPx (96 dpi units); the item shows the part
+    // starting docOffsetPx from the document's top.
+    std::shared_ptr<QTextDocument> document;
+    double docOffsetPx = 0.0;
+    double gapXMm = 0.0;
+    double gapYMm = 0.0;
+
+    // Picture: the image and the rectangle it fills (inside rect).
+    QImage image;
+    QRectF imageRect;
+
+    // Line: from p1 to p2 (mm).
+    QLineF line;
+
+    // Shape
+    ShapeKind shape = ShapeKind::Rectangle;
+    double cornerMm = 0.0;
+};
+
+struct RenderedPage
+{
+    QSizeF paperMm{210.0, 297.0};
+    bool landscape = false;
+    std::vector<PageItem> items;
+};
+
+/// The outcome of preparing a report: the pages every output consumes, and what was skipped on the way.
+struct PreparedReport
+{
+    std::vector<RenderedPage> pages;
+    QStringList warnings;
+};
+
+} // namespace ruduzav::report

@@ -1,0 +1,175 @@
+#include "report/engine/pagepainter.h"
+
+#include "report/engine/richtext.h"
+#include "report/engine/textblock.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace ruduzav::report {
+
+namespace {
+
+QPen makePen(const PenSpec& spec)
+{
+    QPen pen(spec.color);
+    pen.setWidthF(std::max(spec.widthMm * kUnitsPerMm, 0.0));
+    pen.setStyle(spec.style);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+QRectF units(const QRectF& mm)
+{
+    return QRectF(mm.left() * kUnitsPerMm, mm.top() * kUnitsPerMm, mm.width() * kUnitsPerMm,
+                  mm.height() * kUnitsPerMm);
+}
+
+QPointF units(const QPointF& mm)
+{
+    return mm * kUnitsPerMm;
+}
+
+void drawFrame(QPainter* painter, const PageItem& item)
+{
+    if (!item.frameSides) {
+        return;
+    }
+    PenSpec spec = item.pen;
+    if (spec.widthMm <= 0) {
+        spec.widthMm = 1.0 / kPxPerMm;
+    }
+    painter->setPen(makePen(spec));
+    painter->setBrush(Qt::NoBrush);
+    const QRectF r = units(item.rect);
+    if (item.frameSides & 1) {
+        painter->drawLine(r.topLeft(), r.bottomLeft());
+    }
+    if (item.frameSides & 2) {
+        painter->drawLine(r.topRight(), r.bottomRight());
+    }
+    if (item.frameSides & 4) {
+        painter->drawLine(r.topLeft(), r.topRight());
+    }
+    if (item.frameSides & 8) {
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+    }
+}
+
+void drawShape(QPainter* painter, const PageItem& item)
+{
+    const QRectF r = units(item.rect);
+    const bool outline = item.frameSides == 0 && item.pen.widthMm > 0;
+    painter->setPen(outline ? makePen(item.pen) : QPen(Qt::NoPen));
+    painter->setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+    switch (item.shape) {
+    case ShapeKind::Rectangle:
+        painter->drawRect(r);
+        break;
+    case ShapeKind::RoundRectangle: {
+        const double radius = item.cornerMm * kUnitsPerMm;
+        painter->drawRoundedRect(r, radius, radius);
+        break;
+    }
+    case ShapeKind::Ellipse:
+        painter->drawEllipse(r);
+        break;
+    case ShapeKind::Triangle:
+        painter->drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
+        break;
+    case ShapeKind::Diamond:
+        painter->drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                        QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        break;
+    case ShapeKind::Diagonal1:
+        painter->drawLine(r.bottomLeft(), r.topRight());
+        break;
+    case ShapeKind::Diagonal2:
+        painter->drawLine(r.topLeft(), r.bottomRight());
+        break;
+    }
+}
+
+void drawText(QPainter* painter, const PageItem& item)
+{
+    if (item.text.isEmpty()) {
+        return;
+    }
+    const TextStyle& style = item.style;
+    const double width = std::max(0.1, item.rect.width() - 2 * style.gapXMm);
+    const TextBlock block(item.text, style, width);
+    double top = item.rect.top() + style.gapYMm;
+    const double room = item.rect.height() - 2 * style.gapYMm;
+    if (style.vAlign == VAlign::Bottom) {
+        top += room - block.heightMm();
+    } else if (style.vAlign == VAlign::Center) {
+        top += (room - block.heightMm()) / 2;
+    }
+    painter->setPen(style.font.color);
+    block.draw(painter, units(QPointF(item.rect.left() + style.gapXMm, top)));
+}
+
+} // namespace
+
+void PagePainter::paintItem(QPainter* painter, const PageItem& item)
+{
+    if (item.fill.isValid() && item.kind != PageItem::Kind::Shape) {
+        painter->fillRect(units(item.rect), item.fill);
+    }
+    switch (item.kind) {
+    case PageItem::Kind::Text:
+        drawText(painter, item);
+        break;
+    case PageItem::Kind::RichText:
+        if (item.document) {
+            const QRectF content(item.rect.left() + item.gapXMm, item.rect.top() + item.gapYMm,
+                                 std::max(0.0, item.rect.width() - 2 * item.gapXMm),
+                                 std::max(0.0, item.rect.height() - item.gapYMm));
+            RichText::draw(painter, item.document.get(), units(content), item.docOffsetPx);
+        }
+        break;
+    case PageItem::Kind::Picture:
+        if (!item.image.isNull()) {
+            painter->save();
+            painter->setClipRect(units(item.rect), Qt::IntersectClip);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(units(item.imageRect), item.image);
+            painter->restore();
+        }
+        break;
+    case PageItem::Kind::Line: {
+        PenSpec spec = item.pen;
+        if (spec.widthMm <= 0) {
+            spec.widthMm = 1.0 / kPxPerMm;
+        }
+        painter->setPen(makePen(spec));
+        painter->drawLine(units(item.line.p1()), units(item.line.p2()));
+        if (spec.doubleLine) {
+            const double gap = spec.widthMm * 2 * kUnitsPerMm;
+            const QLineF second = QLineF(units(item.line.p1()), units(item.line.p2())).translated(0, gap);
+            painter->drawLine(second);
+        }
+        return;
+    }
+    case PageItem::Kind::Shape:
+        drawShape(painter, item);
+        break;
+    }
+    drawFrame(painter, item);
+}
+
+void PagePainter::paint(QPainter* painter, const RenderedPage& page, double devicePerMm)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->scale(devicePerMm / kUnitsPerMm, devicePerMm / kUnitsPerMm);
+    for (const PageItem& item : page.items) {
+        paintItem(painter, item);
+    }
+    painter->restore();
+}
+
+} // namespace ruduzav::report

@@ -1,0 +1,175 @@
+#include "report/engine/richtext.h"
+
+#include "report/engine/textblock.h"
+#include "report/engine/templatemodel.h"
+#include "report/rtf/rtfreader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+
+namespace ruduzav::report {
+
+namespace {
+
+// Documents measure fonts against this 96 dpi device, so one document unit is one design px everywhere.
+QPaintDevice* designDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(int(std::lround(96.0 / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(96.0 / 0.0254)));
+        return image;
+    }();
+    return &device;
+}
+
+std::shared_ptr<QTextDocument> newDocument()
+{
+    auto doc = std::make_shared<QTextDocument>();
+    doc->documentLayout()->setPaintDevice(designDevice());
+    doc->setDocumentMargin(0);
+    doc->setUndoRedoEnabled(false);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    doc->setDefaultFont(font);
+    return doc;
+}
+
+} // namespace
+
+std::shared_ptr<QTextDocument> RichText::fromBytes(const QByteArray& data)
+{
+    auto doc = newDocument();
+    QByteArrayView view(data);
+    if (rtf::isRtf(view)) {
+        if (!rtf::readRtf(view, doc.get())) {
+            doc->setPlainText(QString());
+        }
+    } else {
+        doc->setPlainText(QString::fromUtf8(data));
+    }
+    doc->documentLayout()->setPaintDevice(designDevice());
+    doc->setDocumentMargin(0);
+    return doc;
+}
+
+std::shared_ptr<QTextDocument> RichText::fromText(const QString& text)
+{
+    auto doc = newDocument();
+    if (rtf::isRtf(text)) {
+        if (!rtf::readRtf(text, doc.get())) {
+            doc->setPlainText(QString());
+        }
+    } else {
+        doc->setPlainText(text);
+    }
+    doc->documentLayout()->setPaintDevice(designDevice());
+    doc->setDocumentMargin(0);
+    return doc;
+}
+
+void RichText::expand(QTextDocument* doc, const QString& open, const QString& close, NameResolver& names,
+                      const std::function<QString(const QVariant&)>& formatValue, QStringList* failures)
+{
+    if (open.isEmpty() || close.isEmpty() || !doc->toPlainText().contains(open)) {
+        return;
+    }
+    QTextCursor cursor(doc);
+    int from = 0;
+    // Expressions do not cross paragraphs; each is replaced through a cursor so its formatting stays.
+    for (int guard = 0; guard < 10000; ++guard) {
+        const QString text = doc->toPlainText();
+        const qsizetype start = text.indexOf(open, from);
+        if (start < 0) {
+            break;
+        }
+        const qsizetype end = TextExpander::findClose(text, start + open.size(), open, close);
+        if (end < 0) {
+            break;
+        }
+        const QString inner = text.mid(start + open.size(), end - start - open.size());
+        QVariant value;
+        QString error;
+        if (!Expression::evaluate(inner, names, &value, &error)) {
+            if (failures) {
+                failures->append(open + inner + close + QStringLiteral(": ") + error);
+            }
+            from = int(end + close.size());
+            continue;
+        }
+        cursor.setPosition(int(start));
+        cursor.setPosition(int(end + close.size()), QTextCursor::KeepAnchor);
+        const QString replacement = value.typeId() == QMetaType::QString && rtf::isRtf(value.toString())
+                                        ? QString()
+                                        : formatValue(value);
+        if (replacement.isEmpty() && value.typeId() == QMetaType::QString && rtf::isRtf(value.toString())) {
+            QTextDocument inserted;
+            rtf::readRtf(value.toString(), &inserted);
+            cursor.insertFragment(QTextDocumentFragment(&inserted));
+            from = cursor.position();
+        } else {
+            QTextCharFormat format = cursor.charFormat();
+            cursor.insertText(replacement, format);
+            from = int(start + replacement.size());
+        }
+    }
+}
+
+double RichText::layout(QTextDocument* doc, double widthPx)
+{
+    doc->setTextWidth(std::max(1.0, widthPx));
+    return doc->size().height();
+}
+
+double RichText::breakBefore(QTextDocument* doc, double fromPx, double maxPx)
+{
+    const double limit = fromPx + maxPx;
+    double best = fromPx;
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QTextLayout* textLayout = block.layout();
+        if (!textLayout || textLayout->lineCount() == 0) {
+            if (rect.bottom() <= limit && rect.bottom() > best) {
+                best = rect.bottom();
+            }
+            continue;
+        }
+        for (int i = 0; i < textLayout->lineCount(); ++i) {
+            const QTextLine line = textLayout->lineAt(i);
+            const double bottom = rect.top() + line.y() + line.height();
+            if (bottom <= limit + 1e-6 && bottom > best) {
+                best = bottom;
+            }
+        }
+    }
+    return best;
+}
+
+void RichText::draw(QPainter* painter, QTextDocument* doc, const QRectF& target, double offsetPx)
+{
+    const double scale = kUnitsPerMm / kPxPerMm;
+    painter->save();
+    painter->setClipRect(target, Qt::IntersectClip);
+    painter->translate(target.left(), target.top() - offsetPx * scale);
+    painter->scale(scale, scale);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, offsetPx, target.width() / scale, target.height() / scale);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    doc->documentLayout()->draw(painter, context);
+    painter->restore();
+}
+
+QString RichText::plainText(const QTextDocument* doc)
+{
+    return doc->toPlainText();
+}
+
+} // namespace ruduzav::report

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "report/engine/expression.h"
+
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QTextDocument;
+
+namespace ruduzav::report {
+
+/// Rich text objects: RTF into a document laid out in design units (px at 96 dpi), expressions replaced in
+/// place keeping their formatting, measured, split at line boundaries and painted.
+class RichText
+{
+public:
+    /// A document from RTF bytes, RTF held as text, or plain text (shown as it stands).
+    static std::shared_ptr<QTextDocument> fromBytes(const QByteArray& data);
+    static std::shared_ptr<QTextDocument> fromText(const QString& text);
+
+    /// Replaces every [expression] of the document's text; failures stay as written and are reported.
+    static void expand(QTextDocument* doc, const QString& open, const QString& close, NameResolver& names,
+                       const std::function<QString(const QVariant&)>& formatValue, QStringList* failures);
+
+    /// Lays the document out for widthPx and returns its height in px.
+    static double layout(QTextDocument* doc, double widthPx);
+    /// The largest position in (fromPx, fromPx + maxPx] that falls between two lines; fromPx when the next
+    /// line does not fit.
+    static double breakBefore(QTextDocument* doc, double fromPx, double maxPx);
+    /// Paints the part [offsetPx, offsetPx + target height) of the document into target (painting units).
+    static void draw(QPainter* painter, QTextDocument* doc, const QRectF& target, double offsetPx);
+    /// The document's text without formatting.
+    static QString plainText(const QTextDocument* doc);
+};
+
+} // namespace ruduzav::report

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace ruduzav::report {
+
+/// Design units of the templates: pixels at 96 dpi. Paper sizes and margins are millimetres.
+constexpr double kPxPerMm = 3.77953;
+
+struct FontSpec
+{
+    QString family = QStringLiteral("Arial");
+    double pointSize = 10.0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QColor color = Qt::black;
+};
+
+struct FrameSpec
+{
+    /// Bit mask of the drawn sides: 1 left, 2 right, 4 top, 8 bottom.
+    int sides = 0;
+    double widthPx = 1.0;
+    QColor color = Qt::black;
+    Qt::PenStyle style = Qt::SolidLine;
+    bool doubleLine = false;
+};
+
+enum class HAlign { Left, Right, Center, Block };
+enum class VAlign { Top, Bottom, Center };
+enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
+enum class ShiftMode { Always, DontShift, WhenOverlapped };
+
+struct DisplayFormat
+{
+    enum class Kind { Text, Numeric, DateTime, Boolean };
+    Kind kind = Kind::Text;
+    QString formatStr;
+    QString decimalSeparator;
+};
+
+enum class ViewKind { Memo, Rich, Picture, Line, Shape };
+enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
+
+/// One object of a band (or of the page itself); geometry in px relative to its band.
+struct View
+{
+    ViewKind kind = ViewKind::Memo;
+    QString name;
+    QRectF geometry;
+    bool visible = true;
+    bool printable = true;
+
+    QString text;
+    QString dataSetName;
+    QString dataField;
+    bool allowExpressions = true;
+    QString openDelimiter = QStringLiteral("[");
+    QString closeDelimiter = QStringLiteral("]");
+    DisplayFormat format;
+    FontSpec font;
+    FrameSpec frame;
+    /// Background; invalid means transparent.
+    QColor fill;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = true;
+    double gapX = 2.0;
+    double gapY = 1.0;
+    double lineSpacing = 2.0;
+    StretchMode stretchMode = StretchMode::DontStretch;
+    ShiftMode shiftMode = ShiftMode::Always;
+    bool canShrink = false;
+    bool hideZeros = false;
+
+    /// Rich text stored in the template (RTF bytes).
+    QByteArray rtf;
+
+    /// Picture stored in the template: the image file bytes (PNG, JPEG, BMP, GIF).
+    QByteArray imageData;
+    bool keepAspectRatio = true;
+    bool stretched = true;
+    bool center = false;
+
+    bool diagonal = false;
+    ShapeKind shape = ShapeKind::Rectangle;
+    double curve = 0.0;
+};
+
+enum class BandKind {
+    ReportTitle,
+    ReportSummary,
+    PageHeader,
+    PageFooter,
+    Header,
+    Footer,
+    MasterData,
+    DetailData,
+    SubdetailData,
+    Data4,
+    Data5,
+    Data6,
+    GroupHeader,
+    GroupFooter,
+    Child,
+    ColumnHeader,
+    ColumnFooter,
+    Overlay
+};
+
+inline bool isDataBand(BandKind kind)
+{
+    return kind >= BandKind::MasterData && kind <= BandKind::Data6;
+}
+/// Nesting level of a data band: 0 master, 1 detail, 2 subdetail ...
+inline int dataLevel(BandKind kind)
+{
+    return static_cast<int>(kind) - static_cast<int>(BandKind::MasterData);
+}
+
+struct Band
+{
+    BandKind kind = BandKind::MasterData;
+    QString name;
+    /// Position on the design surface (orders the bands), not an output coordinate.
+    double top = 0.0;
+    double height = 0.0;
+    bool visible = true;
+    bool stretched = false;
+    bool startNewPage = false;
+    bool allowSplit = false;
+    bool printOnFirstPage = true;
+    bool printOnLastPage = true;
+    bool reprintOnNewPage = false;
+    QString dataSetName;
+    int rowCount = 0;
+    QString childName;
+    QString condition;
+    QColor fill;
+    FrameSpec frame;
+    std::vector<View> views;
+};
+
+struct TemplatePage
+{
+    QString name;
+    double paperWidth = 210.0;
+    double paperHeight = 297.0;
+    double leftMargin = 10.0;
+    double rightMargin = 10.0;
+    double topMargin = 10.0;
+    double bottomMargin = 10.0;
+    bool landscape = false;
+    bool titleBeforeHeader = true;
+    bool printIfEmpty = true;
+    QString dataSetName;
+    std::vector<Band> bands;
+    /// Objects placed on the page outside any band: drawn on every output page.
+    std::vector<View> freeViews;
+};
+
+/// A print template as read from its XML form.
+struct Template
+{
+    QString version;
+    bool oldFormat = false;
+    /// Dataset aliases the template enables, with the component names that refer to them.
+    std::vector<std::pair<QString, QString>> datasets; // (component, alias)
+    std::vector<std::pair<QString, QString>> variables; // (name, expression)
+    std::vector<TemplatePage> pages;
+    /// What the engine skipped while reading: shown in the preview, never fatal.
+    QStringList warnings;
+};
+
+} // namespace ruduzav::report

@@ -1,0 +1,727 @@
+#include "report/engine/templatereader.h"
+
+#include "common/error.h"
+#include "common/textcodec.h"
+#include "report/engine/propdata.h"
+#include "report/engine/xmlscanner.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <cstring>
+
+namespace ruduzav::report {
+
+namespace {
+
+struct ClassInfo
+{
+    const char* name;
+    BandKind kind;
+};
+
+const ClassInfo kBandClasses[] = {
+    {"TfrxReportTitle", BandKind::ReportTitle},     {"TfrxReportSummary", BandKind::ReportSummary},
+    {"TfrxPageHeader", BandKind::PageHeader},       {"TfrxPageFooter", BandKind::PageFooter},
+    {"TfrxHeader", BandKind::Header},               {"TfrxFooter", BandKind::Footer},
+    {"TfrxMasterData", BandKind::MasterData},       {"TfrxDetailData", BandKind::DetailData},
+    {"TfrxSubdetailData", BandKind::SubdetailData}, {"TfrxDataBand4", BandKind::Data4},
+    {"TfrxDataBand5", BandKind::Data5},             {"TfrxDataBand6", BandKind::Data6},
+    {"TfrxGroupHeader", BandKind::GroupHeader},     {"TfrxGroupFooter", BandKind::GroupFooter},
+    {"TfrxChild", BandKind::Child},                 {"TfrxColumnHeader", BandKind::ColumnHeader},
+    {"TfrxColumnFooter", BandKind::ColumnFooter},   {"TfrxOverlay", BandKind::Overlay},
+};
+
+bool equalsIgnoreCase(const QByteArray& a, const char* b)
+{
+    const qsizetype n = qsizetype(std::strlen(b));
+    return a.size() == n && qstrnicmp(a.constData(), b, n) == 0;
+}
+
+// Reads one element's attributes with the designer's value rules.
+class Attributes
+{
+public:
+    Attributes(const XmlElement& element, bool oldFormat, int codePage)
+        : m_element(element), m_oldFormat(oldFormat), m_codePage(codePage)
+    {
+    }
+
+    const QByteArray* raw(const char* name) const { return m_element.attribute(name); }
+    bool has(const char* name) const { return raw(name) != nullptr; }
+
+    QString text(const char* name, const QString& fallback = QString()) const
+    {
+        const QByteArray* value = raw(name);
+        if (!value) {
+            return fallback;
+        }
+        // Memo text is always UTF-8; other strings of old-format files are in the designer's code page.
+        if (TextCodec::isValidUtf8(value->constData(), value->size())) {
+            return QString::fromUtf8(*value);
+        }
+        Q_UNUSED(m_oldFormat);
+        return TextCodec::decode(*value, m_codePage);
+    }
+
+    double number(const char* name, double fallback) const
+    {
+        const QByteArray* value = raw(name);
+        double result = fallback;
+        if (value && TemplateReader::parseNumber(*value, &result)) {
+            return result;
+        }
+        return fallback;
+    }
+
+    int integer(const char* name, int fallback) const
+    {
+        const double value = number(name, fallback);
+        if (!std::isfinite(value) || value > 2147483647.0 || value < -2147483648.0) {
+            return fallback;
+        }
+        return int(std::lround(value));
+    }
+
+    bool boolean(const char* name, bool fallback) const
+    {
+        const QByteArray* value = raw(name);
+        if (!value) {
+            return fallback;
+        }
+        const QByteArray v = value->trimmed().toLower();
+        if (v == "true" || v == "1") {
+            return true;
+        }
+        if (v == "false" || v == "0") {
+            return false;
+        }
+        return fallback;
+    }
+
+    // An enumeration written by name (prefix dropped, case-insensitive) or by its ordinal.
+    int enumeration(const char* name, std::initializer_list<const char*> names, int fallback) const
+    {
+        const QByteArray* value = raw(name);
+        if (!value) {
+            return fallback;
+        }
+        double ordinal = 0;
+        if (TemplateReader::parseNumber(*value, &ordinal)) {
+            const int index = int(ordinal);
+            return index >= 0 && index < int(names.size()) ? index : fallback;
+        }
+        int index = 0;
+        for (const char* candidate : names) {
+            if (equalsIgnoreCase(value->trimmed(), candidate)) {
+                return index;
+            }
+            ++index;
+        }
+        return fallback;
+    }
+
+    QColor color(const char* name, const QColor& fallback) const
+    {
+        const QByteArray* value = raw(name);
+        return value ? TemplateReader::parseColor(*value) : fallback;
+    }
+
+private:
+    const XmlElement& m_element;
+    bool m_oldFormat;
+    int m_codePage;
+};
+
+bool isTrivialScript(const QString& script)
+{
+    QString code = script;
+    code.remove(QRegularExpression(QStringLiteral("\\{[^}]*\\}|\\(\\*.*?\\*\\)|//[^\\n]*"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    code = code.simplified().toLower();
+    code.remove(u' ');
+    return code.isEmpty() || code == QLatin1String("beginend.") || code == QLatin1String("{}");
+}
+
+class Reader
+{
+public:
+    Template run(const QByteArray& data)
+    {
+        XmlDocument doc = XmlScanner::parse(data);
+        const XmlElement& root = *doc.root;
+        const bool inherited = equalsIgnoreCase(root.name, "inherited");
+        if (!equalsIgnoreCase(root.name, "TfrxReport") && !inherited) {
+            throw Error(QStringLiteral("Rapor şablonu okunamadı: kök eleman TfrxReport değil!"));
+        }
+        m_template.oldFormat = !doc.hasStandalone;
+        m_oldFormat = m_template.oldFormat;
+        if (inherited) {
+            warn(QStringLiteral("Şablon başka bir şablondan türetilmiş; yalnız kendi nesneleri basıldı"));
+        }
+        if (!doc.encoding.isEmpty() && doc.encoding != "utf-8" && doc.encoding != "utf8") {
+            const int cp = doc.encoding.startsWith("windows-") ? doc.encoding.mid(8).toInt() : 0;
+            if (TextCodec::isSupported(cp)) {
+                m_codePage = cp;
+            }
+        }
+        Attributes attrs(root, m_oldFormat, m_codePage);
+        m_template.version = attrs.text("Version");
+        checkScript(attrs);
+        checkEvents(root, QStringLiteral("rapor"));
+        if (const QByteArray* propData = attrs.raw("PropData")) {
+            readRootPropData(*propData);
+        }
+        for (const auto& child : root.children) {
+            const QByteArray& name = child->name;
+            if (equalsIgnoreCase(name, "Datasets")) {
+                readDatasets(*child);
+            } else if (equalsIgnoreCase(name, "Variables")) {
+                readVariables(*child);
+            } else if (equalsIgnoreCase(name, "TfrxReportPage") || (inherited && equalsIgnoreCase(name, "inherited"))) {
+                readPage(*child);
+            } else if (equalsIgnoreCase(name, "TfrxDataPage") || equalsIgnoreCase(name, "Style") ||
+                       equalsIgnoreCase(name, "Watermarks")) {
+                // design-time data components and styles: nothing to print
+            } else if (equalsIgnoreCase(name, "TfrxDialogPage")) {
+                warn(QStringLiteral("Diyalog sayfası atlandı: ") + nameOf(*child));
+            } else {
+                warn(QStringLiteral("Bilinmeyen eleman atlandı: ") + QString::fromLatin1(name));
+            }
+        }
+        if (m_template.pages.empty()) {
+            warn(QStringLiteral("Şablonda basılacak sayfa yok"));
+        }
+        return std::move(m_template);
+    }
+
+private:
+    void warn(const QString& text)
+    {
+        if (!m_template.warnings.contains(text)) {
+            m_template.warnings << text;
+        }
+    }
+
+    QString nameOf(const XmlElement& element) const
+    {
+        return Attributes(element, m_oldFormat, m_codePage).text("Name");
+    }
+
+    void checkScript(const Attributes& attrs)
+    {
+        const QString script = attrs.text("ScriptText.Text");
+        if (!isTrivialScript(script)) {
+            warn(QStringLiteral("Şablonun betik kodu çalıştırılmadı"));
+        }
+    }
+
+    void checkEvents(const XmlElement& element, const QString& owner)
+    {
+        for (const auto& [key, value] : element.attributes) {
+            if (key.size() > 2 && key.startsWith("On") && !value.trimmed().isEmpty() && !key.contains('.')) {
+                warn(QStringLiteral("Betik olayı çalıştırılmadı: ") + owner + u'.' + QString::fromLatin1(key));
+            }
+        }
+    }
+
+    void addDataset(const QString& component, const QString& alias)
+    {
+        if (!alias.isEmpty() || !component.isEmpty()) {
+            m_template.datasets.emplace_back(component, alias.isEmpty() ? component : alias);
+        }
+    }
+
+    void readDatasets(const XmlElement& element)
+    {
+        for (const auto& item : element.children) {
+            Attributes attrs(*item, m_oldFormat, m_codePage);
+            addDataset(attrs.text("DataSet"), attrs.text("DataSetName"));
+        }
+    }
+
+    void readVariables(const XmlElement& element)
+    {
+        for (const auto& item : element.children) {
+            Attributes attrs(*item, m_oldFormat, m_codePage);
+            const QString name = attrs.text("Name");
+            if (!name.isEmpty() && !name.startsWith(u' ')) {
+                m_template.variables.emplace_back(name, attrs.text("Value"));
+            }
+        }
+    }
+
+    // Older designers keep the dataset and variable lists in the root's PropData, each item a string of
+    // XML attributes.
+    void readRootPropData(const QByteArray& hex)
+    {
+        bool damaged = false;
+        const std::vector<PropEntry> entries = PropData::decode(hex, &damaged);
+        if (damaged) {
+            warn(QStringLiteral("Raporun ek verisi (PropData) bozuk; okunabilen kısmı kullanıldı"));
+        }
+        static const QRegularExpression attribute(QStringLiteral("([A-Za-z_.]+)\\s*=\\s*\"([^\"]*)\""));
+        for (const char* listName : {"Datasets", "Variables"}) {
+            const PropValue* list = PropData::find(entries, listName);
+            if (!list) {
+                continue;
+            }
+            for (const PropValue& item : list->items) {
+                if (item.type != PropValue::Type::String) {
+                    continue;
+                }
+                const QString text = TextCodec::isValidUtf8(item.bytes.constData(), item.bytes.size())
+                                         ? QString::fromUtf8(item.bytes)
+                                         : TextCodec::decode(item.bytes, m_codePage);
+                QString component, alias, name, value;
+                auto it = attribute.globalMatch(text);
+                while (it.hasNext()) {
+                    const auto match = it.next();
+                    const QString key = match.captured(1);
+                    const QString val = match.captured(2).replace(QLatin1String("&#34;"), QLatin1String("\""));
+                    if (key.compare(QLatin1String("DataSet"), Qt::CaseInsensitive) == 0) {
+                        component = val;
+                    } else if (key.compare(QLatin1String("DataSetName"), Qt::CaseInsensitive) == 0) {
+                        alias = val;
+                    } else if (key.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0) {
+                        name = val;
+                    } else if (key.compare(QLatin1String("Value"), Qt::CaseInsensitive) == 0) {
+                        value = val;
+                    }
+                }
+                if (std::strcmp(listName, "Datasets") == 0) {
+                    addDataset(component, alias);
+                } else if (!name.isEmpty() && !name.startsWith(u' ')) {
+                    m_template.variables.emplace_back(name, value);
+                }
+            }
+        }
+    }
+
+    FontSpec readFont(const Attributes& attrs, const FontSpec& parent)
+    {
+        FontSpec font = parent;
+        const int charset = attrs.integer("Font.Charset", 1);
+        Q_UNUSED(charset);
+        if (attrs.has("Font.Name")) {
+            font.family = attrs.text("Font.Name");
+        }
+        if (attrs.has("Font.Height")) {
+            const double height = attrs.number("Font.Height", -13);
+            font.pointSize = std::abs(height) * 72.0 / 96.0;
+        } else if (attrs.has("Font.Size")) {
+            font.pointSize = attrs.number("Font.Size", 10);
+        }
+        if (!(font.pointSize >= 1.0)) {
+            font.pointSize = 1.0;
+        }
+        font.pointSize = std::min(font.pointSize, 400.0);
+        if (attrs.has("Font.Style")) {
+            const int style = attrs.integer("Font.Style", 0);
+            font.bold = style & 1;
+            font.italic = style & 2;
+            font.underline = style & 4;
+            font.strikeOut = style & 8;
+        }
+        if (attrs.has("Font.Color")) {
+            QColor color = attrs.color("Font.Color", Qt::black);
+            font.color = color.isValid() ? color : QColor(Qt::black);
+        }
+        return font;
+    }
+
+    static int frameSides(const QByteArray& value)
+    {
+        double number = 0;
+        if (TemplateReader::parseNumber(value, &number)) {
+            return int(number) & 15;
+        }
+        int sides = 0;
+        const QByteArray lower = value.toLower();
+        sides |= lower.contains("ftleft") ? 1 : 0;
+        sides |= lower.contains("ftright") ? 2 : 0;
+        sides |= lower.contains("fttop") ? 4 : 0;
+        sides |= lower.contains("ftbottom") ? 8 : 0;
+        return sides;
+    }
+
+    FrameSpec readFrame(const Attributes& attrs)
+    {
+        FrameSpec frame;
+        if (const QByteArray* typ = attrs.raw("Frame.Typ")) {
+            frame.sides = frameSides(*typ);
+        }
+        frame.widthPx = std::clamp(attrs.number("Frame.Width", 1.0), 0.0, 100.0);
+        const QColor color = attrs.color("Frame.Color", Qt::black);
+        frame.color = color.isValid() ? color : QColor(Qt::black);
+        const int style = attrs.enumeration(
+            "Frame.Style", {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"},
+            0);
+        static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine,  Qt::DotLine, Qt::DashDotLine,
+                                              Qt::DashDotDotLine, Qt::SolidLine, Qt::DotLine, Qt::DotLine};
+        frame.style = styles[style];
+        frame.doubleLine = style == 5;
+        return frame;
+    }
+
+    static QColor readFill(const Attributes& attrs)
+    {
+        QColor fill;
+        if (attrs.has("Color")) {
+            fill = attrs.color("Color", QColor());
+        }
+        if (attrs.has("Fill.BackColor")) {
+            fill = attrs.color("Fill.BackColor", QColor());
+        }
+        return fill;
+    }
+
+    QRectF readGeometry(const Attributes& attrs)
+    {
+        auto clampPx = [](double v) { return std::isfinite(v) ? std::clamp(v, -100000.0, 100000.0) : 0.0; };
+        return QRectF(clampPx(attrs.number("Left", 0)), clampPx(attrs.number("Top", 0)),
+                      std::max(0.0, clampPx(attrs.number("Width", 0))),
+                      std::max(0.0, clampPx(attrs.number("Height", 0))));
+    }
+
+    void readPage(const XmlElement& element)
+    {
+        Attributes attrs(element, m_oldFormat, m_codePage);
+        TemplatePage page;
+        page.name = attrs.text("Name");
+        auto mm = [&](const char* name, double fallback, double low, double high) {
+            const double v = attrs.number(name, fallback);
+            return std::isfinite(v) ? std::clamp(v, low, high) : fallback;
+        };
+        page.paperWidth = mm("PaperWidth", 210, 10, 5000);
+        page.paperHeight = mm("PaperHeight", 297, 10, 5000);
+        page.leftMargin = mm("LeftMargin", 10, 0, 1000);
+        page.rightMargin = mm("RightMargin", 10, 0, 1000);
+        page.topMargin = mm("TopMargin", 10, 0, 1000);
+        page.bottomMargin = mm("BottomMargin", 10, 0, 1000);
+        // Margins that leave no printable area are dropped rather than giving pages of nothing.
+        if (page.leftMargin + page.rightMargin > page.paperWidth - 5) {
+            page.leftMargin = page.rightMargin = 0;
+        }
+        if (page.topMargin + page.bottomMargin > page.paperHeight - 5) {
+            page.topMargin = page.bottomMargin = 0;
+        }
+        page.landscape = attrs.enumeration("Orientation", {"poPortrait", "poLandscape"}, 0) == 1;
+        page.titleBeforeHeader = attrs.boolean("TitleBeforeHeader", true);
+        page.printIfEmpty = attrs.boolean("PrintIfEmpty", true);
+        page.dataSetName = datasetAlias(attrs);
+        if (attrs.integer("Columns", 1) > 1) {
+            warn(QStringLiteral("Sayfa sütunları desteklenmiyor; tek sütun basıldı"));
+        }
+        checkEvents(element, page.name);
+        const FontSpec pageFont = readFont(attrs, FontSpec());
+        for (const auto& child : element.children) {
+            const XmlElement& e = *child;
+            const ClassInfo* band = nullptr;
+            for (const ClassInfo& info : kBandClasses) {
+                if (equalsIgnoreCase(e.name, info.name)) {
+                    band = &info;
+                    break;
+                }
+            }
+            if (band) {
+                page.bands.push_back(readBand(e, band->kind, pageFont));
+            } else if (std::optional<View> view = readView(e, pageFont)) {
+                page.freeViews.push_back(std::move(*view));
+            }
+        }
+        m_template.pages.push_back(std::move(page));
+    }
+
+    QString datasetAlias(const Attributes& attrs)
+    {
+        QString alias = attrs.text("DataSetName");
+        if (alias.isEmpty()) {
+            const QString component = attrs.text("DataSet");
+            for (const auto& [comp, name] : m_template.datasets) {
+                if (comp.compare(component, Qt::CaseInsensitive) == 0) {
+                    return name;
+                }
+            }
+            alias = component.section(u'.', -1);
+        }
+        return alias;
+    }
+
+    Band readBand(const XmlElement& element, BandKind kind, const FontSpec& pageFont)
+    {
+        Attributes attrs(element, m_oldFormat, m_codePage);
+        Band band;
+        band.kind = kind;
+        band.name = attrs.text("Name");
+        const QRectF geometry = readGeometry(attrs);
+        band.top = geometry.top();
+        band.height = geometry.height();
+        band.visible = attrs.boolean("Visible", true);
+        band.stretched = attrs.boolean("Stretched", false);
+        band.startNewPage = attrs.boolean("StartNewPage", false);
+        band.allowSplit = attrs.boolean("AllowSplit", false);
+        band.printOnFirstPage = attrs.boolean("PrintOnFirstPage", true);
+        band.printOnLastPage = attrs.boolean("PrintOnLastPage", true);
+        band.reprintOnNewPage = attrs.boolean("ReprintOnNewPage", false);
+        band.dataSetName = isDataBand(kind) ? datasetAlias(attrs) : QString();
+        band.rowCount = std::clamp(attrs.integer("RowCount", 0), 0, 100000);
+        band.childName = attrs.text("Child");
+        band.condition = attrs.text("Condition");
+        band.fill = readFill(attrs);
+        band.frame = readFrame(attrs);
+        if (attrs.boolean("Vertical", false)) {
+            warn(QStringLiteral("Dikey bantlar desteklenmiyor: ") + band.name);
+        }
+        if (!attrs.text("Filter").isEmpty()) {
+            warn(QStringLiteral("Bant süzgeci uygulanmadı: ") + band.name);
+        }
+        if (attrs.integer("Columns", 1) > 1) {
+            warn(QStringLiteral("Bant sütunları desteklenmiyor: ") + band.name);
+        }
+        checkEvents(element, band.name);
+        const FontSpec bandFont = readFont(attrs, pageFont);
+        for (const auto& child : element.children) {
+            if (std::optional<View> view = readView(*child, bandFont)) {
+                band.views.push_back(std::move(*view));
+            }
+        }
+        return band;
+    }
+
+    std::optional<View> readView(const XmlElement& element, const FontSpec& parentFont)
+    {
+        const QByteArray& cls = element.name;
+        View view;
+        if (equalsIgnoreCase(cls, "TfrxMemoView") || equalsIgnoreCase(cls, "TfrxSysMemoView") ||
+            equalsIgnoreCase(cls, "TfrxDMPMemoView")) {
+            view.kind = ViewKind::Memo;
+        } else if (equalsIgnoreCase(cls, "TfrxRichView")) {
+            view.kind = ViewKind::Rich;
+        } else if (equalsIgnoreCase(cls, "TfrxPictureView")) {
+            view.kind = ViewKind::Picture;
+        } else if (equalsIgnoreCase(cls, "TfrxLineView")) {
+            view.kind = ViewKind::Line;
+        } else if (equalsIgnoreCase(cls, "TfrxShapeView")) {
+            view.kind = ViewKind::Shape;
+        } else {
+            const QString name = nameOf(element);
+            warn(QStringLiteral("Desteklenmeyen nesne atlandı: ") + (name.isEmpty() ? QString() : name + u' ') + u'(' +
+                 QString::fromLatin1(cls.left(60)) + u')');
+            return std::nullopt;
+        }
+        Attributes attrs(element, m_oldFormat, m_codePage);
+        view.name = attrs.text("Name");
+        view.geometry = readGeometry(attrs);
+        view.visible = attrs.boolean("Visible", true);
+        view.printable = attrs.boolean("Printable", true);
+        view.dataSetName = datasetAlias(attrs);
+        view.dataField = attrs.text("DataField");
+        view.frame = readFrame(attrs);
+        view.fill = readFill(attrs);
+        view.font = attrs.boolean("ParentFont", true) ? parentFont : readFont(attrs, parentFont);
+        view.stretchMode = StretchMode(
+            attrs.enumeration("StretchMode", {"smDontStretch", "smActualHeight", "smMaxHeight"}, 0));
+        view.shiftMode = ShiftMode(attrs.enumeration("ShiftMode", {"smAlways", "smDontShift", "smWhenOverlapped"}, 0));
+        view.gapX = std::clamp(attrs.number("GapX", 2), 0.0, 1000.0);
+        view.gapY = std::clamp(attrs.number("GapY", 1), 0.0, 1000.0);
+        view.allowExpressions = attrs.boolean("AllowExpressions", true);
+        const QString delimiters = attrs.text("ExpressionDelimiters", QStringLiteral("[,]"));
+        const qsizetype comma = delimiters.indexOf(u',');
+        if (comma > 0 && comma < delimiters.size() - 1) {
+            view.openDelimiter = delimiters.left(comma);
+            view.closeDelimiter = delimiters.mid(comma + 1);
+        }
+        checkEvents(element, view.name);
+
+        switch (view.kind) {
+        case ViewKind::Memo:
+            readMemo(attrs, view);
+            break;
+        case ViewKind::Rich:
+            readRich(attrs, view);
+            break;
+        case ViewKind::Picture:
+            readPicture(attrs, view);
+            break;
+        case ViewKind::Line:
+            view.diagonal = attrs.boolean("Diagonal", false);
+            if (!view.diagonal) {
+                view.frame.sides = view.geometry.width() > view.geometry.height() ? 4 : 1;
+            }
+            break;
+        case ViewKind::Shape:
+            view.shape = ShapeKind(attrs.enumeration("Shape",
+                                                     {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
+                                                      "skDiamond", "skDiagonal1", "skDiagonal2"},
+                                                     0));
+            view.curve = std::clamp(attrs.number("Curve", 0), 0.0, 1000.0);
+            break;
+        }
+        return view;
+    }
+
+    void readMemo(const Attributes& attrs, View& view)
+    {
+        view.text = attrs.text("Text");
+        if (view.text.isEmpty() && attrs.has("Memo.UTF8W")) {
+            view.text = attrs.text("Memo.UTF8W");
+        }
+        view.hAlign = HAlign(attrs.enumeration("HAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, 0));
+        view.vAlign = VAlign(attrs.enumeration("VAlign", {"vaTop", "vaBottom", "vaCenter"}, 0));
+        view.wordWrap = attrs.boolean("WordWrap", true);
+        view.lineSpacing = std::clamp(attrs.number("LineSpacing", 2), -100.0, 1000.0);
+        view.canShrink = attrs.boolean("CanShrink", false);
+        view.hideZeros = attrs.boolean("HideZeros", false);
+        view.format.kind = DisplayFormat::Kind(
+            attrs.enumeration("DisplayFormat.Kind", {"fkText", "fkNumeric", "fkDateTime", "fkBoolean"}, 0));
+        view.format.formatStr = attrs.text("DisplayFormat.FormatStr");
+        view.format.decimalSeparator = attrs.text("DisplayFormat.DecimalSeparator");
+        if (attrs.boolean("AllowHTMLTags", false)) {
+            warn(QStringLiteral("HTML etiketleri düz metin olarak basıldı: ") + view.name);
+        }
+        if (attrs.number("Rotation", 0) != 0) {
+            warn(QStringLiteral("Döndürülmüş metin düz basıldı: ") + view.name);
+        }
+    }
+
+    void readRich(const Attributes& attrs, View& view)
+    {
+        if (const QByteArray* hex = attrs.raw("PropData")) {
+            bool damaged = false;
+            const std::vector<PropEntry> entries = PropData::decode(*hex, &damaged);
+            if (const PropValue* rich = PropData::find(entries, "RichEdit")) {
+                view.rtf = rich->bytes;
+            }
+            if (damaged) {
+                warn(QStringLiteral("Zengin metin verisi bozuk: ") + view.name);
+            }
+        }
+    }
+
+    void readPicture(const Attributes& attrs, View& view)
+    {
+        view.keepAspectRatio = attrs.boolean("KeepAspectRatio", true);
+        view.stretched = attrs.boolean("Stretched", true);
+        view.center = attrs.boolean("Center", false);
+        if (const QByteArray* hex = attrs.raw("Picture.PropData")) {
+            bool damaged = false;
+            const std::vector<PropEntry> entries = PropData::decode(*hex, &damaged);
+            if (const PropValue* data = PropData::find(entries, "Data")) {
+                view.imageData = PropData::pictureBytes(data->bytes);
+                if (view.imageData.isEmpty() && !data->bytes.isEmpty()) {
+                    warn(QStringLiteral("Resim biçimi desteklenmiyor: ") + view.name);
+                }
+            }
+            if (damaged) {
+                warn(QStringLiteral("Resim verisi bozuk: ") + view.name);
+            }
+        }
+    }
+
+    Template m_template;
+    bool m_oldFormat = false;
+    int m_codePage = 1254;
+};
+
+} // namespace
+
+Template TemplateReader::read(const QByteArray& data)
+{
+    return Reader().run(data);
+}
+
+bool TemplateReader::parseNumber(const QByteArray& text, double* value)
+{
+    QByteArray cleaned;
+    cleaned.reserve(text.size());
+    for (const char c : text) {
+        if (c == ',') {
+            cleaned += '.';
+        } else if (c != ' ' && c != '\t') {
+            cleaned += c;
+        }
+    }
+    if (cleaned.isEmpty() || cleaned.size() > 64) {
+        return false;
+    }
+    bool ok = false;
+    const double parsed = cleaned.toDouble(&ok);
+    if (!ok || !std::isfinite(parsed)) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+QColor TemplateReader::parseColor(const QByteArray& text)
+{
+    double number = 0;
+    if (!parseNumber(text, &number) || number < -2147483648.0 || number > 4294967295.0) {
+        const QByteArray name = text.trimmed().toLower();
+        if (name == "clnone" || name == "cltransparent") {
+            return {};
+        }
+        static const std::pair<const char*, QRgb> names[] = {
+            {"clblack", 0x000000}, {"clwhite", 0xFFFFFF},  {"clred", 0xFF0000},    {"clgreen", 0x008000},
+            {"clblue", 0x0000FF},  {"clyellow", 0xFFFF00}, {"clgray", 0x808080},   {"clsilver", 0xC0C0C0},
+            {"clnavy", 0x000080},  {"clmaroon", 0x800000}, {"clwindow", 0xFFFFFF}, {"clwindowtext", 0x000000},
+        };
+        for (const auto& [colorName, rgb] : names) {
+            if (name == colorName) {
+                return QColor::fromRgb(rgb);
+            }
+        }
+        return {};
+    }
+    const quint32 value = quint32(qint64(number));
+    if (value == 0x1FFFFFFF || value == 0x20000000) {
+        return {}; // clNone, clDefault: transparent
+    }
+    if (value & 0x80000000) {
+        // System colours: fixed stand-ins.
+        switch (value & 0xFF) {
+        case 5: // clWindow
+        case 14: // clHighlightText
+            return QColor(Qt::white);
+        case 15: // clBtnFace
+            return QColor(0xF0, 0xF0, 0xF0);
+        case 16: // clBtnShadow
+            return QColor(0xA0, 0xA0, 0xA0);
+        case 13: // clHighlight
+            return QColor(0x00, 0x78, 0xD7);
+        default:
+            return QColor(Qt::black);
+        }
+    }
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+int TemplateReader::codePageForCharset(int charset)
+{
+    switch (charset) {
+    case 0:
+        return 1252;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 163:
+        return 1258;
+    case 204:
+        return 1251;
+    case 238:
+        return 1250;
+    case 222:
+        return 874;
+    default:
+        return 1254;
+    }
+}
+
+} // namespace ruduzav::report

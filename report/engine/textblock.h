@@ -1,0 +1,56 @@
+#pragma once
+
+#include "report/engine/pagemodel.h"
+
+#include <QFont>
+#include <QPointF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QTextLayout;
+
+namespace ruduzav::report {
+
+/// Painting units of the page painter: 1/100 mm. Text is laid out in these units at every resolution, so
+/// what was measured at layout time is what every output draws.
+constexpr double kUnitsPerMm = 100.0;
+
+/// The font of a FontSpec sized in painting units (hinting off, so widths do not depend on the device).
+QFont unitFont(const FontSpec& spec);
+
+/// A memo's text laid out for one width: paragraphs split at line breaks, lines wrapped at words,
+/// each line as high as the font plus the line spacing.
+class TextBlock
+{
+public:
+    TextBlock(const QString& text, const TextStyle& style, double widthMm);
+    ~TextBlock();
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    double heightMm() const { return m_heightUnits / kUnitsPerMm; }
+    int lineCount() const { return int(m_lines.size()); }
+    /// Bottom of line index (0-based) from the top of the text, mm.
+    double lineBottomMm(int index) const;
+    /// The text of lines [first, last), paragraph breaks kept.
+    QString textOfLines(int first, int last) const;
+    /// Draws the text with its top-left at origin (painting units).
+    void draw(QPainter* painter, const QPointF& origin) const;
+
+private:
+    struct Line
+    {
+        int paragraph;
+        int start;
+        int length;
+        double bottom;
+    };
+    QStringList m_paragraphs;
+    std::vector<std::unique_ptr<QTextLayout>> m_layouts;
+    std::vector<Line> m_lines;
+    double m_heightUnits = 0.0;
+};
+
+} // namespace ruduzav::report
