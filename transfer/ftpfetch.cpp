@@ -68,19 +68,26 @@ public:
     static size_t onHeader(char* data, size_t size, size_t count, void* self)
     {
         const size_t length = size * count;
-        return static_cast<FetchRun*>(self)->header(QByteArray::fromRawData(data, qsizetype(length))) ? length : 0;
+        auto* run = static_cast<FetchRun*>(self);
+        bool go = false;
+        run->guarded([&] { go = run->header(QByteArray::fromRawData(data, qsizetype(length))); });
+        return go ? length : 0;
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* self)
     {
         const size_t length = size * count;
-        return static_cast<FetchRun*>(self)->receive(data, length) ? length : 0;
+        auto* run = static_cast<FetchRun*>(self);
+        bool go = false;
+        run->guarded([&] { go = run->receive(data, length); });
+        return go ? length : 0;
     }
 
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
     {
+        auto* run = static_cast<FetchRun*>(self);
         if (type == CURLINFO_HEADER_OUT) {
-            static_cast<FetchRun*>(self)->commandSent(QByteArray(data, qsizetype(size)));
+            run->guarded([&] { run->commandSent(QByteArray(data, qsizetype(size))); });
         }
         return 0;
     }
@@ -198,8 +205,12 @@ private:
         if (m_began) {
             return true;
         }
-        m_began = true;
-        return guarded([this] { Q_EMIT client().workBegin(); });
+        if (m_error) {
+            return false;
+        }
+        // A begin handler that failed gets no end event.
+        m_began = guarded([this] { Q_EMIT client().workBegin(); });
+        return m_began;
     }
 
     bool receive(const char* data, size_t length)

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void reportsSizeAboveFourGiB();
     void slotsMayProcessEvents();
     void refusesNestedFetchOnBusyClient();
+    void slotErrorsEndTheFetch_data();
+    void slotErrorsEndTheFetch();
 
 private:
     static FtpClient* newClient(QObject* parent)
@@ -164,11 +166,14 @@ void FtpFetchTest::fetchesIntoPlace_data()
     QTest::newRow("multi-level folder") << Folder << RemoteName << "CWD RAPOR/2016/06/06" << m_content << none;
     QTest::newRow("absolute folder") << "/RAPOR/2016/06/06/" << RemoteName << "CWD /RAPOR/2016/06/06" << m_content
                                      << none;
-    QTest::newRow("folder without slash") << "RAPOR/2015/12/31" << "7.pdf" << "CWD RAPOR/2015/12/31"
-                                          << pattern(4000, 7) << none;
-    QTest::newRow("names with spaces and Turkish letters")
-        << "Şube raporları/2016/" << "rapor #1.pdf" << "CWD Şube raporları/2016" << pattern(70000, 9) << none;
-    QTest::newRow("empty file") << Folder << "0.pdf" << "CWD RAPOR/2016/06/06" << QByteArray() << none;
+    QTest::newRow("folder without slash") << "RAPOR/2015/12/31"
+                                          << "7.pdf"
+                                          << "CWD RAPOR/2015/12/31" << pattern(4000, 7) << none;
+    QTest::newRow("names with spaces and Turkish letters") << "Şube raporları/2016/"
+                                                           << "rapor #1.pdf"
+                                                           << "CWD Şube raporları/2016" << pattern(70000, 9) << none;
+    QTest::newRow("empty file") << Folder << "0.pdf"
+                                << "CWD RAPOR/2016/06/06" << QByteArray() << none;
     QTest::newRow("server without SIZE") << Folder << RemoteName << "CWD RAPOR/2016/06/06" << m_content << noSize;
 }
 
@@ -447,6 +452,48 @@ void FtpFetchTest::refusesNestedFetchOnBusyClient()
     QCOMPARE(readAll(local.filePath(QStringLiteral("outer.pdf"))), m_content);
     QCOMPARE(entries(local.path()), QStringList{QStringLiteral("outer.pdf")});
     QVERIFY(!client->isBusy());
+}
+
+void FtpFetchTest::slotErrorsEndTheFetch_data()
+{
+    QTest::addColumn<bool>("inBegin");
+    QTest::newRow("begin handler") << true;
+    QTest::newRow("progress handler") << false;
+}
+
+void FtpFetchTest::slotErrorsEndTheFetch()
+{
+    // An error raised in a handler must not unwind through the transfer library: the fetch ends with it.
+    QFETCH(bool, inBegin);
+    FtpTestServer server;
+    server.addFile(Folder + RemoteName, m_content);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("r.pdf"));
+    QObject owner;
+    FtpClient* client = newClient(&owner);
+    EventLog log(*client);
+    if (inBegin) {
+        connect(client, &FtpClient::workBegin, this, [] { throw ruduzav::Error(QStringLiteral("Aralık dışı!")); });
+    } else {
+        connect(client, &FtpClient::work, this, [](qint64 bytes) {
+            if (bytes > 100000) {
+                throw ruduzav::Error(QStringLiteral("Aralık dışı!"));
+            }
+        });
+    }
+    try {
+        FetchFile(*client, RemoteName, target, server.host(), Folder, FtpTestServer::User, FtpTestServer::Password,
+                  server.port());
+        QFAIL("the fetch did not fail");
+    } catch (const ruduzav::Error& e) {
+        QCOMPARE(e.message(), QStringLiteral("Aralık dışı!"));
+    }
+    QCOMPARE(log.events.count(QStringLiteral("begin")), 1);
+    QCOMPARE(log.events.contains(QStringLiteral("end")), !inBegin);
+    QVERIFY(entries(local.path()).isEmpty());
+    QVERIFY(!client->isBusy());
+    QVERIFY2(server.waitForSessionsClosed(1), "the connection was left open after the failure");
 }
 
 QTEST_GUILESS_MAIN(FtpFetchTest)
