@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <limits>
+
 namespace ruduzav {
 
 namespace {
@@ -43,8 +45,12 @@ int UpdateGauge::percentDone() const
         return 0;
     }
     // Fractions of a percent are dropped, so 100 % shows only once everything is there.
-    const double done = double(m_progress - m_minimum) / double(m_maximum - m_minimum);
-    return qBound(0, int(done * 100.0), 100);
+    const qint64 done = m_progress - m_minimum;
+    const qint64 range = m_maximum - m_minimum;
+    if (range > std::numeric_limits<qint64>::max() / 100) {
+        return qBound(0, int(done / (range / 100)), 100);
+    }
+    return int(done * 100 / range);
 }
 
 QString UpdateGauge::text() const
