@@ -10,6 +10,8 @@
 #include "db/reportquery.h"
 #include "db/search.h"
 #include "db/udm.h"
+#include "report/signedreport.h"
+#include "transfer/ftpfetch.h"
 #include "report/rtf/rtfreader.h"
 
 #include <QAction>
@@ -133,6 +135,9 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     setCentralWidget(central);
+
+    IdFTP1 = new FtpClient(this);
+    IdFTP1->setObjectName(QStringLiteral("IdFTP1"));
 
     buildMenu();
     buildTopPanel();
@@ -397,7 +402,13 @@ void Tfrmmain::Kopyala1Click()
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-void Tfrmmain::RzBitBtn3Click() {}
+void Tfrmmain::RzBitBtn3Click()
+{
+    const ReportRow* row = qrhasta->currentRow();
+    SignedReportCommand command(*IdFTP1, [] { return ReadSetting(QStringLiteral("IP")); },
+                                Settings::read().ftpPort(), QDir::currentPath(), RzLauncher1, waitBeforeLaunch);
+    command.run(row ? SignedReportRow::from(*row) : SignedReportRow());
+}
 
 void Tfrmmain::OnlineGncelle1Click() {}
 

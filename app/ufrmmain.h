@@ -22,6 +22,7 @@ class QMouseEvent;
 namespace ruduzav {
 
 class Tdm;
+class FtpClient;
 class ReportQuery;
 class ReportListModel;
 
@@ -97,6 +98,12 @@ public:
     QMenu* popsag = nullptr;
     QAction* Kopyala1 = nullptr;
     QAction* OnlineGncelle1 = nullptr;
+    /// The FTP client of the signed-report download.
+    FtpClient* IdFTP1 = nullptr;
+    /// The shell launcher: opens a downloaded file with the desktop's default application (tests replace it).
+    std::function<bool(const QString&)> RzLauncher1;
+    /// The blocking wait before the launch (tests replace it).
+    std::function<void(int)> waitBeforeLaunch;
     /// The search query: the fetched rows and the current row that the list, the viewer and the commands use.
     ReportQuery* qrhasta = nullptr;
     /// The list's table view over qrhasta (columns, row colours, filter row).
