@@ -27,8 +27,7 @@ public:
 
     /// Shows the dialog modally; when the new program was started, asks this one to end once the dialog has
     /// closed (the event loops return) and returns true.
-    static bool execute(QWidget* parent, const update::UpdateServer& server = {},
-                        const QString& executablePath = {});
+    static bool execute(QWidget* parent, const update::UpdateServer& server = {}, const QString& executablePath = {});
 
     /// True once the new executable has been started; the dialog then closes and the program should end.
     bool restartStarted() const { return m_restartStarted; }

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void cleanup();
 
     void looksAsDesigned();
+    void gauge_data();
+    void gauge();
     void closesWhenIdle();
     void dragMovesWindow();
 
@@ -188,6 +190,39 @@ void TestFrmonline::looksAsDesigned()
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QTRY_COMPARE(QApplication::focusWidget(), dialog.RzBitBtn1);
+}
+
+void TestFrmonline::gauge_data()
+{
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<qint64>("progress");
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("busy");
+
+    QTest::newRow("start") << qint64(5000) << qint64(0) << qint64(0) << "0%" << false;
+    QTest::newRow("just short of one percent") << qint64(5000) << qint64(49) << qint64(49) << "0%" << false;
+    QTest::newRow("one byte short of all") << qint64(5000) << qint64(4999) << qint64(4999) << "99%" << false;
+    QTest::newRow("all") << qint64(5000) << qint64(5000) << qint64(5000) << "100%" << false;
+    QTest::newRow("more than reported is held at the end")
+        << qint64(5000) << qint64(9000) << qint64(5000) << "100%" << false;
+    QTest::newRow("3 GiB file, half") << qint64(3) * 1024 * 1024 * 1024 << qint64(3) * 512 * 1024 * 1024
+                                      << qint64(3) * 512 * 1024 * 1024 << "50%" << false;
+    QTest::newRow("5 GiB file, a quarter") << qint64(5) * 1024 * 1024 * 1024 << qint64(5) * 256 * 1024 * 1024
+                                           << qint64(5) * 256 * 1024 * 1024 << "25%" << false;
+    QTest::newRow("unknown size") << qint64(-1) << qint64(1234) << qint64(0) << QString() << true;
+}
+
+void TestFrmonline::gauge()
+{
+    QFETCH(qint64, maximum);
+    QFETCH(qint64, progress);
+    UpdateGauge gauge;
+    gauge.setRange(0, maximum);
+    gauge.setProgress(progress);
+    QTEST(gauge.progress(), "shown");
+    QTEST(gauge.text(), "text");
+    QTEST(gauge.isBusy(), "busy");
 }
 
 void TestFrmonline::closesWhenIdle()
@@ -298,9 +333,8 @@ void TestFrmonline::programEndsAfterRestart()
     QEventLoop programLoop;
     bool dialogOpen = false;
     bool ended = false;
-    QTimer::singleShot(0, this, [&] {
-        ended = Tfrmonline::execute(nullptr, serverSettings(server), program.executable());
-    });
+    QTimer::singleShot(0, this,
+                       [&] { ended = Tfrmonline::execute(nullptr, serverSettings(server), program.executable()); });
     QTimer::singleShot(50, this, [&] {
         auto* dialog = qobject_cast<Tfrmonline*>(QApplication::activeModalWidget());
         dialogOpen = dialog && dialog->isVisible();
