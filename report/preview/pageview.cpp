@@ -1,0 +1,62 @@
+#include "report/preview/pageview.h"
+
+#include "report/engine/pagepainter.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace ruduzav::report {
+
+namespace {
+constexpr int kBorder = 12;
+}
+
+PageView::PageView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PageView::setPage(const RenderedPage* page)
+{
+    m_page = page;
+    resize(sizeHint());
+    updateGeometry();
+    update();
+}
+
+void PageView::setZoom(double zoom)
+{
+    m_zoom = std::clamp(zoom, 0.1, 8.0);
+    resize(sizeHint());
+    updateGeometry();
+    update();
+}
+
+double PageView::pixelsPerMm() const
+{
+    return logicalDpiX() / 25.4 * m_zoom;
+}
+
+QSize PageView::sizeHint() const
+{
+    const QSizeF paper = m_page ? m_page->paperMm : QSizeF(210, 297);
+    return QSize(int(std::ceil(paper.width() * pixelsPerMm())) + 2 * kBorder,
+                 int(std::ceil(paper.height() * pixelsPerMm())) + 2 * kBorder);
+}
+
+void PageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    if (!m_page) {
+        return;
+    }
+    const double perMm = pixelsPerMm();
+    const QRectF paper(kBorder, kBorder, m_page->paperMm.width() * perMm, m_page->paperMm.height() * perMm);
+    painter.fillRect(paper.translated(3, 3), QColor(0, 0, 0, 80));
+    painter.fillRect(paper, Qt::white);
+    painter.translate(paper.topLeft());
+    PagePainter::paint(&painter, *m_page, perMm);
+}
+
+} // namespace ruduzav::report

@@ -1,0 +1,223 @@
+#include "report/ufrmrapor.h"
+
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "db/fieldvalue.h"
+#include "db/search.h"
+#include "db/udm.h"
+#include "report/preview/reportpreview.h"
+
+#include <QBuffer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+#include <memory>
+
+namespace ruduzav {
+
+namespace {
+
+enum class FieldType { Number, Text, Date };
+
+// Declared types of the patient-report dataset, in field order.
+const FieldType kPatientReportTypes[] = {
+    FieldType::Number, FieldType::Text,   FieldType::Text,   FieldType::Text,   FieldType::Date,   // KODU..DOGUM_TARIHI
+    FieldType::Text,   FieldType::Text,   FieldType::Text,   FieldType::Number, FieldType::Text,   // ..DOGUM_YERI
+    FieldType::Number, FieldType::Text,   FieldType::Date,   FieldType::Number, FieldType::Number, // ..MALIYIL_KODU
+    FieldType::Number, FieldType::Number, FieldType::Text,   FieldType::Text,   FieldType::Text,   // ..KURUMTURU
+    FieldType::Text,   FieldType::Text,   FieldType::Text,   FieldType::Number, FieldType::Text,   // ..SERVIS
+    FieldType::Text,   FieldType::Number, FieldType::Number, FieldType::Number, FieldType::Text,   // ..POLIKLINIK
+    FieldType::Number, FieldType::Number, FieldType::Date,   FieldType::Text,   FieldType::Number, // ..KULLANICI_KODU_1
+    FieldType::Number, FieldType::Text,   FieldType::Text,   FieldType::Text,   FieldType::Text,   // ..H_PROTOKOL
+    FieldType::Text,   FieldType::Text,   FieldType::Text,                                         // ..TANINOTU
+};
+
+const FieldType kDoctorTypes[] = {FieldType::Number, FieldType::Text, FieldType::Text, FieldType::Number,
+                                  FieldType::Text,   FieldType::Text, FieldType::Text, FieldType::Text};
+
+QVariant converted(const QVariant& value, FieldType type)
+{
+    if (value.isNull()) {
+        return {};
+    }
+    switch (type) {
+    case FieldType::Number: {
+        const std::optional<double> number = field::toNumber(value);
+        return number ? QVariant(*number) : QVariant();
+    }
+    case FieldType::Date: {
+        const QDateTime date = field::toDateTime(value);
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
+    case FieldType::Text:
+        return field::toText(value);
+    }
+    return {};
+}
+
+template<size_t N>
+void fetchInto(QSqlQuery& query, report::MemoryDataSource& target, const FieldType (&types)[N])
+{
+    target.clear();
+    while (query.next()) {
+        std::vector<QVariant> values;
+        values.reserve(N);
+        for (size_t i = 0; i < N; ++i) {
+            values.push_back(converted(query.value(int(i)), types[i]));
+        }
+        target.addRecord(std::move(values));
+    }
+    if (query.lastError().isValid()) {
+        throw LayerError(query.lastError().text());
+    }
+}
+
+} // namespace
+
+Tfrmrapor::Tfrmrapor(Tdm& dm, QWidget* owner)
+    : QObject(owner),
+      qrhasta(qrhastaLines()),
+      qrdoktor(qrdoktorLines()),
+      hastaraporu(QStringLiteral("hastaraporu"), hastaraporuFields()),
+      imzadoktor(QStringLiteral("imzadoktor"), imzadoktorFields()),
+      m_dm(dm),
+      m_owner(owner)
+{
+    setObjectName(QStringLiteral("frmrapor"));
+    frxReport1.setDataSources({&hastaraporu, &imzadoktor});
+}
+
+Tfrmrapor::~Tfrmrapor() = default;
+
+QStringList Tfrmrapor::qrhastaLines()
+{
+    QStringList lines{
+        QStringLiteral(
+            "SELECT pr.kodu,ds.adi,ds.soyadi,ds.adi||' '||ds.soyadi adisoyadi,ds.dogum_tarihi, ds.cinsiyeti,  ds.anne_adi,"),
+        QStringLiteral("       ds.baba_adi, ds.tckimlik_no, ds.dogum_yeri,  pr.kullanici_kodu,pr.defter_no,"),
+        QStringLiteral("       pr.islem_tarihi, pr.firma_kodu, pr.maliyil_kodu, pr.kurum_kodu,pr.SIGORTAKURUM_KODU,"),
+        QStringLiteral("       kl.KULLANICI_ADI,kl.ADI||' '||kl.SOYADI kullaniciadisoyadi,kt.ADI kurumturu,"),
+        QStringLiteral("       kr.adi kurumadi,dr.adi||' '||dr.soyadi doktoradisoyadi,dr.DIPLOMA_NO,dr.TCKIMLIK_NO "
+                       "doktortcno,"),
+        QStringLiteral(
+            "       ks.ADI servis,pr.DURUMU,pr.SERVIS_KODU,pr.DOKTOR_KODU,pr.POLIKLINIK_KODU,kp.ADI poliklinik,"),
+        QStringLiteral("       rp.kodu, rp.islem_kodu, rp.tarih, rp.rapor, rp.kullanici_kodu,"),
+        QStringLiteral("       rp.doktor_kodu,rp.aciklama,rp.durumu,rp.arsivdurum,pr.H_PROTOKOL,rp.MAKROSKOPI,rp.MIKROSKOPI,"
+                       "rp.TANINOTU "),
+    };
+    // The FROM line and the eight joins are those of the search statement.
+    lines << searchStatementLines().mid(8, 9);
+    lines << QStringLiteral("where pr.kodu=:kd");
+    return lines;
+}
+
+QStringList Tfrmrapor::qrdoktorLines()
+{
+    return {
+        QStringLiteral("SELECT dr.kodu, dr.adi, dr.soyadi, dr.tckimlik_no, dr.diploma_no,dr.adi||' '||dr.soyadi "
+                       "adisoyadi,dr.turu,dr.imza"),
+        QStringLiteral("  FROM ov.hbs_doktor dr"),
+        QStringLiteral("where dr.kodu=:kd"),
+    };
+}
+
+QStringList Tfrmrapor::hastaraporuFields()
+{
+    return QStringList{
+        QStringLiteral("KODU"),           QStringLiteral("ADI"),
+        QStringLiteral("SOYADI"),         QStringLiteral("ADISOYADI"),
+        QStringLiteral("DOGUM_TARIHI"),   QStringLiteral("CINSIYETI"),
+        QStringLiteral("ANNE_ADI"),       QStringLiteral("BABA_ADI"),
+        QStringLiteral("TCKIMLIK_NO"),    QStringLiteral("DOGUM_YERI"),
+        QStringLiteral("KULLANICI_KODU"), QStringLiteral("DEFTER_NO"),
+        QStringLiteral("ISLEM_TARIHI"),   QStringLiteral("FIRMA_KODU"),
+        QStringLiteral("MALIYIL_KODU"),   QStringLiteral("KURUM_KODU"),
+        QStringLiteral("SIGORTAKURUM_KODU"), QStringLiteral("KULLANICI_ADI"),
+        QStringLiteral("KULLANICIADISOYADI"), QStringLiteral("KURUMTURU"),
+        QStringLiteral("KURUMADI"),       QStringLiteral("DOKTORADISOYADI"),
+        QStringLiteral("DIPLOMA_NO"),     QStringLiteral("DOKTORTCNO"),
+        QStringLiteral("SERVIS"),         QStringLiteral("DURUMU"),
+        QStringLiteral("SERVIS_KODU"),    QStringLiteral("DOKTOR_KODU"),
+        QStringLiteral("POLIKLINIK_KODU"), QStringLiteral("POLIKLINIK"),
+        QStringLiteral("KODU_1"),         QStringLiteral("ISLEM_KODU"),
+        QStringLiteral("TARIH"),          QStringLiteral("RAPOR"),
+        QStringLiteral("KULLANICI_KODU_1"), QStringLiteral("DOKTOR_KODU_1"),
+        QStringLiteral("ACIKLAMA"),       QStringLiteral("DURUMU_1"),
+        QStringLiteral("ARSIVDURUM"),     QStringLiteral("H_PROTOKOL"),
+        QStringLiteral("MAKROSKOPI"),     QStringLiteral("MIKROSKOPI"),
+        QStringLiteral("TANINOTU"),
+    };
+}
+
+QStringList Tfrmrapor::imzadoktorFields()
+{
+    return QStringList{QStringLiteral("KODU"),       QStringLiteral("ADI"),        QStringLiteral("SOYADI"),
+                       QStringLiteral("TCKIMLIK_NO"), QStringLiteral("DIPLOMA_NO"), QStringLiteral("ADISOYADI"),
+                       QStringLiteral("TURU"),       QStringLiteral("IMZA")};
+}
+
+void Tfrmrapor::openPatientReport(double kodu)
+{
+    QSqlQuery query = m_dm.baglan.execute(qrhasta, {{QStringLiteral("kd"), kodu}});
+    fetchInto(query, hastaraporu, kPatientReportTypes);
+}
+
+void Tfrmrapor::openDoctor(double doktorKodu)
+{
+    QSqlQuery query = m_dm.baglan.execute(qrdoktor, {{QStringLiteral("kd"), doktorKodu}});
+    fetchInto(query, imzadoktor, kDoctorTypes);
+}
+
+QByteArray Tfrmrapor::fetchTemplate()
+{
+    m_dm.qrrapor.setLine(5, QStringLiteral(" and rp.adi=:radi"));
+    QSqlQuery query = m_dm.baglan.execute(m_dm.qrrapor, {{QStringLiteral("radi"), templateName()}});
+    if (!query.next()) {
+        if (query.lastError().isValid()) {
+            throw LayerError(query.lastError().text());
+        }
+        throw Error(QStringLiteral("Rapor Kaydı Bulunamadı!"));
+    }
+    const QVariant value = query.value(1);
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+}
+
+void Tfrmrapor::showReport(const QByteArray& templateBytes)
+{
+    // The engine's own failures end the print in its error box; the command itself goes on.
+    report::PreparedReport prepared;
+    try {
+        QBuffer stream;
+        stream.setData(templateBytes);
+        stream.open(QIODevice::ReadOnly);
+        stream.seek(0);
+        frxReport1.loadFromStream(stream);
+        prepared = frxReport1.prepare();
+    } catch (const Failure& failure) {
+        Dialogs::showError(m_owner, failure.message());
+        return;
+    } catch (const std::exception& e) {
+        Dialogs::showError(m_owner, QStringLiteral("Rapor hazırlanamadı: ") + QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    report::ReportPreview::showModal(std::move(prepared), m_owner);
+}
+
+void Tfrmrapor::print(double kodu, std::optional<double> doktorKodu)
+{
+    openPatientReport(kodu);
+    openDoctor(doktorKodu.value_or(0.0));
+    const QByteArray templateBytes = fetchTemplate();
+    showReport(templateBytes);
+}
+
+void printReport(Tdm& dm, QWidget* owner, std::optional<double> kodu, std::optional<double> doktorKodu)
+{
+    if (!kodu) {
+        throw Error(QStringLiteral("Rapor Seçiniz!"));
+    }
+    const auto form = std::make_unique<Tfrmrapor>(dm, owner);
+    form->print(*kodu, doktorKodu);
+}
+
+} // namespace ruduzav
