@@ -1003,7 +1003,7 @@ void Parser::textBytes(const unsigned char* begin, const unsigned char* end)
                 commitFont();
             } else if (m_font.name.size() < kMaxFontName) {
                 if (*p < 0x80 || !m_utf8) {
-                    m_decoder.setCodePage(codePageForCharset(m_font.charset, m_ansiCodePage));
+                    m_decoder.setCodePage(fontNameCodePage());
                     m_decoder.decodeByte(*p, m_font.name);
                 } else {
                     const qsizetype n = qMin<qsizetype>(utf8Length(*p), end - p);
@@ -1047,7 +1047,7 @@ void Parser::hexByte(unsigned char byte)
         return;
     case Dest::FontTable:
         if (m_font.name.size() < kMaxFontName) {
-            m_decoder.setCodePage(codePageForCharset(m_font.charset, m_ansiCodePage));
+            m_decoder.setCodePage(fontNameCodePage());
             m_decoder.decodeByte(byte, m_font.name);
         }
         return;
@@ -1244,6 +1244,13 @@ void Parser::commitColor()
         }
     }
     m_red = m_green = m_blue = -1;
+}
+
+int Parser::fontNameCodePage() const
+{
+    // The names of symbol fonts are ordinary text.
+    const int codePage = codePageForCharset(m_font.charset, m_ansiCodePage);
+    return codePage < 0 ? m_ansiCodePage : codePage;
 }
 
 int Parser::codePageForFont(int number) const

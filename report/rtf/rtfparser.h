@@ -69,6 +69,7 @@ private:
     void finishPicture();
     void finishFontTable();
     int codePageForFont(int number) const;
+    int fontNameCodePage() const;
     void setAnsiCodePage(int codePage);
     int fieldLink(int field);
     Border* borderTarget();

@@ -103,6 +103,8 @@ class RtfReaderTest : public QObject
 private Q_SLOTS:
     void decodesText_data();
     void decodesText();
+    void decodesInline_data();
+    void decodesInline();
     void stringOverloadKeepsUnicode();
     void characterFormatting();
     void paragraphFormatting();
@@ -177,6 +179,54 @@ void RtfReaderTest::decodesText()
         QString docText = doc.toPlainText();
         QCOMPARE(docText.replace(QChar(0xFFFC), QString()), QString(expected).replace(QChar(0xA0), QLatin1Char(' ')));
     }
+}
+
+void RtfReaderTest::decodesInline_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Shift_JIS pairs across escapes")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}\\f0 \\'82\\'a0\\'82\\'a2x}")
+        << QStringLiteral("あいx");
+    QTest::newRow("GBK") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'c4\\'e3\\'ba\\'c3}")
+                         << QStringLiteral("你好");
+    QTest::newRow("ansicpg without fonts") << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}") << QStringLiteral("αβ");
+    QTest::newRow("mac roman") << QByteArray("{\\rtf1\\mac \\'8a\\'9f}") << QStringLiteral("äü");
+    QTest::newRow("charset 0 follows ansicpg 1254")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\f0 \\'fe\\'dd}")
+        << QStringLiteral("şİ");
+    QTest::newRow("default font's charset before any \\\\f")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset162 Tahoma;}}\\'fe\\plain\\'f0}")
+        << QStringLiteral("şğ");
+    QTest::newRow("wingdings bullet") << QByteArray("{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset2 Wingdings;}{\\f1 Arial;}}{\\f0\\'a7}x}")
+                                      << QStringLiteral("▪x");
+    QTest::newRow("caps in Turkish") << QByteArray("{\\rtf1\\ansi\\ansicpg1254\\lang1055{\\caps tan\\'fd i}}")
+                                     << QStringLiteral("TANI İ");
+    QTest::newRow("uc0 and uc2") << QByteArray("{\\rtf1 \\uc0\\u351 a{\\uc2\\u287 xyb}\\u305?c}") << QStringLiteral("şağbı?c");
+    QTest::newRow("fallback counts escapes and symbols")
+        << QByteArray("{\\rtf1\\uc3\\u351\\'3f\\~\\emdash x}") << QStringLiteral("şx");
+    QTest::newRow("fallback ends at a group") << QByteArray("{\\rtf1\\uc4\\u351 a{b}c}") << QStringLiteral("şbc");
+    QTest::newRow("special characters") << QByteArray("{\\rtf1 a\\~b\\-c\\_d\\\\e\\{f\\}}")
+                                        << QStringLiteral("a\u00A0b\u00ADc\u2011d\\e{f}");
+    QTest::newRow("raw line ends are not text") << QByteArray("{\\rtf1 ba\r\nk\r\n\\par\r\nson}")
+                                                << QStringLiteral("bak\nson");
+    QTest::newRow("backslash before a line end is a paragraph") << QByteArray("{\\rtf1 a\\\nb}")
+                                                                << QStringLiteral("a\nb");
+    QTest::newRow("only the last paragraph mark is dropped") << QByteArray("{\\rtf1 a\\par\\par}")
+                                                             << QStringLiteral("a\n");
+    QTest::newRow("text after the document is ignored") << QByteArray("{\\rtf1 a}b{c}") << QStringLiteral("a");
+    QTest::newRow("urtf is UTF-8") << QByteArray("{\\urtf1 \xc5\x9f\xc4\x9f}") << QStringLiteral("şğ");
+}
+
+void RtfReaderTest::decodesInline()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QCOMPARE(rtf::plainText(rtf), expected);
+    QTextDocument doc;
+    QVERIFY(rtf::readRtf(rtf, &doc));
+    QCOMPARE(doc.toPlainText(), QString(expected).replace(QChar(0xA0), QLatin1Char(' ')));
 }
 
 void RtfReaderTest::stringOverloadKeepsUnicode()
