@@ -11,6 +11,7 @@
 #include "db/search.h"
 #include "db/udm.h"
 #include "report/signedreport.h"
+#include "transfer/Ufrmonline.h"
 #include "transfer/ftpfetch.h"
 #include "report/rtf/rtfreader.h"
 
@@ -48,6 +49,15 @@ const QString kButtonStyle = QStringLiteral(
     "QPushButton:hover { background: rgb(226, 236, 246); }"
     "QPushButton:pressed { background: rgb(204, 220, 236); }"
     "QPushButton:disabled { color: gray; }");
+
+/// Tahoma where the workstation has it, else a face of similar width.
+QFont tahomaFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Verdana"),
+                      QStringLiteral("DejaVu Sans")});
+    return font;
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top)
 {
@@ -125,7 +135,7 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("OV Yazılım-Rapor Programı -V2016-0606-1"));
-    QFont tahoma(QStringLiteral("Tahoma"));
+    QFont tahoma = tahomaFont();
     tahoma.setPixelSize(11);
     setFont(tahoma);
     resize(1218, 611);
@@ -200,6 +210,8 @@ void Tfrmmain::buildTopPanel()
     RzBitBtn3 = makeButton(p, QStringLiteral("RzBitBtn3"), QStringLiteral("E-Imzalı Raporu"), QStyle::SP_ArrowDown);
     RzBitBtn3->setGeometry(998, 23, 120, 25);
 
+    fitTopPanel();
+
     // Tab order of the designed panel.
     const QList<QWidget*> order{editkurumno, editsifre,    editprotokol, editadisoyadi, btnara,   btnrapor,
                                 editbas,     editbit,      editsistemno, RzBitBtn1,     rdteslim, RzBitBtn3};
@@ -211,6 +223,38 @@ void Tfrmmain::buildTopPanel()
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn1Click(); }); });
     connect(btnrapor, &QPushButton::clicked, this, [this] { guard([this] { btnraporClick(); }); });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn3Click(); }); });
+}
+
+void Tfrmmain::fitTopPanel()
+{
+    // The designed positions assume Tahoma; with a wider face a control grows to show its text and the
+    // controls right of it move along, keeping the designed order and grouping.
+    const QFontMetrics metrics(RzPanel1->font());
+    auto needed = [&](QWidget* widget) {
+        if (qobject_cast<MaskedEdit*>(widget)) {
+            return metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 10;
+        }
+        return widget->sizeHint().width();
+    };
+    const QList<std::pair<QWidget*, QLabel*>> row{
+        {editkurumno, RzLabel1}, {editsifre, RzLabel2},  {editprotokol, RzLabel3}, {editsistemno, RzLabel6},
+        {editadisoyadi, RzLabel4}, {editbas, nullptr},   {editbit, nullptr},       {rdteslim, nullptr},
+        {btnara, nullptr},       {RzBitBtn1, nullptr},   {btnrapor, nullptr},      {RzBitBtn3, nullptr}};
+    int shift = 0;
+    for (const auto& [widget, label] : row) {
+        QRect rect = widget->geometry();
+        const bool isEdit = qobject_cast<QLineEdit*>(widget) && !qobject_cast<MaskedEdit*>(widget);
+        const int width = isEdit ? qMax(rect.width(), label->sizeHint().width()) : qMax(rect.width(), needed(widget));
+        if (label) {
+            label->move(label->x() + shift, label->y());
+        }
+        rect.moveLeft(rect.left() + shift);
+        shift += width - rect.width();
+        rect.setWidth(width);
+        widget->setGeometry(rect);
+    }
+    // "Zaman Aralığı" stands over the two time fields.
+    RzLabel5->move((editbas->x() + editbit->geometry().right() - RzLabel5->width()) / 2, RzLabel5->y());
 }
 
 void Tfrmmain::buildLowerArea()
@@ -253,7 +297,7 @@ void Tfrmmain::buildLowerArea()
     QPalette palette = rcrapor->palette();
     palette.setColor(QPalette::Base, QColor(255, 255, 225));
     rcrapor->setPalette(palette);
-    QFont tahoma(QStringLiteral("Tahoma"));
+    QFont tahoma = tahomaFont();
     tahoma.setPointSize(8);
     rcrapor->setFont(tahoma);
     rcrapor->document()->setDefaultFont(tahoma);
@@ -410,6 +454,23 @@ void Tfrmmain::RzBitBtn3Click()
     command.run(row ? SignedReportRow::from(*row) : SignedReportRow());
 }
 
-void Tfrmmain::OnlineGncelle1Click() {}
+void Tfrmmain::OnlineGncelle1Click()
+{
+    runModal([this] { Tfrmonline::execute(this); });
+}
+
+void Tfrmmain::runModal(const std::function<void()>& show)
+{
+    // The main window getting the focus back from a modal window is no activate step; the activation
+    // arrives after the modal loop has returned, so the count drops only once pending events are through.
+    ++m_modalDepth;
+    try {
+        show();
+    } catch (...) {
+        QTimer::singleShot(0, this, [this] { --m_modalDepth; });
+        throw;
+    }
+    QTimer::singleShot(0, this, [this] { --m_modalDepth; });
+}
 
 } // namespace ruduzav

@@ -114,6 +114,9 @@ protected:
 
 private:
     void buildTopPanel();
+    void fitTopPanel();
+    /// Shows a modal window of the program (the print preview, the update dialog).
+    void runModal(const std::function<void()>& show);
     void buildLowerArea();
     void buildMenu();
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
