@@ -31,6 +31,48 @@ const ClassInfo kBandClasses[] = {
     {"TfrxColumnFooter", BandKind::ColumnFooter},   {"TfrxOverlay", BandKind::Overlay},
 };
 
+// Strict UTF-8 check: old templates mix UTF-8 with the designer's ANSI code page.
+bool isUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        int follow = 0;
+        unsigned int code = 0;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= follow) {
+            return false;
+        }
+        for (int i = 1; i <= follow; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if ((follow == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (follow == 3 && (code < 0x10000 || code > 0x10FFFF))) {
+            return false;
+        }
+        p += follow + 1;
+    }
+    return true;
+}
+
 bool equalsIgnoreCase(const QByteArray& a, const char* b)
 {
     const qsizetype n = qsizetype(std::strlen(b));
@@ -56,7 +98,7 @@ public:
             return fallback;
         }
         // Memo text is always UTF-8; other strings of old-format files are in the designer's code page.
-        if (TextCodec::isValidUtf8(value->constData(), value->size())) {
+        if (isUtf8(*value)) {
             return QString::fromUtf8(*value);
         }
         Q_UNUSED(m_oldFormat);
@@ -269,7 +311,7 @@ private:
                 if (item.type != PropValue::Type::String) {
                     continue;
                 }
-                const QString text = TextCodec::isValidUtf8(item.bytes.constData(), item.bytes.size())
+                const QString text = isUtf8(item.bytes)
                                          ? QString::fromUtf8(item.bytes)
                                          : TextCodec::decode(item.bytes, m_codePage);
                 QString component, alias, name, value;
