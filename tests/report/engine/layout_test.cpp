@@ -1,4 +1,282 @@
-#include <QTest>
-class Placeholder : public QObject { Q_OBJECT };
-QTEST_MAIN(Placeholder)
+#include "enginefixture.h"
+
+#include "report/engine/richtext.h"
+
+#include <QTextDocument>
+#include <algorithm>
+
+using namespace ruduzav;
+using namespace ruduzav::report;
+using ruduzav::test::itemsWithText;
+using ruduzav::test::listDataset;
+using ruduzav::test::near;
+using ruduzav::test::prepare;
+
+namespace {
+
+QStringList names(int count)
+{
+    QStringList list;
+    for (int i = 1; i <= count; ++i) {
+        list << QStringLiteral("Hasta %1").arg(i);
+    }
+    return list;
+}
+
+// Texts of a page from top to bottom.
+QStringList textsInOrder(const RenderedPage& page)
+{
+    std::vector<const PageItem*> texts;
+    for (const PageItem& item : page.items) {
+        if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
+            texts.push_back(&item);
+        }
+    }
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const PageItem* a, const PageItem* b) { return a->rect.top() < b->rect.top() - 0.01; });
+    QStringList out;
+    for (const PageItem* item : texts) {
+        out << item->text;
+    }
+    return out;
+}
+
+const PageItem* single(const RenderedPage& page, const QString& text)
+{
+    const auto found = itemsWithText(page, text);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+} // namespace
+
+class LayoutTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bandsInMillimetres()
+    {
+        const auto source = listDataset({QStringLiteral("AYŞE"), QStringLiteral("İSMAİL"), QStringLiteral("ÇAĞRI")});
+        const PreparedReport report = prepare(QStringLiteral("layout_basic.fr3"), source.get());
+        QCOMPARE(report.pages.size(), size_t(1));
+        const RenderedPage& page = report.pages[0];
+        QCOMPARE(page.paperMm, QSizeF(210, 297));
+
+        const PageItem* title = single(page, QStringLiteral("LİSTE BAŞLIĞI"));
+        QVERIFY(title);
+        QVERIFY(near(title->rect.left(), 10) && near(title->rect.top(), 10));
+        QVERIFY(near(title->rect.width(), 100) && near(title->rect.height(), 10));
+
+        const QStringList expected{QStringLiteral("AYŞE"), QStringLiteral("İSMAİL"), QStringLiteral("ÇAĞRI")};
+        for (int i = 0; i < expected.size(); ++i) {
+            const PageItem* name = single(page, expected.at(i));
+            QVERIFY2(name, qPrintable(expected.at(i)));
+            QVERIFY(near(name->rect.left(), 11));
+            QVERIFY2(near(name->rect.top(), 20 + 5 * i), qPrintable(QString::number(name->rect.top())));
+            QVERIFY(near(name->rect.width(), 50) && near(name->rect.height(), 5));
+            QCOMPARE(name->frameSides, 15);
+            QVERIFY(near(name->pen.widthMm, 0.5 / kPxPerMm));
+            const PageItem* line = single(page, QStringLiteral("%1. kayıt").arg(i + 1));
+            QVERIFY(line);
+            QVERIFY(near(line->rect.left(), 160) && near(line->rect.top(), 20 + 5 * i));
+        }
+        // The page footer sits at the bottom of the printable area.
+        const PageItem* footer = single(page, QStringLiteral("Sayfa 1 / 1"));
+        QVERIFY(footer);
+        QVERIFY2(near(footer->rect.top(), 297 - 10 - 10 + 1), qPrintable(QString::number(footer->rect.top())));
+    }
+
+    void recordsBreakOntoNewPages()
+    {
+        const auto source = listDataset(names(60));
+        const PreparedReport report = prepare(QStringLiteral("layout_basic.fr3"), source.get());
+        QCOMPARE(report.pages.size(), size_t(2));
+        // 10 mm header, 5 mm per record, footer from 277 mm: 51 records fit on the first page.
+        QVERIFY(single(report.pages[0], QStringLiteral("Hasta 51")));
+        QVERIFY(!single(report.pages[0], QStringLiteral("Hasta 52")));
+        const PageItem* first = single(report.pages[1], QStringLiteral("Hasta 52"));
+        QVERIFY(first);
+        QVERIFY(near(first->rect.top(), 20));
+        QVERIFY(single(report.pages[1], QStringLiteral("LİSTE BAŞLIĞI")));
+        QVERIFY(single(report.pages[0], QStringLiteral("Sayfa 1 / 2")));
+        QVERIFY(single(report.pages[1], QStringLiteral("Sayfa 2 / 2")));
+        QVERIFY(single(report.pages[1], QStringLiteral("60. kayıt")));
+        for (const RenderedPage& page : report.pages) {
+            for (const PageItem& item : page.items) {
+                QVERIFY(item.rect.bottom() <= 287 + 0.1);
+            }
+        }
+    }
+
+    void stretchedTextMovesWhatFollows()
+    {
+        const QString text = QStringLiteral("Formalin içinde gönderilen doku parçası kesit yüzü homojen görünümde. ").repeated(6);
+        const auto source = listDataset({QStringLiteral("AYŞE")}, {}, text);
+        const PreparedReport report = prepare(QStringLiteral("stretch.fr3"), source.get());
+        QCOMPARE(report.pages.size(), size_t(1));
+        const RenderedPage& page = report.pages[0];
+        const PageItem* memo = single(page, text);
+        QVERIFY(memo);
+        QVERIFY(near(memo->rect.top(), 10));
+        QVERIFY2(memo->rect.height() > 15, qPrintable(QString::number(memo->rect.height())));
+        // Below the stretched memo and overlapping it: keeps its 2 mm distance.
+        const PageItem* below = single(page, QStringLiteral("alt satır"));
+        QVERIFY(below);
+        QVERIFY(near(below->rect.top(), memo->rect.bottom() + 2));
+        // Beside it: stays where it was designed.
+        const PageItem* beside = single(page, QStringLiteral("yan satır"));
+        QVERIFY(beside);
+        QVERIFY(near(beside->rect.top(), 17));
+        // The child band follows the grown band.
+        const PageItem* child = single(page, QStringLiteral("çocuk bant AYŞE"));
+        QVERIFY(child);
+        QVERIFY(near(child->rect.top(), below->rect.bottom()));
+    }
+
+    void stretchedBandBreaksAcrossPages()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 150; ++i) {
+            lines << QStringLiteral("satır %1").arg(i);
+        }
+        const QString text = lines.join(u'\n');
+        const auto source = listDataset({QStringLiteral("AYŞE")}, {}, text);
+        const PreparedReport report = prepare(QStringLiteral("stretch.fr3"), source.get());
+        QVERIFY(report.pages.size() >= 2);
+        QStringList parts;
+        for (size_t p = 0; p < report.pages.size(); ++p) {
+            for (const PageItem& item : report.pages[p].items) {
+                if (item.kind == PageItem::Kind::Text && item.text.startsWith(QStringLiteral("satır"))) {
+                    parts << item.text;
+                    QVERIFY(item.rect.bottom() <= 287 + 0.1);
+                    if (p > 0) {
+                        QVERIFY(near(item.rect.top(), 10));
+                    }
+                }
+            }
+        }
+        QVERIFY(parts.size() >= 2);
+        QCOMPARE(parts.join(u'\n'), text);
+        // What followed the memo comes after its last part.
+        const RenderedPage& last = report.pages.back();
+        const PageItem* below = single(last, QStringLiteral("alt satır"));
+        QVERIFY(below);
+        QVERIFY(below->rect.top() > 10);
+        QVERIFY(single(last, QStringLiteral("çocuk bant AYŞE")));
+    }
+
+    void headersFootersGroupsInDesignOrder()
+    {
+        const auto source = listDataset({QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b1")},
+                                        {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")});
+        const PreparedReport report = prepare(QStringLiteral("groups.fr3"), source.get());
+        QCOMPARE(report.pages.size(), size_t(1));
+        const QStringList expected{
+            QStringLiteral("BAŞLIK"),      QStringLiteral("ÜST"),      QStringLiteral("GRUP A"),
+            QStringLiteral("KAYIT a1"),    QStringLiteral("KAYIT a2"), QStringLiteral("GRUP SONU A"),
+            QStringLiteral("GRUP B"),      QStringLiteral("KAYIT b1"), QStringLiteral("GRUP SONU B"),
+            QStringLiteral("ALT"),         QStringLiteral("ÖZET")};
+        QCOMPARE(textsInOrder(report.pages[0]), expected);
+        QVERIFY(report.warnings.isEmpty());
+    }
+
+    void emptyDatasetPrintsNoDataBands()
+    {
+        const auto source = listDataset({});
+        const PreparedReport report = prepare(QStringLiteral("groups.fr3"), source.get());
+        QCOMPARE(textsInOrder(report.pages.at(0)), (QStringList{QStringLiteral("BAŞLIK"), QStringLiteral("ÖZET")}));
+    }
+
+    void datasetAndFieldNamesIgnoreCase()
+    {
+        MemoryDataSource source(QStringLiteral("LISTE"), {QStringLiteral("adi"), QStringLiteral("grup")});
+        source.addRecord({QStringLiteral("Işık"), QStringLiteral("X")});
+        const PreparedReport report = prepare(QStringLiteral("groups.fr3"), &source);
+        QVERIFY(single(report.pages.at(0), QStringLiteral("KAYIT Işık")));
+    }
+
+    void missingDatasetWarnsAndStillPrints()
+    {
+        MemoryDataSource other(QStringLiteral("baska"), {QStringLiteral("ADI")});
+        const PreparedReport report = prepare(QStringLiteral("layout_basic.fr3"), &other);
+        QCOMPARE(report.pages.size(), size_t(1));
+        QVERIFY(single(report.pages[0], QStringLiteral("LİSTE BAŞLIĞI")));
+        QVERIFY(report.warnings.contains(QStringLiteral("Veri kümesi bulunamadı: liste")));
+    }
+
+    void unsupportedPartsAreSkippedWithWarnings()
+    {
+        const auto source = listDataset({QStringLiteral("AYŞE")});
+        const PreparedReport report = prepare(QStringLiteral("unsupported.fr3"), source.get());
+        QCOMPARE(report.pages.size(), size_t(1));
+        QVERIFY(single(report.pages[0], QStringLiteral("AYŞE  ")));
+        const QString all = report.warnings.join(u'\n');
+        QVERIFY2(all.contains(QStringLiteral("Barcode1")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("[liste.\"YOK\"]")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("SUM")), qPrintable(all));
+    }
+
+    void olderTemplateWithVariables()
+    {
+        const auto source = listDataset({QStringLiteral("ALİ")});
+        const PreparedReport report = prepare(QStringLiteral("fr4_propdata.fr3"), source.get());
+        QVERIFY(single(report.pages.at(0), QStringLiteral("ALİ - Ankara")));
+    }
+
+    void richTextStoredInTemplateWithExpression()
+    {
+        const auto source = listDataset({QStringLiteral("AYŞE GÜL"), QStringLiteral("İSMAİL")});
+        const PreparedReport report = prepare(QStringLiteral("richtext_stored.fr3"), source.get());
+        std::vector<const PageItem*> rich;
+        for (const PageItem& item : report.pages.at(0).items) {
+            if (item.kind == PageItem::Kind::RichText) {
+                rich.push_back(&item);
+            }
+        }
+        QCOMPARE(rich.size(), size_t(2));
+        const QString first = RichText::plainText(rich[0]->document.get());
+        QVERIFY2(first.contains(QStringLiteral("AYŞE GÜL")), qPrintable(first));
+        QVERIFY(!first.contains(QStringLiteral("[liste")));
+        QVERIFY(RichText::plainText(rich[1]->document.get()).contains(QStringLiteral("İSMAİL")));
+        QVERIFY(near(rich[0]->rect.left(), 10) && near(rich[0]->rect.top(), 10));
+        // The second record starts below the first one's band.
+        QVERIFY(rich[1]->rect.top() >= rich[0]->rect.bottom() - 0.1);
+    }
+
+    void picturesLinesAndShapes()
+    {
+        MemoryDataSource none(QStringLiteral("liste"), {});
+        const PreparedReport report = prepare(QStringLiteral("pictures.fr3"), &none);
+        const RenderedPage& page = report.pages.at(0);
+        std::vector<const PageItem*> pictures;
+        const PageItem* line = nullptr;
+        const PageItem* ellipse = nullptr;
+        for (const PageItem& item : page.items) {
+            if (item.kind == PageItem::Kind::Picture) {
+                pictures.push_back(&item);
+            } else if (item.kind == PageItem::Kind::Line) {
+                line = &item;
+            } else if (item.kind == PageItem::Kind::Shape) {
+                ellipse = &item;
+            }
+        }
+        QCOMPARE(pictures.size(), size_t(2));
+        QCOMPARE(pictures[0]->image.size(), QSize(4, 2));
+        // 4:2 picture in a 20 mm square keeps its aspect, from the top-left corner.
+        QVERIFY(near(pictures[0]->imageRect.left(), 10) && near(pictures[0]->imageRect.top(), 10));
+        QVERIFY(near(pictures[0]->imageRect.width(), 20) && near(pictures[0]->imageRect.height(), 10));
+        QCOMPARE(pictures[1]->image.size(), QSize(2, 2));
+        QVERIFY(near(pictures[1]->imageRect.left(), 40) && near(pictures[1]->imageRect.width(), 10));
+        QVERIFY(line);
+        QVERIFY(near(line->line.y1(), 30) && near(line->line.y2(), 30));
+        QVERIFY(near(line->line.x1(), 10) && near(line->line.x2(), 200));
+        QCOMPARE(line->pen.color, QColor(255, 0, 0));
+        QVERIFY(near(line->pen.widthMm, 2 / kPxPerMm));
+        QVERIFY(ellipse);
+        QCOMPARE(ellipse->shape, ShapeKind::Ellipse);
+        QCOMPARE(ellipse->fill, QColor(0, 0, 255));
+    }
+};
+
+QTEST_MAIN(LayoutTest)
 #include "layout_test.moc"
