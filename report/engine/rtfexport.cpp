@@ -1,6 +1,7 @@
 #include "report/engine/rtfexport.h"
 
 #include "common/error.h"
+#include "common/textcodec.h"
 
 #include <QBuffer>
 #include <QSaveFile>
@@ -39,7 +40,11 @@ QByteArray escape(const QString& text)
         } else if (u < 0x80) {
             out += char(u);
         } else {
-            out += "\\u" + QByteArray::number(qint16(u)) + "?";
+            // Unicode for current readers, the Windows-1254 byte for older ones.
+            const QByteArray ansi = TextCodec::encode1254(QString(c));
+            const bool mapped = ansi.size() == 1 && ansi.at(0) != '?';
+            out += "\\u" + QByteArray::number(qint16(u)) +
+                   (mapped ? "\\'" + QByteArray::number(quint8(ansi.at(0)), 16) : QByteArray("?"));
         }
     }
     return out;
