@@ -60,10 +60,10 @@ DocumentBuilder::~DocumentBuilder()
     m_doc->setUndoRedoEnabled(m_undoWasEnabled);
 }
 
-void DocumentBuilder::text(QStringView text, const CharProps& chr, bool inTable)
+void DocumentBuilder::text(const QString& text, const CharProps& chr, bool inTable)
 {
     beginContent(inTable);
-    m_cursor.insertText(text.toString(), charFormat(chr));
+    m_cursor.insertText(text, charFormat(chr));
 }
 
 void DocumentBuilder::picture(const Picture& pic, const CharProps& chr, bool inTable)
@@ -159,7 +159,12 @@ void DocumentBuilder::openRow()
     const RowDef& def = m_rowDef ? *m_rowDef : empty;
     const int columns = qBound(1, static_cast<int>(def.cells.size()), kMaxColumns);
     if (m_table && m_rowEnded && (def.cells.empty() || m_table->columns() == columns)) {
-        m_table->appendRows(1);
+        // Rows are added in growing batches: every change of the table's structure rebuilds its whole grid.
+        if (m_spareRows == 0) {
+            m_spareRows = qBound(1, m_table->rows() / 2, 4096);
+            m_table->appendRows(m_spareRows);
+        }
+        --m_spareRows;
         ++m_row;
     } else {
         if (m_table) {
@@ -188,7 +193,8 @@ void DocumentBuilder::openRow()
         }
         m_table = m_cursor.insertTable(1, columns, format);
         m_row = 0;
-        m_vMergeStart.assign(static_cast<size_t>(columns), -1);
+        m_spareRows = 0;
+        m_vMerges.assign(static_cast<size_t>(columns), VerticalMerge{});
     }
     m_col = 0;
     m_rowOpen = true;
@@ -313,29 +319,48 @@ void DocumentBuilder::closeRow(const RowDef& row)
         }
         c += span - 1;
     }
-    if (static_cast<int>(m_vMergeStart.size()) < columns) {
-        m_vMergeStart.resize(static_cast<size_t>(columns), -1);
+    // Vertical runs are merged once they end: merging row by row would redo the whole run at every row.
+    if (static_cast<int>(m_vMerges.size()) < columns) {
+        m_vMerges.resize(static_cast<size_t>(columns));
     }
-    for (int c = 0; c < qMin(columns, cellsDefined); ++c) {
-        const CellDef& def = row.cells[static_cast<size_t>(c)];
-        int& start = m_vMergeStart[static_cast<size_t>(c)];
-        if (def.vMergeFirst) {
-            start = m_row;
-        } else if (def.vMerged && start >= 0 && !def.mergeFirst && !def.merged) {
-            const QTextTableCell top = m_table->cellAt(start, c);
-            if (top.isValid() && top.columnSpan() == 1) {
-                m_table->mergeCells(start, c, m_row - start + 1, 1);
-            }
-        } else {
-            start = -1;
+    for (int c = 0; c < columns; ++c) {
+        const CellDef def = c < cellsDefined ? row.cells[static_cast<size_t>(c)] : CellDef{};
+        VerticalMerge& run = m_vMerges[static_cast<size_t>(c)];
+        if (def.vMerged && run.start >= 0 && !def.mergeFirst && !def.merged) {
+            run.end = m_row;
+            continue;
+        }
+        mergeVertically(c);
+        if (def.vMergeFirst && !def.mergeFirst) {
+            run.start = run.end = m_row;
         }
     }
+}
+
+void DocumentBuilder::mergeVertically(int column)
+{
+    VerticalMerge& run = m_vMerges[static_cast<size_t>(column)];
+    if (run.start >= 0 && run.end > run.start) {
+        const QTextTableCell top = m_table->cellAt(run.start, column);
+        if (top.isValid() && top.columnSpan() == 1 && top.row() == run.start) {
+            m_table->mergeCells(run.start, column, run.end - run.start + 1, 1);
+        }
+    }
+    run = VerticalMerge{};
 }
 
 void DocumentBuilder::leaveTable()
 {
     if (m_rowOpen && m_rowDef) {
         closeRow(*m_rowDef);
+    }
+    for (int c = 0; c < static_cast<int>(m_vMerges.size()); ++c) {
+        mergeVertically(c);
+    }
+    m_vMerges.clear();
+    if (m_spareRows > 0) {
+        m_table->removeRows(m_table->rows() - m_spareRows, m_spareRows);
+        m_spareRows = 0;
     }
     m_cursor.setPosition(m_table->lastPosition() + 1);
     m_table = nullptr;
@@ -473,7 +498,7 @@ void PlainTextBuilder::beginContent()
     }
 }
 
-void PlainTextBuilder::text(QStringView text, const CharProps&, bool inTable)
+void PlainTextBuilder::text(const QString& text, const CharProps&, bool inTable)
 {
     beginContent();
     m_inRow = m_inRow || inTable;

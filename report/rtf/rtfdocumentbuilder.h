@@ -21,7 +21,7 @@ public:
     explicit DocumentBuilder(QTextDocument* doc);
     ~DocumentBuilder() override;
 
-    void text(QStringView text, const CharProps& chr, bool inTable) override;
+    void text(const QString& text, const CharProps& chr, bool inTable) override;
     void picture(const Picture& pic, const CharProps& chr, bool inTable) override;
     void paragraphEnd(const ParaProps& para) override;
     void pageBreak() override;
@@ -34,6 +34,7 @@ private:
     void openRow();
     void closeRow(const RowDef& row);
     void leaveTable();
+    void mergeVertically(int column);
     void enterCell();
     void formatBlock(const ParaProps& para);
     QTextCharFormat charFormat(const CharProps& chr);
@@ -50,10 +51,16 @@ private:
 
     QTextTable* m_table = nullptr;
     int m_row = -1;
+    int m_spareRows = 0; ///< rows appended ahead at the table's end, removed when the table ends
     int m_col = 0;
     bool m_rowOpen = false;
     bool m_rowEnded = false;
-    std::vector<int> m_vMergeStart;
+    struct VerticalMerge
+    {
+        int start = -1;
+        int end = -1;
+    };
+    std::vector<VerticalMerge> m_vMerges; ///< open vertical merge per column
 
     int m_pictures = 0;
 
@@ -71,7 +78,7 @@ private:
 class PlainTextBuilder : public Sink
 {
 public:
-    void text(QStringView text, const CharProps& chr, bool inTable) override;
+    void text(const QString& text, const CharProps& chr, bool inTable) override;
     void picture(const Picture& pic, const CharProps& chr, bool inTable) override;
     void paragraphEnd(const ParaProps& para) override;
     void pageBreak() override {}

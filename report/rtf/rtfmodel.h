@@ -7,6 +7,7 @@
 #include <QTextOption>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace ruduzav::rtf {
@@ -135,6 +136,7 @@ struct Picture
 struct DocumentTables
 {
     std::vector<FontEntry> fonts;
+    std::unordered_map<int, size_t> fontIndex; ///< font number to its place in fonts
     std::vector<QColor> colors; ///< an invalid colour is "auto"
     std::vector<QString> links;
     int defaultFont = 0;
@@ -142,12 +144,8 @@ struct DocumentTables
 
     const FontEntry* font(int number) const
     {
-        for (const FontEntry& f : fonts) {
-            if (f.number == number) {
-                return &f;
-            }
-        }
-        return nullptr;
+        const auto it = fontIndex.find(number);
+        return it == fontIndex.end() ? nullptr : &fonts[it->second];
     }
     QColor color(int index) const
     {
@@ -166,7 +164,7 @@ public:
         m_tables = tables;
         m_rowDef = row;
     }
-    virtual void text(QStringView text, const CharProps& chr, bool inTable) = 0;
+    virtual void text(const QString& text, const CharProps& chr, bool inTable) = 0;
     virtual void picture(const Picture& pic, const CharProps& chr, bool inTable) = 0;
     /// The paragraph ends (\par); para are the properties it ends with.
     virtual void paragraphEnd(const ParaProps& para) = 0;

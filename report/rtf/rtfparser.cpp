@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -19,6 +20,9 @@ constexpr size_t kMaxCells = 256;
 constexpr int kMaxTabs = 64;
 constexpr int kMaxTwips = 31680 * 2; // 44 inches: beyond any page
 constexpr int kMaxFields = 100000;
+// Decoded pictures of one document together: a few megapixels at least, then in step with the input.
+constexpr qint64 kMinPixelBudget = 8'000'000;
+constexpr qint64 kPixelsPerInputByte = 8;
 
 // Bytes that end a run of literal text.
 constexpr std::array<bool, 256> specialBytes()
@@ -126,7 +130,8 @@ QString hyperlinkTarget(const QString& instruction)
 
 Parser::Parser(QByteArrayView input, bool utf8Text, Sink* sink)
     : m_begin(reinterpret_cast<const unsigned char*>(input.data())), m_p(m_begin), m_end(m_begin + input.size()),
-      m_utf8(utf8Text), m_sink(sink)
+      m_utf8(utf8Text), m_sink(sink),
+      m_pixelBudget(std::max<qint64>(kMinPixelBudget, qint64(input.size()) * kPixelsPerInputByte))
 {
 }
 
@@ -1203,15 +1208,11 @@ void Parser::commitFont()
                                    entry.name.startsWith(QLatin1String("Webdings"), Qt::CaseInsensitive))) {
             entry.codePage = kCodePageWingdings;
         }
-        bool replaced = false;
-        for (FontEntry& f : m_tables.fonts) {
-            if (f.number == entry.number) {
-                f = entry;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced && m_tables.fonts.size() < kMaxFonts) {
+        const auto it = m_tables.fontIndex.find(entry.number);
+        if (it != m_tables.fontIndex.end()) {
+            m_tables.fonts[it->second] = std::move(entry);
+        } else if (m_tables.fonts.size() < kMaxFonts) {
+            m_tables.fontIndex.emplace(entry.number, m_tables.fonts.size());
             m_tables.fonts.push_back(std::move(entry));
         }
     }
@@ -1306,11 +1307,12 @@ void Parser::finishPicture()
         return;
     }
     Picture pic;
-    pic.image = decodePicture(m_picFormat, data);
+    pic.image = decodePicture(m_picFormat, data, qMin(pictureLimit(data.size()), m_pixelBudget));
     data.clear();
     if (pic.image.isNull()) {
         return;
     }
+    m_pixelBudget -= qint64(pic.image.width()) * pic.image.height();
     const bool metafile = m_picFormat == PictureFormat::Wmf || m_picFormat == PictureFormat::Emf;
     qreal w = 0;
     qreal h = 0;

@@ -121,6 +121,7 @@ private:
     int m_picGoalH = 0;
     int m_picScaleX = 100;
     int m_picScaleY = 100;
+    qint64 m_pixelBudget;
 };
 
 } // namespace ruduzav::rtf

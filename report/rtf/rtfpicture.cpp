@@ -23,7 +23,7 @@ quint16 le16(const char* p)
     return static_cast<quint16>(u[0] | (u[1] << 8));
 }
 
-QImage readImage(const QByteArray& data, const char* format)
+QImage readImage(const QByteArray& data, const char* format, qint64 limit)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -35,10 +35,9 @@ QImage readImage(const QByteArray& data, const char* format)
         return {};
     }
     const qint64 pixels = qint64(size.width()) * size.height();
-    const qint64 limit = pictureLimit(data.size());
     if (pixels > limit) {
-        // Only decoders that can scale while reading keep memory down; the others are refused.
-        if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        // Only JPEG scales while decoding; the other readers would hold the full picture first.
+        if (limit <= 0 || qstrcmp(format, "jpeg") != 0) {
             return {};
         }
         const double factor = std::sqrt(double(limit) / double(pixels));
@@ -65,7 +64,7 @@ qint64 pictureLimit(qsizetype dataSize)
     return std::clamp<qint64>(qint64(dataSize) * 16, 4000000, 64000000);
 }
 
-QImage imageFromDib(const char* data, qsizetype size)
+QImage imageFromDib(const char* data, qsizetype size, qint64 maxPixels)
 {
     if (size < 12) {
         return {};
@@ -111,9 +110,9 @@ QImage imageFromDib(const char* data, qsizetype size)
     }
     if (compression == 4 || compression == 5) {
         // The bits are a whole JPEG or PNG stream.
-        return readImage(QByteArray(data + bitsOffset, size - bitsOffset), compression == 4 ? "jpeg" : "png");
+        return readImage(QByteArray(data + bitsOffset, size - bitsOffset), compression == 4 ? "jpeg" : "png", maxPixels);
     }
-    if (width * qAbs(height) > pictureLimit(size)) {
+    if (width * qAbs(height) > maxPixels) {
         return {};
     }
     QByteArray file;
@@ -125,10 +124,10 @@ QImage imageFromDib(const char* data, qsizetype size)
         file.append(bytes, 4);
     }
     file.append(data, size);
-    return readImage(file, "bmp");
+    return readImage(file, "bmp", maxPixels);
 }
 
-QImage imageFromWmf(const char* data, qsizetype size)
+QImage imageFromWmf(const char* data, qsizetype size, qint64 maxPixels)
 {
     qsizetype pos = 0;
     if (size >= 22 && le32(data) == 0x9AC6CDD7u) {
@@ -183,10 +182,10 @@ QImage imageFromWmf(const char* data, qsizetype size)
         }
         pos += recordSize;
     }
-    return best.data ? imageFromDib(best.data, best.size) : QImage();
+    return best.data ? imageFromDib(best.data, best.size, maxPixels) : QImage();
 }
 
-QImage imageFromEmf(const char* data, qsizetype size)
+QImage imageFromEmf(const char* data, qsizetype size, qint64 maxPixels)
 {
     if (size < 8 || le32(data) != 1) {
         return {};
@@ -215,7 +214,7 @@ QImage imageFromEmf(const char* data, qsizetype size)
             if (cbBmi >= 12 && offBmi + cbBmi <= recordSize && offBits + cbBits <= recordSize && cbBits > 0) {
                 QByteArray dib(rec + offBmi, qsizetype(cbBmi));
                 dib.append(rec + offBits, qsizetype(cbBits));
-                QImage image = imageFromDib(dib.constData(), dib.size());
+                QImage image = imageFromDib(dib.constData(), dib.size(), maxPixels);
                 const qint64 area = qint64(image.width()) * image.height();
                 if (area > bestArea) {
                     best = image;
@@ -231,29 +230,29 @@ QImage imageFromEmf(const char* data, qsizetype size)
     return best;
 }
 
-QImage decodePicture(PictureFormat format, const QByteArray& data)
+QImage decodePicture(PictureFormat format, const QByteArray& data, qint64 maxPixels)
 {
     switch (format) {
     case PictureFormat::Png:
-        return readImage(data, "png");
+        return readImage(data, "png", maxPixels);
     case PictureFormat::Jpeg:
-        return readImage(data, "jpeg");
+        return readImage(data, "jpeg", maxPixels);
     case PictureFormat::Wmf:
-        return imageFromWmf(data.constData(), data.size());
+        return imageFromWmf(data.constData(), data.size(), maxPixels);
     case PictureFormat::Emf:
-        return imageFromEmf(data.constData(), data.size());
+        return imageFromEmf(data.constData(), data.size(), maxPixels);
     case PictureFormat::Dib:
-        return imageFromDib(data.constData(), data.size());
+        return imageFromDib(data.constData(), data.size(), maxPixels);
     case PictureFormat::Ddb:
     case PictureFormat::Unknown:
         break;
     }
     // Writers sometimes label pictures loosely; a PNG or JPEG signature is trusted over the label.
     if (data.startsWith("\x89PNG")) {
-        return readImage(data, "png");
+        return readImage(data, "png", maxPixels);
     }
     if (data.startsWith("\xFF\xD8\xFF")) {
-        return readImage(data, "jpeg");
+        return readImage(data, "jpeg", maxPixels);
     }
     return {};
 }

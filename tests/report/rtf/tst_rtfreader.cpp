@@ -1,6 +1,7 @@
 #include "report/rtf/rtfreader.h"
 #include "tests/support/testsupport.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void notRtfIsPlainText();
     void malformedInput_data();
     void malformedInput();
+    void pictureMemoryIsBounded();
     void renderPaintsInsideTarget();
 };
 
@@ -542,6 +544,16 @@ void RtfReaderTest::malformedInput_data()
                                           << QStringLiteral("x");
     QTest::newRow("bitmap header claiming a giant size")
         << head + "{\\pict\\dibitmap0 28000000ffffff7fffffff7f0100180000000000}y" << QStringLiteral("y");
+    QByteArray fonts = "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < 5000; ++i) {
+        fonts += "{\\f" + QByteArray::number(i) + "\\fcharset162 F" + QByteArray::number(i) + ";}";
+    }
+    QTest::newRow("many fonts, many switches") << fonts + "}" + QByteArray("\\f4000\\'fe\\f3\\'fd").repeated(100000)
+                                               << QStringLiteral("şı");
+    QTest::newRow("long vertical merge")
+        << head + "\\trowd\\clvmgf\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row" +
+               QByteArray("\\trowd\\clvmrg\\cellx1000\\cellx2000\\intbl\\cell c\\cell\\row").repeated(20000) + " son"
+        << QStringLiteral("son");
     QTest::newRow("control bytes") << head + QByteArray("a\x01\x02\x7f\x00z", 6) << QStringLiteral("a\x7fz");
 }
 
@@ -560,6 +572,31 @@ void RtfReaderTest::malformedInput()
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
     // The document never holds much more than the input's characters.
     QVERIFY(doc.characterCount() <= input.size() + 16);
+}
+
+void RtfReaderTest::pictureMemoryIsBounded()
+{
+    // A picture of one colour packs millions of pixels into a few kilobytes; the document decodes only as many
+    // pixels as its budget allows instead of every copy.
+    QImage big(2000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::darkGreen);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "PNG");
+    const QByteArray pict = "{\\pict\\pngblip " + buffer.data().toHex() + "}";
+    const QByteArray rtf = "{\\rtf1 " + pict.repeated(20) + "}";
+    QVERIFY(rtf.size() < 1024 * 1024);
+
+    QTextDocument doc;
+    QVERIFY(rtf::readRtf(rtf, &doc));
+    qint64 pixels = 0;
+    const QList<QTextImageFormat> images = imagesOf(doc);
+    for (const QTextImageFormat& image : images) {
+        const QImage decoded = doc.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+        pixels += qint64(decoded.width()) * decoded.height();
+    }
+    QCOMPARE(images.size(), 2);
+    QVERIFY(pixels <= qMax<qint64>(8'000'000, rtf.size() * 8));
 }
 
 void RtfReaderTest::renderPaintsInsideTarget()
