@@ -3,9 +3,16 @@
 #include "common/error.h"
 #include "db/fieldvalue.h"
 
+#include <sqlite3.h>
+
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QLocale>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <unordered_map>
 
 namespace ruduzav {
 namespace {
@@ -134,29 +141,63 @@ QString numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
+// A local wall time as a date-time. Building a local-time QDateTime asks the C library for the zone at every
+// call (and it looks at the zone file each time), which dominates reading a large result; so the zone's
+// offset is looked up once per day and days with a change of offset take the full road.
+QDateTime localDateTime(const QDate& date, const QTime& time)
+{
+    static constexpr int kMixed = std::numeric_limits<int>::min();
+    thread_local std::unordered_map<qint64, int> offsets;
+    const qint64 day = date.toJulianDay();
+    auto it = offsets.find(day);
+    if (it == offsets.end()) {
+        const QDateTime first(date, QTime(0, 0));
+        const QDateTime last(date, QTime(23, 59, 59, 999));
+        const int offset = first.offsetFromUtc();
+        const bool uniform = first.isValid() && last.isValid() && offset == last.offsetFromUtc();
+        it = offsets.emplace(day, uniform ? offset : kMixed).first;
+    }
+    if (it->second == kMixed) {
+        return QDateTime(date, time);
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, it->second);
+}
+
+// "YYYY-MM-DD HH:MM:SS" read by hand; an invalid QDateTime when the text has another form.
+template <class Char>
+QDateTime storageDate(const Char* s, qsizetype n)
+{
+    if (n != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') {
+        return {};
+    }
+    auto num = [&](int from, int len) {
+        int v = 0;
+        for (int k = from; k < from + len; ++k) {
+            const auto c = static_cast<char16_t>(s[k]);
+            if (c < u'0' || c > u'9') {
+                return -1;
+            }
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    const QTime time(num(11, 2), num(14, 2), num(17, 2));
+    if (!date.isValid() || !time.isValid()) {
+        return {};
+    }
+    return localDateTime(date, time);
+}
+
 // Dates from the embedded engine come as "YYYY-MM-DD HH:MM:SS"; reading them by hand is much cheaper than
 // a format-driven parse for every cell of a large result.
 QDateTime dateFrom(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString) {
-        const QString s = value.toString();
-        if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
-            auto num = [&](int from, int len) {
-                int v = 0;
-                for (int k = from; k < from + len; ++k) {
-                    const char16_t c = s[k].unicode();
-                    if (c < u'0' || c > u'9') {
-                        return -1;
-                    }
-                    v = v * 10 + (c - u'0');
-                }
-                return v;
-            };
-            const QDate date(num(0, 4), num(5, 2), num(8, 2));
-            const QTime time(num(11, 2), num(14, 2), num(17, 2));
-            if (date.isValid() && time.isValid()) {
-                return QDateTime(date, time);
-            }
+        const QString text = value.toString();
+        const QDateTime parsed = storageDate(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+        if (parsed.isValid()) {
+            return parsed;
         }
     }
     return field::toDateTime(value);
@@ -249,6 +290,118 @@ ReportRow ReportRow::fromQuery(const QSqlQuery& query)
             member = v.isNull() ? QDateTime() : dateFrom(v);
         } else if constexpr (std::is_same_v<M, QByteArray>) {
             member = v.isNull() ? QByteArray() : v.toString().toUtf8();
+        }
+    });
+    return row;
+}
+
+struct ReportRow::TextPool::Entry
+{
+    size_t hash = 0;
+    QByteArray key;
+    QString value;
+};
+
+ReportRow::TextPool::TextPool() : m_entries(256) {}
+
+ReportRow::TextPool::~TextPool() = default;
+
+QString ReportRow::TextPool::text(const char* utf8, int size)
+{
+    // Longer texts rarely repeat; keeping them would only cost.
+    constexpr int kLongest = 64;
+    if (size > kLongest) {
+        return QString::fromUtf8(utf8, size);
+    }
+    const QByteArrayView bytes(utf8, size);
+    const size_t hash = qHash(bytes);
+    size_t mask = m_entries.size() - 1;
+    size_t i = hash & mask;
+    while (!m_entries[i].key.isNull()) {
+        if (m_entries[i].hash == hash && m_entries[i].key == bytes) {
+            return m_entries[i].value;
+        }
+        i = (i + 1) & mask;
+    }
+    QString value = QString::fromUtf8(utf8, size);
+    if ((m_used + 1) * 2 > m_entries.size()) {
+        std::vector<Entry> old(m_entries.size() * 2);
+        old.swap(m_entries);
+        mask = m_entries.size() - 1;
+        for (Entry& e : old) {
+            if (!e.key.isNull()) {
+                size_t j = e.hash & mask;
+                while (!m_entries[j].key.isNull()) {
+                    j = (j + 1) & mask;
+                }
+                m_entries[j] = std::move(e);
+            }
+        }
+        i = hash & mask;
+        while (!m_entries[i].key.isNull()) {
+            i = (i + 1) & mask;
+        }
+    }
+    m_entries[i].hash = hash;
+    m_entries[i].key = QByteArray(utf8, size);
+    m_entries[i].value = value;
+    ++m_used;
+    return value;
+}
+
+ReportRow ReportRow::fromStatement(sqlite3_stmt* statement, TextPool& pool)
+{
+    // Fields that are nearly unique per row are not worth sharing.
+    static const int kUnique[] = {fieldIndex(u"ADISOYADI"), fieldIndex(u"DEFTER_NO"), fieldIndex(u"H_PROTOKOL"),
+                                  fieldIndex(u"ACIKLAMA")};
+    ReportRow row;
+    forEachField(row, [&](int i, auto& member) {
+        using M = std::decay_t<decltype(member)>;
+        const int type = sqlite3_column_type(statement, i);
+        if (type == SQLITE_NULL) {
+            return; // every member starts out null
+        }
+        if constexpr (std::is_same_v<M, std::optional<double>>) {
+            if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+                member = sqlite3_column_double(statement, i);
+            } else {
+                member = field::toNumber(QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i)), sqlite3_column_bytes(statement, i)));
+            }
+            return;
+        }
+        if (type == SQLITE_INTEGER && !std::is_same_v<M, QDateTime>) {
+            // Text read from a number column, as the database would write the number.
+            const QString number = QString::number(sqlite3_column_int64(statement, i));
+            if constexpr (std::is_same_v<M, QString>) {
+                member = number;
+            } else if constexpr (std::is_same_v<M, QByteArray>) {
+                member = number.toUtf8();
+            }
+            return;
+        }
+        if (type == SQLITE_FLOAT && !std::is_same_v<M, QDateTime>) {
+            const QString number = QString::number(sqlite3_column_double(statement, i), 'g', QLocale::FloatingPointShortest);
+            if constexpr (std::is_same_v<M, QString>) {
+                member = number;
+            } else if constexpr (std::is_same_v<M, QByteArray>) {
+                member = number.toUtf8();
+            }
+            return;
+        }
+        const auto* bytes = static_cast<const char*>(type == SQLITE_BLOB ? sqlite3_column_blob(statement, i)
+                                                                         : static_cast<const void*>(sqlite3_column_text(statement, i)));
+        const int size = sqlite3_column_bytes(statement, i);
+        if constexpr (std::is_same_v<M, QString>) {
+            const bool unique = std::find(std::begin(kUnique), std::end(kUnique), i) != std::end(kUnique);
+            member = unique ? QString::fromUtf8(bytes, size) : pool.text(bytes ? bytes : "", size);
+        } else if constexpr (std::is_same_v<M, QByteArray>) {
+            member = QByteArray(bytes ? bytes : "", size);
+        } else if constexpr (std::is_same_v<M, QDateTime>) {
+            member = storageDate(bytes, size);
+            if (!member.isValid() && type == SQLITE_TEXT) {
+                member = field::toDateTime(QString::fromUtf8(bytes, size));
+            }
         }
     });
     return row;

@@ -7,8 +7,10 @@
 #include <QVariant>
 #include <array>
 #include <optional>
+#include <vector>
 
 class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace ruduzav {
 
@@ -93,6 +95,25 @@ struct ReportRow
     /// Reads the current record of a query whose columns are the search's select list, converting every
     /// field to its type whichever engine answered.
     static ReportRow fromQuery(const QSqlQuery& query);
+    /// Shares one copy of each short text that repeats over the rows of one result (institution, doctor,
+    /// flags, names), which saves memory and time on large results.
+    class TextPool
+    {
+    public:
+        TextPool();
+        ~TextPool();
+        TextPool(const TextPool&) = delete;
+        TextPool& operator=(const TextPool&) = delete;
+        QString text(const char* utf8, int size);
+
+    private:
+        struct Entry;
+        std::vector<Entry> m_entries;
+        size_t m_used = 0;
+    };
+
+    /// The same from a statement of the embedded engine that stands on a row.
+    static ReportRow fromStatement(sqlite3_stmt* statement, TextPool& pool);
 };
 
 } // namespace ruduzav

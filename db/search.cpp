@@ -4,6 +4,9 @@
 #include "db/connection.h"
 #include "db/reportquery.h"
 
+#include <sqlite3.h>
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -99,12 +102,60 @@ void checkCredentials(const SearchCriteria& criteria)
     }
 }
 
-void runSearch(Connection& connection, ReportQuery& query, const SearchCriteria& criteria)
+namespace {
+
+sqlite3* embeddedHandle(const QSqlDatabase& db)
 {
-    checkCredentials(criteria);
-    query.close();
-    const Bindings bindings = writeSearchSlots(query.SQL, criteria);
-    QSqlQuery result = connection.execute(query.SQL, bindings);
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        return *static_cast<sqlite3* const*>(handle.constData());
+    }
+    return nullptr;
+}
+
+// The embedded engine is read through its own interface: report texts go straight from its UTF-8 into the
+// rows, which keeps a search of many rows with long texts close to the engine's own speed.
+std::vector<ReportRow> fetchEmbedded(sqlite3* handle, const Statement& statement, const Bindings& bindings)
+{
+    const QByteArray sql = statement.text().toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        throw LayerError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    for (const auto& [name, value] : bindings) {
+        const int index = sqlite3_bind_parameter_index(raw, QByteArray(':' + name.toUtf8()).constData());
+        if (index == 0) {
+            continue;
+        }
+        int rc = SQLITE_OK;
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(raw, index);
+        } else {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(raw, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            throw LayerError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        }
+    }
+    std::vector<ReportRow> rows;
+    ReportRow::TextPool pool;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        rows.push_back(ReportRow::fromStatement(raw, pool));
+    }
+    // An engine may fail on a later row; a half-read result is never shown as the whole one.
+    if (rc != SQLITE_DONE) {
+        throw LayerError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+    return rows;
+}
+
+std::vector<ReportRow> fetchThroughDriver(Connection& connection, const Statement& statement,
+                                          const Bindings& bindings)
+{
+    QSqlQuery result = connection.execute(statement, bindings);
     std::vector<ReportRow> rows;
     while (result.next()) {
         rows.push_back(ReportRow::fromQuery(result));
@@ -113,6 +164,23 @@ void runSearch(Connection& connection, ReportQuery& query, const SearchCriteria&
     if (result.lastError().isValid()) {
         const QString text = result.lastError().databaseText().trimmed();
         throw LayerError(text.isEmpty() ? result.lastError().text() : text);
+    }
+    return rows;
+}
+
+} // namespace
+
+void runSearch(Connection& connection, ReportQuery& query, const SearchCriteria& criteria)
+{
+    checkCredentials(criteria);
+    query.close();
+    const Bindings bindings = writeSearchSlots(query.SQL, criteria);
+    std::vector<ReportRow> rows;
+    if (connection.isEmbedded()) {
+        sqlite3* handle = embeddedHandle(connection.database());
+        rows = handle ? fetchEmbedded(handle, query.SQL, bindings) : fetchThroughDriver(connection, query.SQL, bindings);
+    } else {
+        rows = fetchThroughDriver(connection, query.SQL, bindings);
     }
     query.open(std::move(rows));
 }

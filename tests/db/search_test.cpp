@@ -339,6 +339,27 @@ private Q_SLOTS:
         }
     }
 
+    void bothReadersGiveTheSameRows()
+    {
+        // The embedded engine is read through its own interface; the driver's reader (Oracle's road) must
+        // give the same typed rows.
+        ReportQuery query;
+        runSearch(m_dm->baglan, query, criteria());
+        Statement statement(searchStatementLines());
+        const Bindings bindings = writeSearchSlots(statement, criteria());
+        QSqlQuery result = m_dm->baglan.execute(statement, bindings);
+        int n = 0;
+        while (result.next()) {
+            const ReportRow viaDriver = ReportRow::fromQuery(result);
+            const ReportRow& direct = query.row(n++);
+            for (int i = 0; i < ReportRow::kFieldCount; ++i) {
+                QCOMPARE(direct.value(i), viaDriver.value(i));
+                QCOMPARE(direct.isNull(i), viaDriver.isNull(i));
+            }
+        }
+        QCOMPARE(n, query.rowCount());
+    }
+
     void missingCredentialsChangeNothing_data()
     {
         QTest::addColumn<QString>("user");
