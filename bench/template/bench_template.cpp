@@ -1,0 +1,121 @@
+// Template engine speed: load the demo template, prepare its pages from the datasets and write the PDF.
+#include "report/engine/pdfexport.h"
+#include "report/engine/reportengine.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+using namespace ruduzav::report;
+
+namespace {
+
+QByteArray demoTemplate()
+{
+    QFile file(QStringLiteral(RUDUZAV_SOURCE_DIR "/demo/templates/HBS_RAPOR_YAZDIR.fr3"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::abort();
+    }
+    return file.readAll();
+}
+
+const QString kRapor = QStringLiteral(
+    "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fnil\\fcharset162 Tahoma;}}\\viewkind4\\uc1\\pard\\f0\\fs20 "
+    "Kesitlerde \\b kronik nonspesifik\\b0  iltihabi de\\'f0i\\'feiklikler g\\'f6r\\'fclm\\'fc\\'fet\\'fcr.\\par "
+    "Malignite saptanmam\\'fd\\'fet\\'fdr.\\par}");
+
+struct Data
+{
+    MemoryDataSource hasta{QStringLiteral("hastaraporu"),
+                           {QStringLiteral("KODU"), QStringLiteral("ADISOYADI"), QStringLiteral("DOGUM_TARIHI"),
+                            QStringLiteral("TCKIMLIK_NO"), QStringLiteral("ISLEM_TARIHI"), QStringLiteral("KURUMADI"),
+                            QStringLiteral("RAPOR"), QStringLiteral("MAKROSKOPI"), QStringLiteral("MIKROSKOPI"),
+                            QStringLiteral("TANINOTU")}};
+    MemoryDataSource doktor{QStringLiteral("imzadoktor"),
+                            {QStringLiteral("ADISOYADI"), QStringLiteral("DIPLOMA_NO"), QStringLiteral("IMZA")}};
+
+    explicit Data(int records)
+    {
+        const QString makro = QStringLiteral("Formalin içinde gönderilen, 3x2x1,5 cm boyutlarında, kirli beyaz renkli, "
+                                             "elastik kıvamda doku parçası. Kesit yüzü homojen görünümde. ")
+                                  .repeated(3);
+        for (int i = 0; i < records; ++i) {
+            hasta.addRecord({double(1000 + i), QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU %1").arg(i),
+                             QDateTime(QDate(1975, 3, 14), QTime(0, 0)), 12345678901.0,
+                             QDateTime(QDate(2024, 5, 6), QTime(9, 30)), QStringLiteral("ÖRNEK SİGORTA A.Ş."), kRapor,
+                             makro, QStringLiteral("Kesitlerde çok katlı yassı epitel izlenmiştir."),
+                             QStringLiteral("Kronik servisit.")});
+        }
+        doktor.addRecord({QStringLiteral("Şebnem Işık"), QStringLiteral("DP-77123"),
+                          QStringLiteral("{\\rtf1\\ansi\\ansicpg1254 \\i \\'deebnem I\\'fe\\'fdk\\par}")});
+    }
+};
+
+size_t runOnce(const QByteArray& bytes, const Data& data)
+{
+    ReportEngine engine;
+    engine.loadFromBytes(bytes);
+    engine.setDataSources({&data.hasta, &data.doktor});
+    const PreparedReport report = engine.prepare();
+    const QByteArray pdf = PdfExport::toPdf(report);
+    benchmark::DoNotOptimize(pdf.data());
+    return report.pages.size();
+}
+
+void BM_OnePageToPdf(benchmark::State& state)
+{
+    const QByteArray bytes = demoTemplate();
+    const Data data(1);
+    size_t pages = 0;
+    for (auto _ : state) {
+        pages = runOnce(bytes, data);
+    }
+    state.counters["pages"] = double(pages);
+}
+BENCHMARK(BM_OnePageToPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_HundredPagesToPdf(benchmark::State& state)
+{
+    const QByteArray bytes = demoTemplate();
+    // Records enough for 100 pages (each report takes about half a page).
+    int records = 150;
+    while (true) {
+        const Data probe(records);
+        ReportEngine engine;
+        engine.loadFromBytes(bytes);
+        engine.setDataSources({&probe.hasta, &probe.doktor});
+        const size_t pages = engine.prepare().pages.size();
+        if (pages >= 100) {
+            if (pages > 100) {
+                --records;
+                continue;
+            }
+            break;
+        }
+        records += int(100 - pages);
+    }
+    const Data data(records);
+    size_t pages = 0;
+    for (auto _ : state) {
+        pages = runOnce(bytes, data);
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["records"] = double(records);
+}
+BENCHMARK(BM_HundredPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
