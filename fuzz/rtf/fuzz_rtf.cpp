@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the RTF reader: document, plain text, the text-column form, and a layout.
+// Feeds arbitrary bytes to the RTF reader: document, plain text, the text-column form, layout and painting.
 #include "report/rtf/rtfreader.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
 #include <cstdint>
@@ -25,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QTextDocument doc;
     ruduzav::rtf::loadReportText(raw, &doc);
     ruduzav::rtf::readRtf(input, &doc);
-    doc.setTextWidth(400);
-    (void)doc.size();
+    QImage page(160, 120, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        ruduzav::rtf::render(&painter, &doc, QRectF(10, 10, 140, 100), 0.5);
+    }
     (void)ruduzav::rtf::plainText(input);
     (void)ruduzav::rtf::plainText(QString::fromLatin1(input));
     return 0;

@@ -207,14 +207,16 @@ void Parser::openGroup()
 void Parser::popState()
 {
     --m_depth;
+    if (m_depth <= 0) {
+        // The document's own closing brace: its last paragraph keeps the properties it was given.
+        m_done = true;
+        return;
+    }
     if (m_overflow > 0) {
         --m_overflow;
     } else if (!m_saved.empty()) {
         m_state = std::move(m_saved.back());
         m_saved.pop_back();
-    }
-    if (m_depth <= 0) {
-        m_done = true; // the closing brace of the document; anything after it is not read
     }
 }
 

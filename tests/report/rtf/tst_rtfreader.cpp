@@ -305,6 +305,12 @@ void RtfReaderTest::paragraphFormatting()
     QCOMPARE(indented.topMargin(), 8.0);
     QCOMPARE(indented.bottomMargin(), 4.0);
 
+    // The last paragraph has no mark of its own; it keeps what was set for it before the closing brace.
+    QVERIFY(rtf::readRtf(QByteArray("{\\rtf1 a\\par\\pard\\qr\\li720 b}"), &doc));
+    QCOMPARE(doc.lastBlock().text(), QStringLiteral("b"));
+    QCOMPARE(doc.lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(doc.lastBlock().blockFormat().leftMargin(), 48.0);
+
     QTextDocument layout;
     QVERIFY(rtf::readRtf(fixture("layout.rtf"), &layout));
     const QTextBlockFormat tabs = blockWith(layout, "Soyadı").blockFormat();
