@@ -21,10 +21,11 @@ const char* const kSentences[] = {
     "haz\\'fdrlanm\\'fd\\'fet\\'fdr. ",
 };
 
-const char* const kHeader = "{\\rtf1\\ansi\\ansicpg1254\\deff0\\nouicompat\\deflang1055{\\fonttbl{\\f0\\fnil\\fcharset162 "
-                            "Tahoma;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil\\fcharset162 Times New Roman;}}\r\n"
-                            "{\\colortbl ;\\red0\\green0\\blue0;\\red192\\green0\\blue0;\\red217\\green217\\blue217;}\r\n"
-                            "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n";
+const char* const kHeader =
+    "{\\rtf1\\ansi\\ansicpg1254\\deff0\\nouicompat\\deflang1055{\\fonttbl{\\f0\\fnil\\fcharset162 "
+    "Tahoma;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil\\fcharset162 Times New Roman;}}\r\n"
+    "{\\colortbl ;\\red0\\green0\\blue0;\\red192\\green0\\blue0;\\red217\\green217\\blue217;}\r\n"
+    "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n";
 
 QByteArray paragraph(QRandomGenerator& random, int sentences)
 {
@@ -68,7 +69,8 @@ QByteArray bullets(int count)
 {
     QByteArray b;
     for (int i = 0; i < count; ++i) {
-        b += "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-360\\li720\\f0\\fs20 "
+        b += "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-"
+             "360\\li720\\f0\\fs20 "
              "Madde ";
         b += QByteArray::number(i + 1) + ": \\cf2 \\'f6nemli\\cf0  bulgu\\par\r\n";
     }

@@ -291,7 +291,8 @@ void DocumentBuilder::closeRow(const RowDef& row)
                     fore = Qt::black;
                 }
                 const qreal p = def.shading / 10000.0;
-                back = QColor::fromRgbF(back.redF() * (1 - p) + fore.redF() * p, back.greenF() * (1 - p) + fore.greenF() * p,
+                back = QColor::fromRgbF(back.redF() * (1 - p) + fore.redF() * p,
+                                        back.greenF() * (1 - p) + fore.greenF() * p,
                                         back.blueF() * (1 - p) + fore.blueF() * p);
             }
             if (def.background > 0 || def.shading > 0) {

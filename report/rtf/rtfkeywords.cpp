@@ -12,6 +12,7 @@ struct Entry
     Keyword keyword;
 };
 
+// clang-format off
 constexpr Entry kEntries[] = {
     {"rtf", KwRtf}, {"urtf", KwUrtf}, {"fonttbl", KwFonttbl}, {"colortbl", KwColortbl}, {"pict", KwPict},
     {"field", KwField}, {"fldinst", KwFldinst}, {"fldrslt", KwFldrslt}, {"shppict", KwShppict}, {"ud", KwUd},
@@ -79,6 +80,7 @@ constexpr Entry kEntries[] = {
     {"ldblquote", KwLdblquote}, {"rdblquote", KwRdblquote}, {"emspace", KwEmspace}, {"enspace", KwEnspace},
     {"qmspace", KwQmspace}, {"zwj", KwZwj}, {"zwnj", KwZwnj}, {"ltrmark", KwLtrmark}, {"rtlmark", KwRtlmark},
 };
+// clang-format on
 
 const std::unordered_map<std::string_view, Keyword>& table()
 {

@@ -5,6 +5,7 @@
 namespace ruduzav::rtf {
 
 /// The control words the reader acts on; every other word is ignored.
+// clang-format off
 enum Keyword : int {
     KwUnknown = 0,
     // destinations
@@ -32,6 +33,7 @@ enum Keyword : int {
     KwEmdash, KwEndash, KwBullet, KwLquote, KwRquote, KwLdblquote, KwRdblquote, KwEmspace, KwEnspace,
     KwQmspace, KwZwj, KwZwnj, KwLtrmark, KwRtlmark,
 };
+// clang-format on
 
 /// The keyword of a control word name (without backslash and parameter).
 Keyword lookupKeyword(std::string_view name);

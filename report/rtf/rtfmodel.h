@@ -137,7 +137,7 @@ struct DocumentTables
 {
     std::vector<FontEntry> fonts;
     std::unordered_map<int, size_t> fontIndex; ///< font number to its place in fonts
-    std::vector<QColor> colors; ///< an invalid colour is "auto"
+    std::vector<QColor> colors;                ///< an invalid colour is "auto"
     std::vector<QString> links;
     int defaultFont = 0;
     int defaultTabTwips = 720;

@@ -110,7 +110,8 @@ QImage imageFromDib(const char* data, qsizetype size, qint64 maxPixels)
     }
     if (compression == 4 || compression == 5) {
         // The bits are a whole JPEG or PNG stream.
-        return readImage(QByteArray(data + bitsOffset, size - bitsOffset), compression == 4 ? "jpeg" : "png", maxPixels);
+        return readImage(QByteArray(data + bitsOffset, size - bitsOffset), compression == 4 ? "jpeg" : "png",
+                         maxPixels);
     }
     if (width * qAbs(height) > maxPixels) {
         return {};

@@ -128,8 +128,8 @@ void RtfReaderTest::decodesText_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("rich edit 2.0 Turkish") << "richedit2_turkish.rtf"
-                                           << QStringLiteral("PATOLOJİ RAPORU\nMakroskopi: şğıİ çöü ŞĞÇÖÜ");
+    QTest::newRow("rich edit 2.0 Turkish")
+        << "richedit2_turkish.rtf" << QStringLiteral("PATOLOJİ RAPORU\nMakroskopi: şğıİ çöü ŞĞÇÖÜ");
     QTest::newRow("rich edit 8 formatting, trailing NUL")
         << "riched8_formatting.rtf"
         << QStringLiteral("HİSTOPATOLOJİ\nTanı: Kronik gastrit, italik, altçizili, çizili, m2 H2O, kırmızı vurgulu.\n"
@@ -143,13 +143,15 @@ void RtfReaderTest::decodesText_data()
     QTest::newRow("destinations skipped, groups shown")
         << "destinations.rtf" << QStringLiteral("ABCDEşFGH{}\\\u00A0I—–•‘’“”");
     QTest::newRow("tabs, line and page breaks")
-        << "layout.rtf" << QStringLiteral("Adı\tSoyadı\tTarih\nBirinci satır\nikinci satır\nSabit satır aralığı\nYeni sayfa");
+        << "layout.rtf"
+        << QStringLiteral("Adı\tSoyadı\tTarih\nBirinci satır\nikinci satır\nSabit satır aralığı\nYeni sayfa");
     QTest::newRow("hyperlink result") << "hyperlink.rtf" << QStringLiteral("Ayrıntı: Rapor bağlantısı bitti.");
     QTest::newRow("table cells and rows")
         << "table.rtf"
-        << QStringLiteral("Tetkik sonuçları:\nParametre\tSonuç\tBirim\nÜre\t32\tmg/dL\nKreatinin\t0,9\tmg/dL\n\nSon satır.");
-    QTest::newRow("riched20 15.0 Turkish header") << "realworld/riched20_turkish_encoding.rtf"
-                                                  << QStringLiteral("Turkish Encoding.");
+        << QStringLiteral(
+               "Tetkik sonuçları:\nParametre\tSonuç\tBirim\nÜre\t32\tmg/dL\nKreatinin\t0,9\tmg/dL\n\nSon satır.");
+    QTest::newRow("riched20 15.0 Turkish header")
+        << "realworld/riched20_turkish_encoding.rtf" << QStringLiteral("Turkish Encoding.");
     QTest::newRow("wordpad: font charset over ansicpg")
         << "realworld/wordpad_czech.rtf"
         << QStringLiteral("Článek týdne\nČást svitku s textem Knihy Izajáš\nSvitky od Mrtvého moře jsou starověké "
@@ -193,30 +195,34 @@ void RtfReaderTest::decodesInline_data()
         << QStringLiteral("あいx");
     QTest::newRow("GBK") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'c4\\'e3\\'ba\\'c3}")
                          << QStringLiteral("你好");
-    QTest::newRow("ansicpg without fonts") << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}") << QStringLiteral("αβ");
+    QTest::newRow("ansicpg without fonts")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}") << QStringLiteral("αβ");
     QTest::newRow("mac roman") << QByteArray("{\\rtf1\\mac \\'8a\\'9f}") << QStringLiteral("äü");
     QTest::newRow("charset 0 follows ansicpg 1254")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\f0 \\'fe\\'dd}")
         << QStringLiteral("şİ");
     QTest::newRow("default font's charset before any \\\\f")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset162 Tahoma;}}\\'fe\\plain\\'f0}")
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset162 Tahoma;}}\\'fe\\plain\\'f0}")
         << QStringLiteral("şğ");
-    QTest::newRow("wingdings bullet") << QByteArray("{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset2 Wingdings;}{\\f1 Arial;}}{\\f0\\'a7}x}")
-                                      << QStringLiteral("▪x");
+    QTest::newRow("wingdings bullet")
+        << QByteArray("{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset2 Wingdings;}{\\f1 Arial;}}{\\f0\\'a7}x}")
+        << QStringLiteral("▪x");
     QTest::newRow("caps in Turkish") << QByteArray("{\\rtf1\\ansi\\ansicpg1254\\lang1055{\\caps tan\\'fd i}}")
                                      << QStringLiteral("TANI İ");
-    QTest::newRow("uc0 and uc2") << QByteArray("{\\rtf1 \\uc0\\u351 a{\\uc2\\u287 xyb}\\u305?c}") << QStringLiteral("şağbı?c");
+    QTest::newRow("uc0 and uc2") << QByteArray("{\\rtf1 \\uc0\\u351 a{\\uc2\\u287 xyb}\\u305?c}")
+                                 << QStringLiteral("şağbı?c");
     QTest::newRow("fallback counts escapes and symbols")
         << QByteArray("{\\rtf1\\uc3\\u351\\'3f\\~\\emdash x}") << QStringLiteral("şx");
     QTest::newRow("fallback ends at a group") << QByteArray("{\\rtf1\\uc4\\u351 a{b}c}") << QStringLiteral("şbc");
     QTest::newRow("special characters") << QByteArray("{\\rtf1 a\\~b\\-c\\_d\\\\e\\{f\\}}")
                                         << QStringLiteral("a\u00A0b\u00ADc\u2011d\\e{f}");
-    QTest::newRow("raw line ends are not text") << QByteArray("{\\rtf1 ba\r\nk\r\n\\par\r\nson}")
-                                                << QStringLiteral("bak\nson");
-    QTest::newRow("backslash before a line end is a paragraph") << QByteArray("{\\rtf1 a\\\nb}")
-                                                                << QStringLiteral("a\nb");
-    QTest::newRow("only the last paragraph mark is dropped") << QByteArray("{\\rtf1 a\\par\\par}")
-                                                             << QStringLiteral("a\n");
+    QTest::newRow("raw line ends are not text")
+        << QByteArray("{\\rtf1 ba\r\nk\r\n\\par\r\nson}") << QStringLiteral("bak\nson");
+    QTest::newRow("backslash before a line end is a paragraph")
+        << QByteArray("{\\rtf1 a\\\nb}") << QStringLiteral("a\nb");
+    QTest::newRow("only the last paragraph mark is dropped")
+        << QByteArray("{\\rtf1 a\\par\\par}") << QStringLiteral("a\n");
     QTest::newRow("text after the document is ignored") << QByteArray("{\\rtf1 a}b{c}") << QStringLiteral("a");
     QTest::newRow("urtf is UTF-8") << QByteArray("{\\urtf1 \xc5\x9f\xc4\x9f}") << QStringLiteral("şğ");
 }
@@ -242,7 +248,8 @@ void RtfReaderTest::stringOverloadKeepsUnicode()
     QCOMPARE(doc.toPlainText(), QStringLiteral("ŞĞÜ İı şğ ş"));
 
     // Raw bytes: 8-bit bytes are in the current code page.
-    const QByteArray bytes = "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fnil\\fcharset162 Tahoma;}}\\f0 \xde\xd0\xdd\xfd}";
+    const QByteArray bytes =
+        "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fnil\\fcharset162 Tahoma;}}\\f0 \xde\xd0\xdd\xfd}";
     QCOMPARE(rtf::plainText(bytes), QStringLiteral("ŞĞİı"));
 
     // Characters the document uses for its own structure never come through from the text.
@@ -413,8 +420,8 @@ void RtfReaderTest::pictures_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("png with goal size") << "picture_png.rtf" << QSizeF(100, 75) << QSize(4, 3) << "Resim:";
-    QTest::newRow("word jpeg in shppict, scaled") << "picture_jpeg_word.rtf" << QSizeF(80, 60) << QSize(32, 24)
-                                                  << "Önce  sonra";
+    QTest::newRow("word jpeg in shppict, scaled")
+        << "picture_jpeg_word.rtf" << QSizeF(80, 60) << QSize(32, 24) << "Önce  sonra";
     QTest::newRow("bitmap in a metafile") << "picture_wmf.rtf" << QSizeF(20, 15) << QSize(20, 15) << "";
 }
 
@@ -454,7 +461,8 @@ void RtfReaderTest::hyperlinkShowsResult()
     QVERIFY(!formatOf(doc, " bitti.").isAnchor());
 
     QVERIFY(rtf::readRtf(fixture("realworld/wptools_hyperlink_styles.rtf"), &doc));
-    QCOMPARE(formatOf(doc, "Dip, Caesar.doc").anchorHref(), QStringLiteral("..\\\\..\\\\SAUCES\\\\Dips\\\\Dip, Caesar.doc"));
+    QCOMPARE(formatOf(doc, "Dip, Caesar.doc").anchorHref(),
+             QStringLiteral("..\\\\..\\\\SAUCES\\\\Dips\\\\Dip, Caesar.doc"));
     QVERIFY(formatOf(doc, "DIP").font().bold());
     QVERIFY(formatOf(doc, "DIP").fontItalic());
 }
@@ -465,17 +473,18 @@ void RtfReaderTest::notRtfIsPlainText_data()
     QTest::addColumn<bool>("loadsAsRtf");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("plain Turkish text in 1254") << QByteArray("Hasta \xfe\xfe\xfe: \xdd\xe7") << false
-                                                << QStringLiteral("Hasta şşş: İç");
+    QTest::newRow("plain Turkish text in 1254")
+        << QByteArray("Hasta \xfe\xfe\xfe: \xdd\xe7") << false << QStringLiteral("Hasta şşş: İç");
     QTest::newRow("plain UTF-8 text") << QByteArray("Tanı: ölçüm") << false << QStringLiteral("Tanı: ölçüm");
     QTest::newRow("braces but not rtf") << QByteArray("{rtf1 a}") << false << QStringLiteral("{rtf1 a}");
-    QTest::newRow("{urtf is taken for rtf but does not load") << QByteArray("{urtf1 metin}") << false
-                                                              << QStringLiteral("{urtf1 metin}");
+    QTest::newRow("{urtf is taken for rtf but does not load")
+        << QByteArray("{urtf1 metin}") << false << QStringLiteral("{urtf1 metin}");
     QTest::newRow("another control word") << QByteArray("{\\rtfx1 a}") << false << QStringLiteral("{\\rtfx1 a}");
     QTest::newRow("empty") << QByteArray() << false << QString();
-    QTest::newRow("rtf with a trailing NUL") << QByteArray("{\\rtf1 metin\\par}\0", 17) << true << QStringLiteral("metin");
-    QTest::newRow("truncated rtf shows what it has") << QByteArray("{\\rtf1\\ansi\\ansicpg1254 ya\\'fe") << true
-                                                     << QStringLiteral("yaş");
+    QTest::newRow("rtf with a trailing NUL")
+        << QByteArray("{\\rtf1 metin\\par}\0", 17) << true << QStringLiteral("metin");
+    QTest::newRow("truncated rtf shows what it has")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1254 ya\\'fe") << true << QStringLiteral("yaş");
 }
 
 void RtfReaderTest::notRtfIsPlainText()
@@ -519,8 +528,8 @@ void RtfReaderTest::malformedInput_data()
     QTest::newRow("100k nested ignorable groups") << head + QByteArray(50000, '{') + "\\*\\zz" + "y" << QString();
     QTest::newRow("10 MB hex picture") << head + "{\\pict\\pngblip " + QByteArray(10 * 1024 * 1024, 'a') + "}son"
                                        << QStringLiteral("son");
-    QTest::newRow("unterminated hex picture") << head + "{\\pict\\jpegblip ffd8ff" + QByteArray(100000, '0')
-                                              << QString();
+    QTest::newRow("unterminated hex picture")
+        << head + "{\\pict\\jpegblip ffd8ff" + QByteArray(100000, '0') << QString();
     QTest::newRow("truncated hex escape") << head + "a\\'4" << QStringLiteral("a");
     QTest::newRow("hex escape at end") << head + "a\\'" << QStringLiteral("a");
     QTest::newRow("backslash at end") << head + "a\\" << QStringLiteral("a");
@@ -532,30 +541,30 @@ void RtfReaderTest::malformedInput_data()
     QTest::newRow("bin past the end") << head + "a{\\pict\\pngblip\\bin999999999 xyz" << QStringLiteral("a");
     QTest::newRow("bin in a skipped group") << head + "a{\\*\\objdata\\bin3 }}}b}c" << QStringLiteral("ac");
     QTest::newRow("negative bin") << head + "a\\bin-5 b" << QStringLiteral("ab");
-    QTest::newRow("huge parameter") << head + "\\fs99999999999999999999 a\\li-99999999999999 b"
-                                    << QStringLiteral("ab");
+    QTest::newRow("huge parameter") << head + "\\fs99999999999999999999 a\\li-99999999999999 b" << QStringLiteral("ab");
     QTest::newRow("endless control word") << head + "\\" + QByteArray(100000, 'x') + " a" << QStringLiteral("a");
     QTest::newRow("huge uc") << head + "\\uc99999\\u351 abc d" << QStringLiteral("ş");
     QTest::newRow("unterminated font table") << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset162 Tah") << QString();
-    QTest::newRow("cells without a table") << head + QByteArray("x\\cell").repeated(2000) + "\\row" << "x";
-    QTest::newRow("many cell definitions") << head + "\\trowd" + QByteArray("\\cellx100").repeated(20000) +
-                                                  "\\intbl a\\cell\\row"
-                                           << QStringLiteral("a");
+    QTest::newRow("cells without a table") << head + QByteArray("x\\cell").repeated(2000) + "\\row"
+                                           << "x";
+    QTest::newRow("many cell definitions")
+        << head + "\\trowd" + QByteArray("\\cellx100").repeated(20000) + "\\intbl a\\cell\\row" << QStringLiteral("a");
     QTest::newRow("row without cells") << head + "\\trowd\\row a" << QStringLiteral("a");
-    QTest::newRow("merged cells out of order") << head + "\\trowd\\clvmrg\\cellx100\\clmrg\\cellx200\\intbl a\\cell b\\cell\\row"
-                                                         "\\trowd\\clvmgf\\clmgf\\cellx100\\clmrg\\cellx200\\intbl c\\cell\\cell\\row"
-                                                         "\\trowd\\clvmrg\\cellx100\\cellx200\\intbl d\\cell e\\cell\\row"
-                                               << QStringLiteral("e");
-    QTest::newRow("garbage picture data") << head + "{\\pict\\wmetafile8 0100090000030000000000000000}x"
-                                          << QStringLiteral("x");
+    QTest::newRow("merged cells out of order")
+        << head + "\\trowd\\clvmrg\\cellx100\\clmrg\\cellx200\\intbl a\\cell b\\cell\\row"
+                  "\\trowd\\clvmgf\\clmgf\\cellx100\\clmrg\\cellx200\\intbl c\\cell\\cell\\row"
+                  "\\trowd\\clvmrg\\cellx100\\cellx200\\intbl d\\cell e\\cell\\row"
+        << QStringLiteral("e");
+    QTest::newRow("garbage picture data")
+        << head + "{\\pict\\wmetafile8 0100090000030000000000000000}x" << QStringLiteral("x");
     QTest::newRow("bitmap header claiming a giant size")
         << head + "{\\pict\\dibitmap0 28000000ffffff7fffffff7f0100180000000000}y" << QStringLiteral("y");
     QByteArray fonts = "{\\rtf1{\\fonttbl";
     for (int i = 0; i < 5000; ++i) {
         fonts += "{\\f" + QByteArray::number(i) + "\\fcharset162 F" + QByteArray::number(i) + ";}";
     }
-    QTest::newRow("many fonts, many switches") << fonts + "}" + QByteArray("\\f4000\\'fe\\f3\\'fd").repeated(100000)
-                                               << QStringLiteral("şı");
+    QTest::newRow("many fonts, many switches")
+        << fonts + "}" + QByteArray("\\f4000\\'fe\\f3\\'fd").repeated(100000) << QStringLiteral("şı");
     QTest::newRow("long vertical merge")
         << head + "\\trowd\\clvmgf\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row" +
                QByteArray("\\trowd\\clvmrg\\cellx1000\\cellx2000\\intbl\\cell c\\cell\\row").repeated(20000) + " son"
