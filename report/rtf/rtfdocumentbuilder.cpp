@@ -5,6 +5,8 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace ruduzav::rtf {
 
 namespace {
@@ -408,8 +410,26 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaProps& para, bool pageBr
     } else if (para.lineSpacing < 0) {
         f.setLineHeight(twipsToPx(-para.lineSpacing), QTextBlockFormat::FixedHeight);
     }
-    if (!para.tabs.isEmpty()) {
-        f.setTabPositions(para.tabs);
+    // RTF measures tab stops from the margin, the text layout from where the line starts: the first line's
+    // start is taken, so a hanging first line (bullets, numbering) lands on the paragraph's indent.
+    const qreal lineStart = twipsToPx(left + first);
+    QList<QTextOption::Tab> tabs;
+    for (QTextOption::Tab tab : para.tabs) {
+        tab.position -= lineStart;
+        if (tab.position > 0) {
+            tabs.append(tab);
+        }
+    }
+    if (first < 0) {
+        const qreal indent = twipsToPx(-first);
+        auto it = std::find_if(tabs.begin(), tabs.end(),
+                               [indent](const QTextOption::Tab& t) { return t.position >= indent; });
+        if (it == tabs.end() || it->position > indent) {
+            tabs.insert(it, QTextOption::Tab(indent, QTextOption::LeftTab));
+        }
+    }
+    if (!tabs.isEmpty()) {
+        f.setTabPositions(tabs);
     }
     if (pageBreak) {
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);

@@ -312,6 +312,15 @@ void RtfReaderTest::paragraphFormatting()
     QCOMPARE(indented.topMargin(), 8.0);
     QCOMPARE(indented.bottomMargin(), 4.0);
 
+    // Bullets hang: the tab after the bullet goes to the paragraph's indent.
+    QTextDocument bullets;
+    QVERIFY(rtf::readRtf(fixture("bullets.rtf"), &bullets));
+    const QTextBlockFormat bullet = blockWith(bullets, "Birinci").blockFormat();
+    QCOMPARE(bullet.leftMargin(), 48.0);
+    QCOMPARE(bullet.textIndent(), -24.0);
+    QCOMPARE(bullet.tabPositions().size(), 1);
+    QCOMPARE(bullet.tabPositions().at(0).position, 24.0);
+
     // The last paragraph has no mark of its own; it keeps what was set for it before the closing brace.
     QVERIFY(rtf::readRtf(QByteArray("{\\rtf1 a\\par\\pard\\qr\\li720 b}"), &doc));
     QCOMPARE(doc.lastBlock().text(), QStringLiteral("b"));
