@@ -43,6 +43,16 @@ def wmf_with_dib(w, h):
     header = struct.pack("<HHHIHIH", 1, 9, 0x0300, total_words, 0, size_words, 0)
     return header + records
 
+def emf_with_dib(w, h):
+    d = dib(w, h)
+    bmi, bits = d[:40], d[40:]
+    header = struct.pack("<II", 1, 88) + b"\x00" * 32 + b" EMF" + b"\x00" * 44
+    body = struct.pack("<iiii", 0, 0, w - 1, h - 1) + struct.pack("<iiiiii", 0, 0, 0, 0, w, h)
+    body += struct.pack("<IIII", 80, len(bmi), 80 + len(bmi), len(bits)) + struct.pack("<IIii", 0, 0x00CC0020, w, h)
+    record = struct.pack("<II", 0x51, 8 + len(body) + len(bmi) + len(bits)) + body + bmi + bits
+    eof = struct.pack("<IIIII", 14, 20, 0, 0, 20)
+    return header + record + eof
+
 def write(name, text):
     with open(os.path.join(here, name), "w", newline="") as f:
         f.write(text)
@@ -66,3 +76,8 @@ write("picture_jpeg_word.rtf", "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0
 
 write("picture_wmf.rtf", HEAD + "{\\pict{\\*\\picprop}\\wmetafile8\\picw529\\pich397\\picwgoal300\\pichgoal225 \r\n"
       + hexlines(wmf_with_dib(20, 15)) + "\r\n}\\par\r\n}\r\n")
+
+write("picture_emf.rtf", HEAD + "{\\pict\\emfblip\\picw1058\\pich794\\picwgoal600\\pichgoal450 \r\n"
+      + hexlines(emf_with_dib(40, 30)) + "\r\n}\\par\r\n}\r\n")
+
+write("picture_dib.rtf", HEAD + "{\\pict\\dibitmap0\\picw12\\pich8 \r\n" + hexlines(dib(12, 8)) + "\r\n}\\par\r\n}\r\n")

@@ -432,6 +432,8 @@ void RtfReaderTest::pictures_data()
     QTest::newRow("word jpeg in shppict, scaled")
         << "picture_jpeg_word.rtf" << QSizeF(80, 60) << QSize(32, 24) << "Önce  sonra";
     QTest::newRow("bitmap in a metafile") << "picture_wmf.rtf" << QSizeF(20, 15) << QSize(20, 15) << "";
+    QTest::newRow("bitmap in an enhanced metafile") << "picture_emf.rtf" << QSizeF(40, 30) << QSize(40, 30) << "";
+    QTest::newRow("bare bitmap, pixel size") << "picture_dib.rtf" << QSizeF(12, 8) << QSize(12, 8) << "";
 }
 
 void RtfReaderTest::pictures()
