@@ -103,6 +103,8 @@ const char* icuName(int codePage)
         return "windows-949";
     case 950:
         return "Big5";
+    case 65001:
+        return "UTF-8";
     default:
         return nullptr;
     }

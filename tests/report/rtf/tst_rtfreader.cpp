@@ -197,6 +197,7 @@ void RtfReaderTest::decodesInline_data()
                          << QStringLiteral("你好");
     QTest::newRow("ansicpg without fonts")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}") << QStringLiteral("αβ");
+    QTest::newRow("code page 65001") << QByteArray("{\\rtf1\\ansi\\ansicpg65001 \\'c5\\'9f\xc4\x9f}") << QStringLiteral("şğ");
     QTest::newRow("mac roman") << QByteArray("{\\rtf1\\mac \\'8a\\'9f}") << QStringLiteral("äü");
     QTest::newRow("charset 0 follows ansicpg 1254")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\f0 \\'fe\\'dd}")
