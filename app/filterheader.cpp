@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStyleOptionHeader>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -188,10 +189,22 @@ QRect FilterHeader::dropDownButtonRect(int logicalIndex) const
 
 void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
-    painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    painter->restore();
+    if (!rect.isValid()) {
+        return;
+    }
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
     const int bw = qMin(kButtonWidth, rect.width());
+    painter->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    // The caption keeps clear of the drop-down button.
+    QStyleOptionHeader label = option;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this).adjusted(0, 0, -bw, 0);
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    painter->restore();
+
     const QRect button(rect.right() - bw + 1, rect.top(), bw, rect.height());
     const bool active = m_model && m_model->hasFilter(logicalIndex);
     painter->save();
@@ -243,6 +256,8 @@ QListWidget* FilterHeader::showDropDown(int column)
     list->setWindowFlags(Qt::Popup);
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->setUniformItemSizes(true);
+    // A popup is a window of its own and would take the application's font instead of the list's.
+    list->setFont(font());
     list->addItem(kAllValues);
     list->addItems(m_model->distinctValues(column));
     const QString current = m_model->filterText(column);

@@ -24,6 +24,8 @@ namespace ruduzav::test {
 inline void fillReportFixture(TempDatabase& db)
 {
     const QVariant null;
+    // One transaction: a sync per insert makes the fixture slow on a busy disk.
+    db.side().transaction();
     db.exec(QStringLiteral("INSERT INTO ov.GNL_FIRMATURU (KODU, ADI) VALUES (1, 'Kamu'), (2, 'Özel Sigorta')"));
     const QString firma = QStringLiteral(
         "INSERT INTO ov.GNL_FIRMA (KODU, ADI, SOYADI, DOGUM_TARIHI, CINSIYETI, ANNE_ADI, BABA_ADI, TCKIMLIK_NO, "
@@ -89,6 +91,7 @@ inline void fillReportFixture(TempDatabase& db)
     report(510, 1007, "2016-06-06 00:00:00", "A", "A", null, null);
     report(511, 1009, "2016-06-13 00:00:00", "A", "A", null, null);
     report(512, 1010, "2016-06-13 00:00:00", "A", "A", null, null);
+    db.side().commit();
 }
 
 inline const char* fixtureRangeStart()
