@@ -45,7 +45,8 @@ private:
     std::unique_ptr<Tdm> m_dm;
 
 private Q_SLOTS:
-    void init()
+    // The search only reads: one database serves every case.
+    void initTestCase()
     {
         m_db = std::make_unique<test::TempDatabase>();
         test::fillReportFixture(*m_db);
@@ -53,7 +54,7 @@ private Q_SLOTS:
         m_dm->OpenConnection({}, {}, {}, m_db->path());
     }
 
-    void cleanup()
+    void cleanupTestCase()
     {
         m_dm.reset();
         m_db.reset();
