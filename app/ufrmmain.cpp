@@ -11,6 +11,7 @@
 #include "db/search.h"
 #include "db/udm.h"
 #include "report/signedreport.h"
+#include "report/ufrmrapor.h"
 #include "transfer/Ufrmonline.h"
 #include "transfer/ftpfetch.h"
 #include "report/rtf/rtfreader.h"
@@ -404,7 +405,16 @@ void Tfrmmain::btnaraClick()
     runSearch(m_dm->baglan, *qrhasta, criteria);
 }
 
-void Tfrmmain::btnraporClick() {}
+void Tfrmmain::btnraporClick()
+{
+    const ReportRow* row = qrhasta->currentRow();
+    if (!row) {
+        throw Error(QStringLiteral("Rapor Seçiniz!"));
+    }
+    const std::optional<double> kodu = row->KODU;
+    const std::optional<double> doktorKodu = row->DOKTOR_KODU;
+    runModal([&] { printReport(*m_dm, this, kodu, doktorKodu); });
+}
 
 void Tfrmmain::RzBitBtn2Click()
 {
