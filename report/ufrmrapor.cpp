@@ -55,8 +55,7 @@ QVariant converted(const QVariant& value, FieldType type)
     return {};
 }
 
-template<size_t N>
-void fetchInto(QSqlQuery& query, report::MemoryDataSource& target, const FieldType (&types)[N])
+template <size_t N> void fetchInto(QSqlQuery& query, report::MemoryDataSource& target, const FieldType (&types)[N])
 {
     target.clear();
     while (query.next()) {
@@ -75,13 +74,9 @@ void fetchInto(QSqlQuery& query, report::MemoryDataSource& target, const FieldTy
 } // namespace
 
 Tfrmrapor::Tfrmrapor(Tdm& dm, QWidget* owner)
-    : QObject(owner),
-      qrhasta(qrhastaLines()),
-      qrdoktor(qrdoktorLines()),
+    : QObject(owner), qrhasta(qrhastaLines()), qrdoktor(qrdoktorLines()),
       hastaraporu(QStringLiteral("hastaraporu"), hastaraporuFields()),
-      imzadoktor(QStringLiteral("imzadoktor"), imzadoktorFields()),
-      m_dm(dm),
-      m_owner(owner)
+      imzadoktor(QStringLiteral("imzadoktor"), imzadoktorFields()), m_dm(dm), m_owner(owner)
 {
     setObjectName(QStringLiteral("frmrapor"));
     frxReport1.setDataSources({&hastaraporu, &imzadoktor});
@@ -92,8 +87,8 @@ Tfrmrapor::~Tfrmrapor() = default;
 QStringList Tfrmrapor::qrhastaLines()
 {
     QStringList lines{
-        QStringLiteral(
-            "SELECT pr.kodu,ds.adi,ds.soyadi,ds.adi||' '||ds.soyadi adisoyadi,ds.dogum_tarihi, ds.cinsiyeti,  ds.anne_adi,"),
+        QStringLiteral("SELECT pr.kodu,ds.adi,ds.soyadi,ds.adi||' '||ds.soyadi adisoyadi,ds.dogum_tarihi, "
+                       "ds.cinsiyeti,  ds.anne_adi,"),
         QStringLiteral("       ds.baba_adi, ds.tckimlik_no, ds.dogum_yeri,  pr.kullanici_kodu,pr.defter_no,"),
         QStringLiteral("       pr.islem_tarihi, pr.firma_kodu, pr.maliyil_kodu, pr.kurum_kodu,pr.SIGORTAKURUM_KODU,"),
         QStringLiteral("       kl.KULLANICI_ADI,kl.ADI||' '||kl.SOYADI kullaniciadisoyadi,kt.ADI kurumturu,"),
@@ -102,8 +97,9 @@ QStringList Tfrmrapor::qrhastaLines()
         QStringLiteral(
             "       ks.ADI servis,pr.DURUMU,pr.SERVIS_KODU,pr.DOKTOR_KODU,pr.POLIKLINIK_KODU,kp.ADI poliklinik,"),
         QStringLiteral("       rp.kodu, rp.islem_kodu, rp.tarih, rp.rapor, rp.kullanici_kodu,"),
-        QStringLiteral("       rp.doktor_kodu,rp.aciklama,rp.durumu,rp.arsivdurum,pr.H_PROTOKOL,rp.MAKROSKOPI,rp.MIKROSKOPI,"
-                       "rp.TANINOTU "),
+        QStringLiteral(
+            "       rp.doktor_kodu,rp.aciklama,rp.durumu,rp.arsivdurum,pr.H_PROTOKOL,rp.MAKROSKOPI,rp.MIKROSKOPI,"
+            "rp.TANINOTU "),
     };
     // The FROM line and the eight joins are those of the search statement.
     lines << searchStatementLines().mid(8, 9);
@@ -124,36 +120,57 @@ QStringList Tfrmrapor::qrdoktorLines()
 QStringList Tfrmrapor::hastaraporuFields()
 {
     return QStringList{
-        QStringLiteral("KODU"),           QStringLiteral("ADI"),
-        QStringLiteral("SOYADI"),         QStringLiteral("ADISOYADI"),
-        QStringLiteral("DOGUM_TARIHI"),   QStringLiteral("CINSIYETI"),
-        QStringLiteral("ANNE_ADI"),       QStringLiteral("BABA_ADI"),
-        QStringLiteral("TCKIMLIK_NO"),    QStringLiteral("DOGUM_YERI"),
-        QStringLiteral("KULLANICI_KODU"), QStringLiteral("DEFTER_NO"),
-        QStringLiteral("ISLEM_TARIHI"),   QStringLiteral("FIRMA_KODU"),
-        QStringLiteral("MALIYIL_KODU"),   QStringLiteral("KURUM_KODU"),
-        QStringLiteral("SIGORTAKURUM_KODU"), QStringLiteral("KULLANICI_ADI"),
-        QStringLiteral("KULLANICIADISOYADI"), QStringLiteral("KURUMTURU"),
-        QStringLiteral("KURUMADI"),       QStringLiteral("DOKTORADISOYADI"),
-        QStringLiteral("DIPLOMA_NO"),     QStringLiteral("DOKTORTCNO"),
-        QStringLiteral("SERVIS"),         QStringLiteral("DURUMU"),
-        QStringLiteral("SERVIS_KODU"),    QStringLiteral("DOKTOR_KODU"),
-        QStringLiteral("POLIKLINIK_KODU"), QStringLiteral("POLIKLINIK"),
-        QStringLiteral("KODU_1"),         QStringLiteral("ISLEM_KODU"),
-        QStringLiteral("TARIH"),          QStringLiteral("RAPOR"),
-        QStringLiteral("KULLANICI_KODU_1"), QStringLiteral("DOKTOR_KODU_1"),
-        QStringLiteral("ACIKLAMA"),       QStringLiteral("DURUMU_1"),
-        QStringLiteral("ARSIVDURUM"),     QStringLiteral("H_PROTOKOL"),
-        QStringLiteral("MAKROSKOPI"),     QStringLiteral("MIKROSKOPI"),
+        QStringLiteral("KODU"),
+        QStringLiteral("ADI"),
+        QStringLiteral("SOYADI"),
+        QStringLiteral("ADISOYADI"),
+        QStringLiteral("DOGUM_TARIHI"),
+        QStringLiteral("CINSIYETI"),
+        QStringLiteral("ANNE_ADI"),
+        QStringLiteral("BABA_ADI"),
+        QStringLiteral("TCKIMLIK_NO"),
+        QStringLiteral("DOGUM_YERI"),
+        QStringLiteral("KULLANICI_KODU"),
+        QStringLiteral("DEFTER_NO"),
+        QStringLiteral("ISLEM_TARIHI"),
+        QStringLiteral("FIRMA_KODU"),
+        QStringLiteral("MALIYIL_KODU"),
+        QStringLiteral("KURUM_KODU"),
+        QStringLiteral("SIGORTAKURUM_KODU"),
+        QStringLiteral("KULLANICI_ADI"),
+        QStringLiteral("KULLANICIADISOYADI"),
+        QStringLiteral("KURUMTURU"),
+        QStringLiteral("KURUMADI"),
+        QStringLiteral("DOKTORADISOYADI"),
+        QStringLiteral("DIPLOMA_NO"),
+        QStringLiteral("DOKTORTCNO"),
+        QStringLiteral("SERVIS"),
+        QStringLiteral("DURUMU"),
+        QStringLiteral("SERVIS_KODU"),
+        QStringLiteral("DOKTOR_KODU"),
+        QStringLiteral("POLIKLINIK_KODU"),
+        QStringLiteral("POLIKLINIK"),
+        QStringLiteral("KODU_1"),
+        QStringLiteral("ISLEM_KODU"),
+        QStringLiteral("TARIH"),
+        QStringLiteral("RAPOR"),
+        QStringLiteral("KULLANICI_KODU_1"),
+        QStringLiteral("DOKTOR_KODU_1"),
+        QStringLiteral("ACIKLAMA"),
+        QStringLiteral("DURUMU_1"),
+        QStringLiteral("ARSIVDURUM"),
+        QStringLiteral("H_PROTOKOL"),
+        QStringLiteral("MAKROSKOPI"),
+        QStringLiteral("MIKROSKOPI"),
         QStringLiteral("TANINOTU"),
     };
 }
 
 QStringList Tfrmrapor::imzadoktorFields()
 {
-    return QStringList{QStringLiteral("KODU"),       QStringLiteral("ADI"),        QStringLiteral("SOYADI"),
+    return QStringList{QStringLiteral("KODU"),        QStringLiteral("ADI"),        QStringLiteral("SOYADI"),
                        QStringLiteral("TCKIMLIK_NO"), QStringLiteral("DIPLOMA_NO"), QStringLiteral("ADISOYADI"),
-                       QStringLiteral("TURU"),       QStringLiteral("IMZA")};
+                       QStringLiteral("TURU"),        QStringLiteral("IMZA")};
 }
 
 void Tfrmrapor::openPatientReport(double kodu)

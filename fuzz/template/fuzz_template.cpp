@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!smallEnoughToLayOut(engine.definition())) {
         return 0;
     }
-    MemoryDataSource list(QStringLiteral("liste"),
-                          {QStringLiteral("ADI"), QStringLiteral("GRUP"), QStringLiteral("METIN"), QStringLiteral("SAYI")});
+    MemoryDataSource list(QStringLiteral("liste"), {QStringLiteral("ADI"), QStringLiteral("GRUP"),
+                                                    QStringLiteral("METIN"), QStringLiteral("SAYI")});
     list.addRecord({QStringLiteral("AYŞE"), QStringLiteral("A"), QStringLiteral("uzun metin\nikinci satır"), 1.0});
     list.addRecord({QStringLiteral("İSMAİL"), QStringLiteral("B"), QStringLiteral("{\\rtf1 x}"), 2.0});
     MemoryDataSource hasta(QStringLiteral("hastaraporu"), {QStringLiteral("ADISOYADI"), QStringLiteral("RAPOR")});

@@ -241,8 +241,8 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         const bool bound = !view.dataField.isEmpty() && !view.dataSetName.isEmpty();
         QVariant fieldValue;
         if (bound && !(context.field && context.field(view.dataSetName, view.dataField, &fieldValue))) {
-            context.warn(QStringLiteral("Alan bulunamadı: ") + view.dataSetName + QStringLiteral(".\"") + view.dataField +
-                         u'"');
+            context.warn(QStringLiteral("Alan bulunamadı: ") + view.dataSetName + QStringLiteral(".\"") +
+                         view.dataField + u'"');
         }
         double needed = -1;
         switch (view.kind) {
@@ -299,7 +299,7 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             QByteArray bytes = view.imageData;
             if (bound) {
                 const QByteArray blob = fieldValue.typeId() == QMetaType::QByteArray ? fieldValue.toByteArray()
-                                                                                      : fieldValue.toString().toLatin1();
+                                                                                     : fieldValue.toString().toLatin1();
                 bytes = PropData::blobPictureBytes(blob);
             }
             if (!bytes.isEmpty()) {
@@ -334,8 +334,8 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         case ViewKind::Shape: {
             p.item.kind = PageItem::Kind::Shape;
             p.item.shape = view.shape;
-            p.item.cornerMm = view.curve > 0 ? view.curve * 10 / kPxPerMm
-                                             : std::min(p.item.rect.width(), p.item.rect.height()) / 4;
+            p.item.cornerMm =
+                view.curve > 0 ? view.curve * 10 / kPxPerMm : std::min(p.item.rect.width(), p.item.rect.height()) / 4;
             if (p.item.pen.widthMm <= 0) {
                 p.item.pen.widthMm = 0.0001; // a hairline, as a zero-width pen draws
             }

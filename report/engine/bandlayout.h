@@ -3,8 +3,8 @@
 #include "report/engine/expression.h"
 #include "report/engine/pagemodel.h"
 
-#include <QStringList>
 #include <QImage>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <vector>

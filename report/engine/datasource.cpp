@@ -34,7 +34,8 @@ int DataSource::fieldIndex(const QString& fieldName) const
     return -1;
 }
 
-MemoryDataSource::MemoryDataSource(QString name, QStringList fields) : m_name(std::move(name)), m_fields(std::move(fields))
+MemoryDataSource::MemoryDataSource(QString name, QStringList fields)
+    : m_name(std::move(name)), m_fields(std::move(fields))
 {
 }
 

@@ -31,7 +31,7 @@ public:
 class TextExpander
 {
 public:
-    template<typename Format>
+    template <typename Format>
     static QString expand(const QString& text, const QString& open, const QString& close, NameResolver& names,
                           Format formatValue, QStringList* failures, bool keepFailed = false);
 
@@ -40,7 +40,7 @@ public:
     static qsizetype findClose(const QString& text, qsizetype from, const QString& open, const QString& close);
 };
 
-template<typename Format>
+template <typename Format>
 QString TextExpander::expand(const QString& text, const QString& open, const QString& close, NameResolver& names,
                              Format formatValue, QStringList* failures, bool keepFailed)
 {

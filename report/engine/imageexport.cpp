@@ -29,8 +29,7 @@ QStringList ImageExport::writeBmp(const PreparedReport& report, const QString& f
     const QString suffix = info.suffix().isEmpty() ? QStringLiteral("bmp") : info.suffix();
     const QString base = info.path() + u'/' + info.completeBaseName();
     for (size_t i = 0; i < report.pages.size(); ++i) {
-        const QString name = report.pages.size() == 1 ? fileName
-                                                      : base + u'_' + QString::number(i + 1) + u'.' + suffix;
+        const QString name = report.pages.size() == 1 ? fileName : base + u'_' + QString::number(i + 1) + u'.' + suffix;
         if (!renderPage(report.pages[i], dpi).save(name, "BMP")) {
             throw LayerError(name + QStringLiteral(": dosya yazılamadı"));
         }

@@ -23,8 +23,7 @@ QPen makePen(const PenSpec& spec)
 
 QRectF units(const QRectF& mm)
 {
-    return QRectF(mm.left() * kUnitsPerMm, mm.top() * kUnitsPerMm, mm.width() * kUnitsPerMm,
-                  mm.height() * kUnitsPerMm);
+    return QRectF(mm.left() * kUnitsPerMm, mm.top() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
 }
 
 QPointF units(const QPointF& mm)

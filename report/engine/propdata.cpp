@@ -143,7 +143,7 @@ bool readTyped(StreamReader& in, quint8 type, PropValue& value, int depth)
         value.number = f;
         return true;
     }
-    case 0x10: // Currency
+    case 0x10:   // Currency
     case 0x11: { // Date
         if (!in.readInt(8, number)) {
             return false;

@@ -13,7 +13,7 @@ struct PropValue
     Type type = Type::Null;
     qint64 integer = 0;
     double number = 0.0;
-    QByteArray bytes; // String and Binary
+    QByteArray bytes;             // String and Binary
     std::vector<PropValue> items; // List
 };
 

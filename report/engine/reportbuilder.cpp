@@ -113,8 +113,7 @@ private:
         }
         bool listed = false;
         for (const auto& [component, name] : m_template.datasets) {
-            if (sameName(name, alias) || sameName(component, alias) ||
-                sameName(component.section(u'.', -1), alias)) {
+            if (sameName(name, alias) || sameName(component, alias) || sameName(component.section(u'.', -1), alias)) {
                 listed = true;
                 break;
             }

@@ -1,7 +1,7 @@
 #include "report/engine/richtext.h"
 
-#include "report/engine/textblock.h"
 #include "report/engine/templatemodel.h"
+#include "report/engine/textblock.h"
 #include "report/rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -106,9 +106,8 @@ void RichText::expand(QTextDocument* doc, const QString& open, const QString& cl
         }
         cursor.setPosition(int(start));
         cursor.setPosition(int(end + close.size()), QTextCursor::KeepAnchor);
-        const QString replacement = value.typeId() == QMetaType::QString && rtf::isRtf(value.toString())
-                                        ? QString()
-                                        : formatValue(value);
+        const QString replacement =
+            value.typeId() == QMetaType::QString && rtf::isRtf(value.toString()) ? QString() : formatValue(value);
         if (replacement.isEmpty() && value.typeId() == QMetaType::QString && rtf::isRtf(value.toString())) {
             QTextDocument inserted;
             rtf::readRtf(value.toString(), &inserted);

@@ -3,12 +3,12 @@
 #include "common/error.h"
 #include "common/textcodec.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
-#include <QAbstractTextDocumentLayout>
 #include <cmath>
 
 namespace ruduzav::report {

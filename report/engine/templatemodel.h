@@ -173,7 +173,7 @@ struct Template
     QString version;
     bool oldFormat = false;
     /// Dataset aliases the template enables, with the component names that refer to them.
-    std::vector<std::pair<QString, QString>> datasets; // (component, alias)
+    std::vector<std::pair<QString, QString>> datasets;  // (component, alias)
     std::vector<std::pair<QString, QString>> variables; // (name, expression)
     std::vector<TemplatePage> pages;
     /// What the engine skipped while reading: shown in the preview, never fatal.

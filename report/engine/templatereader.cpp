@@ -20,15 +20,24 @@ struct ClassInfo
 };
 
 const ClassInfo kBandClasses[] = {
-    {"TfrxReportTitle", BandKind::ReportTitle},     {"TfrxReportSummary", BandKind::ReportSummary},
-    {"TfrxPageHeader", BandKind::PageHeader},       {"TfrxPageFooter", BandKind::PageFooter},
-    {"TfrxHeader", BandKind::Header},               {"TfrxFooter", BandKind::Footer},
-    {"TfrxMasterData", BandKind::MasterData},       {"TfrxDetailData", BandKind::DetailData},
-    {"TfrxSubdetailData", BandKind::SubdetailData}, {"TfrxDataBand4", BandKind::Data4},
-    {"TfrxDataBand5", BandKind::Data5},             {"TfrxDataBand6", BandKind::Data6},
-    {"TfrxGroupHeader", BandKind::GroupHeader},     {"TfrxGroupFooter", BandKind::GroupFooter},
-    {"TfrxChild", BandKind::Child},                 {"TfrxColumnHeader", BandKind::ColumnHeader},
-    {"TfrxColumnFooter", BandKind::ColumnFooter},   {"TfrxOverlay", BandKind::Overlay},
+    {"TfrxReportTitle", BandKind::ReportTitle},
+    {"TfrxReportSummary", BandKind::ReportSummary},
+    {"TfrxPageHeader", BandKind::PageHeader},
+    {"TfrxPageFooter", BandKind::PageFooter},
+    {"TfrxHeader", BandKind::Header},
+    {"TfrxFooter", BandKind::Footer},
+    {"TfrxMasterData", BandKind::MasterData},
+    {"TfrxDetailData", BandKind::DetailData},
+    {"TfrxSubdetailData", BandKind::SubdetailData},
+    {"TfrxDataBand4", BandKind::Data4},
+    {"TfrxDataBand5", BandKind::Data5},
+    {"TfrxDataBand6", BandKind::Data6},
+    {"TfrxGroupHeader", BandKind::GroupHeader},
+    {"TfrxGroupFooter", BandKind::GroupFooter},
+    {"TfrxChild", BandKind::Child},
+    {"TfrxColumnHeader", BandKind::ColumnHeader},
+    {"TfrxColumnFooter", BandKind::ColumnFooter},
+    {"TfrxOverlay", BandKind::Overlay},
 };
 
 // Strict UTF-8 check: old templates mix UTF-8 with the designer's ANSI code page.
@@ -311,9 +320,8 @@ private:
                 if (item.type != PropValue::Type::String) {
                     continue;
                 }
-                const QString text = isUtf8(item.bytes)
-                                         ? QString::fromUtf8(item.bytes)
-                                         : TextCodec::decode(item.bytes, m_codePage);
+                const QString text =
+                    isUtf8(item.bytes) ? QString::fromUtf8(item.bytes) : TextCodec::decode(item.bytes, m_codePage);
                 QString component, alias, name, value;
                 auto it = attribute.globalMatch(text);
                 while (it.hasNext()) {
@@ -396,8 +404,8 @@ private:
         const QColor color = attrs.color("Frame.Color", Qt::black);
         frame.color = color.isValid() ? color : QColor(Qt::black);
         const int style = attrs.enumeration(
-            "Frame.Style", {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"},
-            0);
+            "Frame.Style",
+            {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"}, 0);
         static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine,  Qt::DotLine, Qt::DashDotLine,
                                               Qt::DashDotDotLine, Qt::SolidLine, Qt::DotLine, Qt::DotLine};
         frame.style = styles[style];
@@ -561,8 +569,8 @@ private:
         view.frame = readFrame(attrs);
         view.fill = readFill(attrs);
         view.font = attrs.boolean("ParentFont", true) ? parentFont : readFont(attrs, parentFont);
-        view.stretchMode = StretchMode(
-            attrs.enumeration("StretchMode", {"smDontStretch", "smActualHeight", "smMaxHeight"}, 0));
+        view.stretchMode =
+            StretchMode(attrs.enumeration("StretchMode", {"smDontStretch", "smActualHeight", "smMaxHeight"}, 0));
         view.shiftMode = ShiftMode(attrs.enumeration("ShiftMode", {"smAlways", "smDontShift", "smWhenOverlapped"}, 0));
         view.gapX = std::clamp(attrs.number("GapX", 2), 0.0, 1000.0);
         view.gapY = std::clamp(attrs.number("GapY", 1), 0.0, 1000.0);
@@ -722,7 +730,7 @@ QColor TemplateReader::parseColor(const QByteArray& text)
     if (value & 0x80000000) {
         // System colours: fixed stand-ins.
         switch (value & 0xFF) {
-        case 5: // clWindow
+        case 5:  // clWindow
         case 14: // clHighlightText
             return QColor(Qt::white);
         case 15: // clBtnFace

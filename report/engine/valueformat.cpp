@@ -7,10 +7,9 @@ namespace ruduzav::report {
 
 namespace {
 
-const char* const kMonths[] = {"Ocak",  "Şubat", "Mart", "Nisan", "Mayıs",  "Haziran",
-                               "Temmuz", "Ağustos", "Eylül", "Ekim", "Kasım", "Aralık"};
-const char* const kShortMonths[] = {"Oca", "Şub", "Mar", "Nis", "May", "Haz",
-                                    "Tem", "Ağu", "Eyl", "Eki", "Kas", "Ara"};
+const char* const kMonths[] = {"Ocak",   "Şubat",   "Mart",  "Nisan", "Mayıs", "Haziran",
+                               "Temmuz", "Ağustos", "Eylül", "Ekim",  "Kasım", "Aralık"};
+const char* const kShortMonths[] = {"Oca", "Şub", "Mar", "Nis", "May", "Haz", "Tem", "Ağu", "Eyl", "Eki", "Kas", "Ara"};
 const char* const kDays[] = {"Pazartesi", "Salı", "Çarşamba", "Perşembe", "Cuma", "Cumartesi", "Pazar"};
 const char* const kShortDays[] = {"Pzt", "Sal", "Çar", "Per", "Cum", "Cmt", "Paz"};
 
@@ -358,8 +357,8 @@ QString ValueFormat::formatFloat(const QString& pattern, double value, QChar dec
             i = end;
             continue;
         }
-        const bool numeric = c == u'0' || c == u'#' || c == u'.' || c == u',' ||
-                             ((c == u'E' || c == u'e') && state == 1);
+        const bool numeric =
+            c == u'0' || c == u'#' || c == u'.' || c == u',' || ((c == u'E' || c == u'e') && state == 1);
         if (numeric && state < 2) {
             state = 1;
             numberPattern += c;
@@ -420,7 +419,8 @@ QString ValueFormat::formatFloat(const QString& pattern, double value, QChar dec
         number = QStringLiteral("0");
     }
     number += exponentText;
-    const bool showMinus = value < 0 && !negativeSection && number.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool showMinus =
+        value < 0 && !negativeSection && number.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return (showMinus ? QStringLiteral("-") : QString()) + prefix + number + suffix;
 }
 

@@ -63,8 +63,8 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     bmp->setObjectName(QStringLiteral("actBmp"));
     exportButton->setMenu(exportMenu);
     exportButton->setPopupMode(QToolButton::InstantPopup);
-    QToolButton* quickPdf = addButton(toolbar, QStringLiteral("btnPdf"), QStringLiteral("PDF"),
-                                      QStringLiteral("PDF olarak kaydet"));
+    QToolButton* quickPdf =
+        addButton(toolbar, QStringLiteral("btnPdf"), QStringLiteral("PDF"), QStringLiteral("PDF olarak kaydet"));
     toolbar->addSeparator();
 
     m_zoom = new QComboBox(toolbar);
@@ -77,7 +77,8 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     toolbar->addWidget(m_zoom);
     toolbar->addSeparator();
 
-    QToolButton* first = addButton(toolbar, QStringLiteral("btnIlk"), QStringLiteral("|<"), QStringLiteral("İlk sayfa"));
+    QToolButton* first =
+        addButton(toolbar, QStringLiteral("btnIlk"), QStringLiteral("|<"), QStringLiteral("İlk sayfa"));
     QToolButton* previous =
         addButton(toolbar, QStringLiteral("btnOnceki"), QStringLiteral("<"), QStringLiteral("Önceki sayfa"));
     m_pageNumber = new QSpinBox(toolbar);
@@ -91,8 +92,8 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
         addButton(toolbar, QStringLiteral("btnSonraki"), QStringLiteral(">"), QStringLiteral("Sonraki sayfa"));
     QToolButton* last = addButton(toolbar, QStringLiteral("btnSon"), QStringLiteral(">|"), QStringLiteral("Son sayfa"));
     toolbar->addSeparator();
-    QToolButton* close = addButton(toolbar, QStringLiteral("btnKapat"), QStringLiteral("Kapat"),
-                                   QStringLiteral("Önizlemeyi kapat"));
+    QToolButton* close =
+        addButton(toolbar, QStringLiteral("btnKapat"), QStringLiteral("Kapat"), QStringLiteral("Önizlemeyi kapat"));
 
     m_view = new PageView;
     m_view->setObjectName(QStringLiteral("pageView"));

@@ -19,8 +19,7 @@ inline QByteArray templateBytes(const QString& name)
 }
 
 /// A "liste" dataset with ADI, GRUP, METIN and SAYI, one record per name.
-inline std::unique_ptr<report::MemoryDataSource> listDataset(const QStringList& names,
-                                                             const QStringList& groups = {},
+inline std::unique_ptr<report::MemoryDataSource> listDataset(const QStringList& names, const QStringList& groups = {},
                                                              const QString& text = QString())
 {
     auto source = std::make_unique<report::MemoryDataSource>(

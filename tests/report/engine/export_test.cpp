@@ -90,7 +90,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QStringList files = ImageExport::writeBmp(twoPages(), dir.filePath(QStringLiteral("rapor.bmp")), 96);
-        QCOMPARE(files, (QStringList{dir.filePath(QStringLiteral("rapor_1.bmp")), dir.filePath(QStringLiteral("rapor_2.bmp"))}));
+        QCOMPARE(files, (QStringList{dir.filePath(QStringLiteral("rapor_1.bmp")),
+                                     dir.filePath(QStringLiteral("rapor_2.bmp"))}));
         for (const QString& file : files) {
             const QImage image(file);
             QCOMPARE(image.size(), QSize(794, 1123));
@@ -151,7 +152,8 @@ private Q_SLOTS:
         QVERIFY2(!warnings.contains(QStringLiteral("atlandı")), qPrintable(warnings));
         QTemporaryDir dir;
         PdfExport::write(report, dir.filePath(QStringLiteral("demo.pdf")));
-        const QString text = run(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("demo.pdf")), QStringLiteral("-")});
+        const QString text =
+            run(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("demo.pdf")), QStringLiteral("-")});
         QVERIFY(text.contains(QStringLiteral("Şükrü Öğüt")));
         QVERIFY(text.contains(QStringLiteral("Dr. Işıl Çelik")));
         QVERIFY(text.contains(QStringLiteral("PATOLOJİ RAPORU")));

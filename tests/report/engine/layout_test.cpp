@@ -110,7 +110,8 @@ private Q_SLOTS:
 
     void stretchedTextMovesWhatFollows()
     {
-        const QString text = QStringLiteral("Formalin içinde gönderilen doku parçası kesit yüzü homojen görünümde. ").repeated(6);
+        const QString text =
+            QStringLiteral("Formalin içinde gönderilen doku parçası kesit yüzü homojen görünümde. ").repeated(6);
         const auto source = listDataset({QStringLiteral("AYŞE")}, {}, text);
         const PreparedReport report = prepare(QStringLiteral("stretch.fr3"), source.get());
         QCOMPARE(report.pages.size(), size_t(1));
@@ -172,10 +173,10 @@ private Q_SLOTS:
         const PreparedReport report = prepare(QStringLiteral("groups.fr3"), source.get());
         QCOMPARE(report.pages.size(), size_t(1));
         const QStringList expected{
-            QStringLiteral("BAŞLIK"),      QStringLiteral("ÜST"),      QStringLiteral("GRUP A"),
-            QStringLiteral("KAYIT a1"),    QStringLiteral("KAYIT a2"), QStringLiteral("GRUP SONU A"),
-            QStringLiteral("GRUP B"),      QStringLiteral("KAYIT b1"), QStringLiteral("GRUP SONU B"),
-            QStringLiteral("ALT"),         QStringLiteral("ÖZET")};
+            QStringLiteral("BAŞLIK"),   QStringLiteral("ÜST"),      QStringLiteral("GRUP A"),
+            QStringLiteral("KAYIT a1"), QStringLiteral("KAYIT a2"), QStringLiteral("GRUP SONU A"),
+            QStringLiteral("GRUP B"),   QStringLiteral("KAYIT b1"), QStringLiteral("GRUP SONU B"),
+            QStringLiteral("ALT"),      QStringLiteral("ÖZET")};
         QCOMPARE(textsInOrder(report.pages[0]), expected);
         QVERIFY(report.warnings.isEmpty());
     }

@@ -65,7 +65,8 @@ private Q_SLOTS:
         }
         QCOMPARE(entries, (QStringList{QStringLiteral("RTF dosyası..."), QStringLiteral("PDF dosyası..."),
                                        QStringLiteral("BMP resmi...")}));
-        for (const char* name : {"btnYazdir", "btnSayfaAyari", "btnPdf", "btnIlk", "btnOnceki", "btnSonraki", "btnSon"}) {
+        for (const char* name :
+             {"btnYazdir", "btnSayfaAyari", "btnPdf", "btnIlk", "btnOnceki", "btnSonraki", "btnSon"}) {
             QVERIFY2(preview.findChild<QToolButton*>(QLatin1String(name)), name);
         }
         QCOMPARE(preview.findChild<QComboBox*>(QStringLiteral("cbZoom"))->currentText(), QStringLiteral("100%"));

@@ -232,9 +232,9 @@ private Q_SLOTS:
     {
         // A RichEdit value whose length runs past the end: the template still loads, with a warning.
         const QByteArray hex = "0852696368456469740AFF000000" + QByteArray("7B5C727466");
-        const Template t = TemplateReader::read(
-            wrap("<TfrxMasterData Name=\"M\" Height=\"20\"><TfrxRichView Name=\"R\" PropData=\"" + hex +
-                 "\"/></TfrxMasterData>"));
+        const Template t =
+            TemplateReader::read(wrap("<TfrxMasterData Name=\"M\" Height=\"20\"><TfrxRichView Name=\"R\" PropData=\"" +
+                                      hex + "\"/></TfrxMasterData>"));
         QVERIFY(firstView(t).rtf.isEmpty());
         QVERIFY(t.warnings.join(u' ').contains(QStringLiteral("R")));
         bool damaged = false;

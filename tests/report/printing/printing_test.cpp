@@ -140,9 +140,9 @@ private Q_SLOTS:
         QCOMPARE(Tfrmrapor::qrdoktorLines().at(1), QStringLiteral("  FROM ov.hbs_doktor dr"));
         const QStringList fields = Tfrmrapor::hastaraporuFields();
         QCOMPARE(fields.size(), 43);
-        QCOMPARE(fields.mid(28, 6), (QStringList{QStringLiteral("POLIKLINIK_KODU"), QStringLiteral("POLIKLINIK"),
-                                                  QStringLiteral("KODU_1"), QStringLiteral("ISLEM_KODU"),
-                                                  QStringLiteral("TARIH"), QStringLiteral("RAPOR")}));
+        QCOMPARE(fields.mid(28, 6),
+                 (QStringList{QStringLiteral("POLIKLINIK_KODU"), QStringLiteral("POLIKLINIK"), QStringLiteral("KODU_1"),
+                              QStringLiteral("ISLEM_KODU"), QStringLiteral("TARIH"), QStringLiteral("RAPOR")}));
         QCOMPARE(fields.last(), QStringLiteral("TANINOTU"));
         QCOMPARE(Tfrmrapor::imzadoktorFields(),
                  (QStringList{QStringLiteral("KODU"), QStringLiteral("ADI"), QStringLiteral("SOYADI"),
@@ -169,7 +169,8 @@ private Q_SLOTS:
         QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("DOGUM_TARIHI"))).toDateTime(),
                  QDateTime(QDate(1975, 3, 14), QTime(0, 0)));
         QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("TCKIMLIK_NO"))).toDouble(), 12345678901.0);
-        QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("DOKTORADISOYADI"))).toString(), QStringLiteral("Murat Öztürk"));
+        QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("DOKTORADISOYADI"))).toString(),
+                 QStringLiteral("Murat Öztürk"));
         QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("DOKTOR_KODU"))).toDouble(), 7.0);
         QVERIFY(ds.value(0, ds.fieldIndex(QStringLiteral("ANNE_ADI"))).isNull());
         QCOMPARE(form.imzadoktor.recordCount(), 1);
