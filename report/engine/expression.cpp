@@ -580,7 +580,9 @@ bool Expression::evaluate(const QString& expression, NameResolver& names, QVaria
         return true;
     } catch (const EvalError& e) {
         if (error) {
-            *error = e.text();
+            // An expression that is only an unknown name needs no repetition of the name.
+            const QString unknown = QStringLiteral("bilinmeyen ad: ");
+            *error = e.text() == unknown + expression.trimmed() ? unknown.trimmed().chopped(1) : e.text();
         }
         return false;
     }

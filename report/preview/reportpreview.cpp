@@ -105,13 +105,20 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
 
     m_warnings = new QLabel(this);
     m_warnings->setObjectName(QStringLiteral("lbUyari"));
-    m_warnings->setWordWrap(true);
+    m_warnings->setWordWrap(false);
+    m_warnings->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_warnings->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; background: #fff4d6; padding: 3px; }"));
     if (m_report.warnings.isEmpty()) {
         m_warnings->hide();
     } else {
-        m_warnings->setText(QStringLiteral("Uyarı: ") + m_report.warnings.join(QStringLiteral("; ")));
-        m_warnings->setToolTip(m_report.warnings.join(u'\n'));
+        // The first warnings on one line; the whole list in the tooltip.
+        const QStringList& all = m_report.warnings;
+        QString text = QStringLiteral("Uyarı: ") + all.mid(0, 2).join(QStringLiteral("; "));
+        if (all.size() > 2) {
+            text += QStringLiteral(" (ve %1 uyarı daha)").arg(all.size() - 2);
+        }
+        m_warnings->setText(text);
+        m_warnings->setToolTip(all.join(u'\n'));
     }
 
     auto* layout = new QVBoxLayout(this);

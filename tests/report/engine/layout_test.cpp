@@ -2,6 +2,8 @@
 
 #include "report/engine/richtext.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -179,6 +181,50 @@ private Q_SLOTS:
             QStringLiteral("ALT"),      QStringLiteral("ÖZET")};
         QCOMPARE(textsInOrder(report.pages[0]), expected);
         QVERIFY(report.warnings.isEmpty());
+    }
+
+    void headersReprintAndFirstLastPageRules()
+    {
+        // A5: 190 mm printable; the page footer takes 5 mm, the page header 10 mm from the second page on.
+        MemoryDataSource source(QStringLiteral("liste"), {QStringLiteral("ADI"), QStringLiteral("RESIM")});
+        QImage picture(3, 3, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        // Database picture blobs may carry the legacy 8-byte header before the image.
+        const QByteArray blob = QByteArray::fromHex("0100000001000000") + png;
+        for (int i = 1; i <= 50; ++i) {
+            source.addRecord({QStringLiteral("Kayıt %1").arg(i), i == 1 ? QVariant(blob) : QVariant()});
+        }
+        const PreparedReport report = prepare(QStringLiteral("reprint.fr3"), &source);
+        QCOMPARE(report.pages.size(), size_t(2));
+        QCOMPARE(report.pages[0].paperMm, QSizeF(148, 210));
+        QVERIFY(!single(report.pages[0], QStringLiteral("SAYFA ÜSTÜ 1")));
+        QVERIFY(single(report.pages[1], QStringLiteral("SAYFA ÜSTÜ 2")));
+        QVERIFY(single(report.pages[0], QStringLiteral("DEVAMI VAR")));
+        QVERIFY(!single(report.pages[1], QStringLiteral("DEVAMI VAR")));
+        // The column header opens the list and comes back on the next page under the page header.
+        const PageItem* first = single(report.pages[0], QStringLiteral("Adı"));
+        QVERIFY(first && near(first->rect.top(), 10));
+        const PageItem* again = single(report.pages[1], QStringLiteral("Adı"));
+        QVERIFY(again && near(again->rect.top(), 20));
+        // From 15 mm to the footer at 195 mm: 36 records on the first page.
+        QVERIFY(single(report.pages[0], QStringLiteral("Kayıt 36")));
+        QVERIFY(!single(report.pages[0], QStringLiteral("Kayıt 37")));
+        const PageItem* next = single(report.pages[1], QStringLiteral("Kayıt 37"));
+        QVERIFY(next && near(next->rect.top(), 25));
+        std::vector<const PageItem*> pictures;
+        for (const PageItem& item : report.pages[0].items) {
+            if (item.kind == PageItem::Kind::Picture && !item.image.isNull()) {
+                pictures.push_back(&item);
+            }
+        }
+        QCOMPARE(pictures.size(), size_t(1));
+        QCOMPARE(pictures[0]->image.size(), QSize(3, 3));
+        QCOMPARE(pictures[0]->image.pixelColor(1, 1), QColor(Qt::red));
+        QVERIFY(near(pictures[0]->imageRect.top(), 15) && near(pictures[0]->imageRect.width(), 5));
     }
 
     void emptyDatasetPrintsNoDataBands()
