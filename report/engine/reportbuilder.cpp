@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kEpsilon = 0.001;
 /// Guards against templates that would never finish (a band taller than any page that cannot be cut).
-constexpr int kMaxPages = 20000;
+constexpr int kMaxPages = 10000;
 
 class Run : public NameResolver
 {
@@ -263,6 +263,12 @@ private:
                 return;
             }
             const bool freshPage = m_y <= m_contentTop + kEpsilon;
+            if (freshPage && free < 1.0) {
+                // Page header and footer leave no room: print the band as it is rather than make empty pages.
+                emit(instance, m_y);
+                m_y += instance.heightMm;
+                return;
+            }
             const double fullPage = bottomLimit() - m_contentTop;
             if (!freshPage && !allowSplit && instance.heightMm <= fullPage + kEpsilon) {
                 newPage();

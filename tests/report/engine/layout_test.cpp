@@ -227,6 +227,15 @@ private Q_SLOTS:
         QVERIFY(near(pictures[0]->imageRect.top(), 15) && near(pictures[0]->imageRect.width(), 5));
     }
 
+    void headerTallerThanThePageStillEnds()
+    {
+        // A page header longer than the paper leaves no room: records still print, one page each, no endless pages.
+        const auto source = test::listDataset({QStringLiteral("a"), QStringLiteral("b")}, {},
+                                              QStringLiteral("satır\n").repeated(200));
+        const PreparedReport report = prepare(QStringLiteral("tall_header.fr3"), source.get());
+        QVERIFY2(report.pages.size() <= 3, qPrintable(QString::number(report.pages.size())));
+    }
+
     void emptyDatasetPrintsNoDataBands()
     {
         const auto source = listDataset({});
