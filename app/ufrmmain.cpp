@@ -3,6 +3,7 @@
 #include "app/reportgrid.h"
 #include "app/reportlistmodel.h"
 #include "app/reportviewer.h"
+#include "app/rtfclipboard.h"
 #include "app/settings.h"
 #include "common/dialogs.h"
 #include "common/error.h"
@@ -450,10 +451,7 @@ void Tfrmmain::Kopyala1Click()
     if (selection.isEmpty()) {
         return;
     }
-    auto* mime = new QMimeData;
-    mime->setHtml(selection.toHtml());
-    mime->setText(selection.toPlainText());
-    QGuiApplication::clipboard()->setMimeData(mime);
+    QGuiApplication::clipboard()->setMimeData(richTextMimeData(selection));
 }
 
 void Tfrmmain::RzBitBtn3Click()

@@ -119,9 +119,15 @@ struct FilterFixture
     }
 };
 
+// Ends before the application object does.
+std::unique_ptr<FilterFixture> g_filterFixture;
+
 void BM_FilterRowKeystroke(benchmark::State& state)
 {
-    static FilterFixture fixture;
+    if (!g_filterFixture) {
+        g_filterFixture = std::make_unique<FilterFixture>();
+    }
+    FilterFixture& fixture = *g_filterFixture;
     // Typing a name and a pattern letter by letter, then taking it back.
     static const QStringList keystrokes{QStringLiteral("a"),    QStringLiteral("ay"),  QStringLiteral("ayş"),
                                         QStringLiteral("ayşe"), QStringLiteral("ayş"), QStringLiteral("ay"),
@@ -161,5 +167,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_filterFixture.reset();
     return 0;
 }

@@ -1,11 +1,13 @@
 #include "app/filterheader.h"
 #include "app/reportgrid.h"
 #include "app/reportlistmodel.h"
+#include "app/rtfclipboard.h"
 #include "app/settings.h"
 #include "app/ufrmmain.h"
 #include "common/dialogs.h"
 #include "db/reportquery.h"
 #include "db/udm.h"
+#include "report/rtf/rtfreader.h"
 #include "tests/db/reportfixture.h"
 
 #include <QAction>
@@ -25,6 +27,9 @@
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 
 using namespace ruduzav;
@@ -489,14 +494,37 @@ private Q_SLOTS:
 
     void copyPutsRichAndPlainText()
     {
+        m_db->exec("UPDATE ov.HBS_RAPOR SET RAPOR = ? WHERE KODU = 501",
+                   {QStringLiteral("{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs16 "
+                                   "{\\b Tan\\'fd:} \\'dcr\\'fcner \\{a\\} \\\\ son\\par}")});
         search();
         m_w->rcrapor->selectAll();
         m_w->Kopyala1->trigger();
         const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
         QVERIFY(mime);
+        const QString expected = m_w->rcrapor->textCursor().selection().toPlainText();
+        QVERIFY2(expected.contains(QStringLiteral("Tanı: Ürüner {a} \\ son")), qPrintable(expected));
+        QCOMPARE(mime->text(), expected);
         QVERIFY(mime->hasHtml());
-        QVERIFY(mime->html().contains(QStringLiteral("rapor metni 501")));
-        QCOMPARE(mime->text(), QStringLiteral("rapor metni 501"));
+        QVERIFY(mime->html().contains(QStringLiteral("Ürüner")));
+        // The RTF reads back as the same text with its bold part.
+        const QByteArray rtf = mime->data(QString::fromLatin1(kRtfMime));
+        QCOMPARE(mime->data(QString::fromLatin1(kWindowsRtfMime)), rtf);
+        QVERIFY(rtf.startsWith("{\\rtf1"));
+        QTextDocument back;
+        QVERIFY(rtf::readRtf(QByteArrayView(rtf), &back));
+        QCOMPARE(back.toPlainText().trimmed(), expected.trimmed());
+        QTextCursor cursor(&back);
+        cursor.setPosition(1);
+        QVERIFY(cursor.charFormat().fontWeight() >= QFont::Bold);
+        cursor.setPosition(back.toPlainText().indexOf(QStringLiteral("Ürüner")) + 1);
+        QVERIFY(cursor.charFormat().fontWeight() < QFont::Bold);
+
+        // Nothing selected: the clipboard keeps what it had.
+        m_w->rcrapor->moveCursor(QTextCursor::Start);
+        QGuiApplication::clipboard()->setText(QStringLiteral("önceki"));
+        m_w->Kopyala1->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki"));
     }
 };
 
