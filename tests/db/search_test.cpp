@@ -204,6 +204,11 @@ private Q_SLOTS:
         QTest::newRow("password with quote, % and --") << "anadolu" << "an'a%--" << "" << "" << "" << 2
                                                        << QList<int>{510};
         QTest::newRow("user as pattern") << "%" << "pw1" << "" << "" << "" << 2 << QList<int>{};
+        QTest::newRow("user with quote and --") << "sgk'--" << "pw1" << "" << "" << "" << 2 << QList<int>{};
+        QTest::newRow("user closing the statement") << "sgk') or 1=1 --" << "pw1" << "" << "" << "" << 2
+                                                    << QList<int>{};
+        QTest::newRow("system no with quote and --") << u << p << "" << "" << "1001'--" << 2 << QList<int>{};
+        QTest::newRow("protocol with quote only") << u << p << "x'" << "" << "" << 2 << QList<int>{};
     }
 
     void filters()
@@ -413,6 +418,7 @@ private Q_SLOTS:
         QTest::newRow("month 13") << "01.13.2016 00:00" << "ORA-01843";
         QTest::newRow("hour 24") << "01.06.2016 24:00" << "ORA-01850";
         QTest::newRow("letters") << "ab.06.2016 00:00" << "ORA-01858";
+        QTest::newRow("quote and -- after the time") << "01.06.2016 00:00'--" << "ORA-01830";
     }
 
     void badTimeFieldShowsTheDatabaseText()
