@@ -208,11 +208,12 @@ void ReportListModel::setFilterText(int column, const QString& text, bool exact)
     if (column < 0 || column >= kColumnCount) {
         return;
     }
+    ColumnFilter next(text, exact);
     ColumnFilter& filter = m_filters[static_cast<size_t>(column)];
-    if (filter.text() == text && filter.isPattern() == ColumnFilter(text, exact).isPattern()) {
+    if (filter.text() == next.text() && filter.isPattern() == next.isPattern()) {
         return;
     }
-    filter = ColumnFilter(text, exact);
+    filter = std::move(next);
     refilter();
 }
 
@@ -261,13 +262,30 @@ QStringList ReportListModel::distinctValues(int column) const
 {
     QSet<QString> seen;
     QStringList values;
+    std::vector<std::pair<QDateTime, QString>> dates;
+    const bool dateColumn = column == 2 || column == 6 || column == 8;
     const int n = m_query->rowCount();
     for (int r = 0; r < n; ++r) {
         QString shown = displayText(r, column);
-        if (!shown.isEmpty() && !seen.contains(shown)) {
-            seen.insert(shown);
+        if (shown.isEmpty() || seen.contains(shown)) {
+            continue;
+        }
+        seen.insert(shown);
+        if (dateColumn) {
+            const ReportRow& row = m_query->row(r);
+            dates.emplace_back(column == 2 ? row.ISLEM_TARIHI : column == 6 ? row.TARIH : row.TESLIMTARIHI,
+                               std::move(shown));
+        } else {
             values << std::move(shown);
         }
+    }
+    if (dateColumn) {
+        // Dates in time order, not in the order of their text.
+        std::sort(dates.begin(), dates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [when, shown] : dates) {
+            values << std::move(shown);
+        }
+        return values;
     }
     QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
     collator.setNumericMode(true);

@@ -407,6 +407,15 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
         QCOMPARE(model()->rowCount(), 6);
         QVERIFY(header()->filterEdit(1)->text().isEmpty());
+
+        // Dates in time order, blanks left out.
+        list = header()->showDropDown(8);
+        items.clear();
+        for (int i = 0; i < list->count(); ++i) {
+            items << list->item(i)->text();
+        }
+        QCOMPARE(items, (QStringList{"(Tümü)", "03.06.2016 12:00", "07.06.2016 09:30"}));
+        list->close();
     }
 
     void filterCellsFollowTheColumns()
