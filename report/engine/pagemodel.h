@@ -83,6 +83,9 @@ struct PreparedReport
 {
     std::vector<RenderedPage> pages;
     QStringList warnings;
+    /// The template's printer ("Varsayılan", "Default" or empty: the system's default) and copies.
+    QString printerName;
+    int copies = 1;
 };
 
 } // namespace ruduzav::report

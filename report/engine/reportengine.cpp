@@ -38,6 +38,8 @@ PreparedReport ReportEngine::prepare() const
         }
     }
     report.warnings = warnings;
+    report.printerName = m_template.printerName;
+    report.copies = m_template.copies;
     return report;
 }
 

@@ -176,6 +176,9 @@ struct Template
     std::vector<std::pair<QString, QString>> datasets;  // (component, alias)
     std::vector<std::pair<QString, QString>> variables; // (name, expression)
     std::vector<TemplatePage> pages;
+    /// Print options the template carries: the printer's name ("Varsayılan" or empty for the default) and copies.
+    QString printerName;
+    int copies = 1;
     /// What the engine skipped while reading: shown in the preview, never fatal.
     QStringList warnings;
 };

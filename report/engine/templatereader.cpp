@@ -217,6 +217,8 @@ public:
         }
         Attributes attrs(root, m_oldFormat, m_codePage);
         m_template.version = attrs.text("Version");
+        m_template.printerName = attrs.text("PrintOptions.Printer");
+        m_template.copies = std::clamp(attrs.integer("PrintOptions.Copies", 1), 1, 999);
         checkScript(attrs);
         checkEvents(root, QStringLiteral("rapor"));
         if (const QByteArray* propData = attrs.raw("PropData")) {

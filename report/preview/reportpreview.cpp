@@ -15,6 +15,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolBar>
@@ -156,6 +157,7 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
 
     m_zoom->setCurrentIndex(3); // 100 %
     m_printer.setDocName(QStringLiteral("Rapor"));
+    applyPrintOptions(m_printer, m_report);
     if (!m_report.pages.empty()) {
         const RenderedPage& page = m_report.pages.front();
         m_printer.setPageSize(QPageSize(page.paperMm, QPageSize::Millimeter));
@@ -250,6 +252,20 @@ bool ReportPreview::exportBmp()
         Dialogs::showError(this, failure.message());
         return false;
     }
+}
+
+void ReportPreview::applyPrintOptions(QPrinter& printer, const PreparedReport& report)
+{
+    const QString name = report.printerName.trimmed();
+    const bool systemDefault = name.isEmpty() || name == QStringLiteral("Varsayılan") ||
+                               name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
+    if (!systemDefault) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+        if (!info.isNull()) {
+            printer.setPrinterName(name);
+        }
+    }
+    printer.setCopyCount(std::max(1, report.copies));
 }
 
 void ReportPreview::printTo(QPrinter& printer) const

@@ -37,6 +37,8 @@ public:
     bool exportRtf();
     bool exportPdf();
     bool exportBmp();
+    /// The printer and copies the template names; a printer this workstation does not have leaves the default.
+    static void applyPrintOptions(QPrinter& printer, const PreparedReport& report);
     /// Paints every page onto a printer set up by the caller.
     void printTo(QPrinter& printer) const;
 

@@ -144,6 +144,18 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("Sayfa 2 / 2")));
     }
 
+    void printOptionsFromTheTemplate()
+    {
+        PreparedReport report = sample();
+        report.printerName = QStringLiteral("Bu İsimde Yazıcı Yok");
+        report.copies = 3;
+        QPrinter printer;
+        const QString before = printer.printerName();
+        ReportPreview::applyPrintOptions(printer, report);
+        QCOMPARE(printer.printerName(), before);
+        QCOMPARE(printer.copyCount(), 3);
+    }
+
     void showsModalAndMaximised()
     {
         bool modal = false;

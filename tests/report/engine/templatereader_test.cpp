@@ -150,6 +150,7 @@ private Q_SLOTS:
     {
         const Template t = TemplateReader::read(fixture(QStringLiteral("oldformat.fr3")));
         QVERIFY(t.oldFormat);
+        QCOMPARE(t.printerName, QStringLiteral("Varsayılan"));
         const Band& title = t.pages.at(0).bands.at(0);
         QCOMPARE(title.views.at(0).text, QStringLiteral("Bağ Doku İnceleme"));
         QCOMPARE(title.views.at(1).text, QStringLiteral("Şimdi dağ"));
@@ -184,6 +185,7 @@ private Q_SLOTS:
     {
         const Template t = TemplateReader::read(fixture(QStringLiteral("fr4_propdata.fr3")));
         QCOMPARE(t.datasets.size(), size_t(1));
+        QCOMPARE(t.copies, 1);
         QCOMPARE(t.datasets[0].first, QStringLiteral("frxdsliste"));
         QCOMPARE(t.datasets[0].second, QStringLiteral("liste"));
         QCOMPARE(t.variables.size(), size_t(1));
