@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QStyleOptionHeader>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 

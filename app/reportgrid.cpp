@@ -41,12 +41,11 @@ void ReportGrid::setListModel(ReportListModel* model)
         }
     }
     ReportQuery* query = model->query();
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, query](const QModelIndex& current) {
-                if (!m_syncing) {
-                    query->setCurrent(current.isValid() ? m_model->queryRow(current.row()) : -1);
-                }
-            });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, query](const QModelIndex& current) {
+        if (!m_syncing) {
+            query->setCurrent(current.isValid() ? m_model->queryRow(current.row()) : -1);
+        }
+    });
     connect(query, &ReportQuery::currentChanged, this, &ReportGrid::followQuery);
     connect(model, &ReportListModel::filterApplied, this, &ReportGrid::afterFilter);
     afterFilter();

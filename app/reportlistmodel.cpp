@@ -97,15 +97,13 @@ int ReportListModel::columnCount(const QModelIndex& parent) const
 
 int ReportListModel::queryRow(int viewRow) const
 {
-    return viewRow >= 0 && viewRow < static_cast<int>(m_visible.size()) ? m_visible[static_cast<size_t>(viewRow)]
-                                                                         : -1;
+    return viewRow >= 0 && viewRow < static_cast<int>(m_visible.size()) ? m_visible[static_cast<size_t>(viewRow)] : -1;
 }
 
 int ReportListModel::viewRow(int queryRow) const
 {
-    return queryRow >= 0 && queryRow < static_cast<int>(m_viewRowOf.size())
-               ? m_viewRowOf[static_cast<size_t>(queryRow)]
-               : -1;
+    return queryRow >= 0 && queryRow < static_cast<int>(m_viewRowOf.size()) ? m_viewRowOf[static_cast<size_t>(queryRow)]
+                                                                            : -1;
 }
 
 QString ReportListModel::displayText(int queryRow, int column) const
@@ -273,7 +271,9 @@ QStringList ReportListModel::distinctValues(int column) const
         seen.insert(shown);
         if (dateColumn) {
             const ReportRow& row = m_query->row(r);
-            dates.emplace_back(column == 2 ? row.ISLEM_TARIHI : column == 6 ? row.TARIH : row.TESLIMTARIHI,
+            dates.emplace_back(column == 2   ? row.ISLEM_TARIHI
+                               : column == 6 ? row.TARIH
+                                             : row.TESLIMTARIHI,
                                std::move(shown));
         } else {
             values << std::move(shown);

@@ -37,8 +37,7 @@ QString foldTurkish(QStringView text)
 }
 
 ColumnFilter::ColumnFilter(const QString& text, bool exact)
-    : m_text(text), m_folded(foldTurkish(text)),
-      m_pattern(!exact && (text.contains(u'%') || text.contains(u'_')))
+    : m_text(text), m_folded(foldTurkish(text)), m_pattern(!exact && (text.contains(u'%') || text.contains(u'_')))
 {
 }
 

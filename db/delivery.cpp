@@ -90,8 +90,8 @@ void markDelivered(Tdm& dm, ReportQuery& query)
     } else {
         key = QVariant(QMetaType::fromType<qlonglong>());
     }
-    const QVariant when = connection.isEmbedded() ? QVariant(field::toStorage(row.TESLIMTARIHI))
-                                                  : QVariant(row.TESLIMTARIHI);
+    const QVariant when =
+        connection.isEmbedded() ? QVariant(field::toStorage(row.TESLIMTARIHI)) : QVariant(row.TESLIMTARIHI);
     const Bindings bindings{
         {QStringLiteral("TESLIMDURUMU"), row.TESLIMDURUMU},
         {QStringLiteral("TESLIMTARIHI"), when},

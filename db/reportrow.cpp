@@ -5,9 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -68,8 +68,7 @@ constexpr std::array<ReportRow::Field, ReportRow::kFieldCount> kFields{{
 }};
 
 // Visits every field in select-list order with its position; f(index, member).
-template <class Row, class F>
-void forEachField(Row& r, F&& f)
+template <class Row, class F> void forEachField(Row& r, F&& f)
 {
     int i = 0;
     f(i++, r.KODU);
@@ -120,8 +119,7 @@ void forEachField(Row& r, F&& f)
 }
 
 // A field through the visitor: calls g(member) for the field at index.
-template <class Row, class G>
-void withField(Row& r, int index, G&& g)
+template <class Row, class G> void withField(Row& r, int index, G&& g)
 {
     forEachField(r, [&](int i, auto& member) {
         if (i == index) {
@@ -130,8 +128,7 @@ void withField(Row& r, int index, G&& g)
     });
 }
 
-template <class>
-constexpr bool kAlwaysFalse = false;
+template <class> constexpr bool kAlwaysFalse = false;
 
 QString numberText(double value)
 {
@@ -164,8 +161,7 @@ QDateTime localDateTime(const QDate& date, const QTime& time)
 }
 
 // "YYYY-MM-DD HH:MM:SS" read by hand; an invalid QDateTime when the text has another form.
-template <class Char>
-QDateTime storageDate(const Char* s, qsizetype n)
+template <class Char> QDateTime storageDate(const Char* s, qsizetype n)
 {
     if (n != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') {
         return {};
@@ -365,8 +361,9 @@ ReportRow ReportRow::fromStatement(sqlite3_stmt* statement, TextPool& pool)
             if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
                 member = sqlite3_column_double(statement, i);
             } else {
-                member = field::toNumber(QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i)), sqlite3_column_bytes(statement, i)));
+                member =
+                    field::toNumber(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                                                      sqlite3_column_bytes(statement, i)));
             }
             return;
         }
@@ -381,7 +378,8 @@ ReportRow ReportRow::fromStatement(sqlite3_stmt* statement, TextPool& pool)
             return;
         }
         if (type == SQLITE_FLOAT && !std::is_same_v<M, QDateTime>) {
-            const QString number = QString::number(sqlite3_column_double(statement, i), 'g', QLocale::FloatingPointShortest);
+            const QString number =
+                QString::number(sqlite3_column_double(statement, i), 'g', QLocale::FloatingPointShortest);
             if constexpr (std::is_same_v<M, QString>) {
                 member = number;
             } else if constexpr (std::is_same_v<M, QByteArray>) {
@@ -389,8 +387,9 @@ ReportRow ReportRow::fromStatement(sqlite3_stmt* statement, TextPool& pool)
             }
             return;
         }
-        const auto* bytes = static_cast<const char*>(type == SQLITE_BLOB ? sqlite3_column_blob(statement, i)
-                                                                         : static_cast<const void*>(sqlite3_column_text(statement, i)));
+        const auto* bytes =
+            static_cast<const char*>(type == SQLITE_BLOB ? sqlite3_column_blob(statement, i)
+                                                         : static_cast<const void*>(sqlite3_column_text(statement, i)));
         const int size = sqlite3_column_bytes(statement, i);
         if constexpr (std::is_same_v<M, QString>) {
             const bool unique = std::find(std::begin(kUnique), std::end(kUnique), i) != std::end(kUnique);

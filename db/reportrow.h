@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QAnyStringView>
 #include <QVariant>
 #include <array>
 #include <optional>

@@ -19,7 +19,8 @@ QStringList searchStatementLines()
                        "ds.cinsiyeti,  ds.anne_adi,"),
         QStringLiteral("       ds.baba_adi, ds.tckimlik_no, ds.dogum_yeri,  pr.kullanici_kodu,pr.defter_no,"),
         QStringLiteral("       pr.islem_tarihi, pr.firma_kodu, pr.maliyil_kodu, pr.kurum_kodu,pr.SIGORTAKURUM_KODU,"),
-        QStringLiteral("       kl.KULLANICI_ADI,kl.ADI||' '||kl.SOYADI kullaniciadisoyadi,kt.ADI kurumturu,kr.raporadi,"),
+        QStringLiteral(
+            "       kl.KULLANICI_ADI,kl.ADI||' '||kl.SOYADI kullaniciadisoyadi,kt.ADI kurumturu,kr.raporadi,"),
         QStringLiteral("       kr.adi kurumadi,dr.adi||' '||dr.soyadi doktoradisoyadi,dr.DIPLOMA_NO,dr.TCKIMLIK_NO "
                        "doktortcno,"),
         QStringLiteral("       ks.ADI servis,pr.DURUMU,pr.SERVIS_KODU,pr.DOKTOR_KODU,pr.POLIKLINIK_KODU,kp.ADI "
@@ -152,8 +153,7 @@ std::vector<ReportRow> fetchEmbedded(sqlite3* handle, const Statement& statement
     return rows;
 }
 
-std::vector<ReportRow> fetchThroughDriver(Connection& connection, const Statement& statement,
-                                          const Bindings& bindings)
+std::vector<ReportRow> fetchThroughDriver(Connection& connection, const Statement& statement, const Bindings& bindings)
 {
     QSqlQuery result = connection.execute(statement, bindings);
     std::vector<ReportRow> rows;
@@ -178,7 +178,8 @@ void runSearch(Connection& connection, ReportQuery& query, const SearchCriteria&
     std::vector<ReportRow> rows;
     if (connection.isEmbedded()) {
         sqlite3* handle = embeddedHandle(connection.database());
-        rows = handle ? fetchEmbedded(handle, query.SQL, bindings) : fetchThroughDriver(connection, query.SQL, bindings);
+        rows =
+            handle ? fetchEmbedded(handle, query.SQL, bindings) : fetchThroughDriver(connection, query.SQL, bindings);
     } else {
         rows = fetchThroughDriver(connection, query.SQL, bindings);
     }

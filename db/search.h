@@ -25,8 +25,7 @@ struct SearchCriteria
 };
 
 /// Positions of the lines the search rewrites.
-enum SearchSlot : int
-{
+enum SearchSlot : int {
     kProtocolLine = 20,
     kPatientNameLine = 21,
     kSystemNoLine = 22,

@@ -129,12 +129,11 @@ void BM_FilterRowKeystroke(benchmark::State& state)
     }
     FilterFixture& fixture = *g_filterFixture;
     // Typing a name and a pattern letter by letter, then taking it back.
-    static const QStringList keystrokes{QStringLiteral("a"),    QStringLiteral("ay"),  QStringLiteral("ayş"),
-                                        QStringLiteral("ayşe"), QStringLiteral("ayş"), QStringLiteral("ay"),
-                                        QStringLiteral("a"),    QString(),             QStringLiteral("%"),
-                                        QStringLiteral("%ı"),   QStringLiteral("%ış"), QStringLiteral("%ışı%"),
-                                        QStringLiteral("%ış"),  QStringLiteral("%ı"),  QStringLiteral("%"),
-                                        QString()};
+    static const QStringList keystrokes{
+        QStringLiteral("a"),   QStringLiteral("ay"), QStringLiteral("ayş"), QStringLiteral("ayşe"),
+        QStringLiteral("ayş"), QStringLiteral("ay"), QStringLiteral("a"),   QString(),
+        QStringLiteral("%"),   QStringLiteral("%ı"), QStringLiteral("%ış"), QStringLiteral("%ışı%"),
+        QStringLiteral("%ış"), QStringLiteral("%ı"), QStringLiteral("%"),   QString()};
     FilterHeader* header = fixture.grid.filterHeader();
     for (auto _ : state) {
         header->setFilterText(1, keystrokes[fixture.keystroke]);

@@ -81,8 +81,18 @@ QString buildDatabase(const QString& path, int reports)
 
             const QDateTime when = start.addSecs(static_cast<qint64>(random.bounded(14 * 24 * 60)) * 60);
             const int islemKey = 5000000 + n;
-            const QVariantList islemValues{islemKey, 1, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                           patientKey, 2016, 1, 1, 21 + n % 2, 22, 1, 2, QStringLiteral("A"),
+            const QVariantList islemValues{islemKey,
+                                           1,
+                                           when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                           patientKey,
+                                           2016,
+                                           1,
+                                           1,
+                                           21 + n % 2,
+                                           22,
+                                           1,
+                                           2,
+                                           QStringLiteral("A"),
                                            QStringLiteral("P-2016/%1").arg(n + 1, 6, 10, QLatin1Char('0')),
                                            QString::number(700000 + n * 3)};
             for (const QVariant& v : islemValues) {
@@ -106,12 +116,23 @@ QString buildDatabase(const QString& path, int reports)
             const bool delivered = random.bounded(100) < 40;
             const QDateTime reportDate = when.addSecs(3600 * (2 + random.bounded(40)));
             const QVariantList raporValues{
-                100000 + n, islemKey, reportDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                QString::fromLatin1(raporText), QString::fromLatin1(webText), 1, 22, QVariant(),
-                QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"),
+                100000 + n,
+                islemKey,
+                reportDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                QString::fromLatin1(raporText),
+                QString::fromLatin1(webText),
+                1,
+                22,
+                QVariant(),
+                QStringLiteral("A"),
+                QStringLiteral("A"),
+                QStringLiteral("A"),
                 delivered ? QVariant(QStringLiteral("A")) : QVariant(),
-                delivered ? QVariant(reportDate.addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant(),
-                text.macroscopy, text.microscopy, text.diagnosis};
+                delivered ? QVariant(reportDate.addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                          : QVariant(),
+                text.macroscopy,
+                text.microscopy,
+                text.diagnosis};
             for (const QVariant& v : raporValues) {
                 rapor.addBindValue(v);
             }

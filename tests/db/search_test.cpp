@@ -65,8 +65,8 @@ private Q_SLOTS:
         const QStringList lines = searchStatementLines();
         QCOMPARE(lines.size(), 34);
         QCOMPARE(lines[8], QStringLiteral("FROM  ov.sts_islem pr "));
-        QCOMPARE(lines[17],
-                 QStringLiteral("where pr.sigortakurum_kodu in (select kodu from ov.gnl_firma where webkullaniciadi=:hsno) "));
+        QCOMPARE(lines[17], QStringLiteral("where pr.sigortakurum_kodu in (select kodu from ov.gnl_firma where "
+                                           "webkullaniciadi=:hsno) "));
         QCOMPARE(lines[19], QStringLiteral("and kr.websifresi=:wsif"));
         for (int i = 20; i <= 32; ++i) {
             QCOMPARE(lines[i], QString());
