@@ -73,6 +73,8 @@ void FilterHeader::setListModel(ReportListModel* model)
             m_typingTimer->start();
             updatePlaceholder();
         });
+        // Enter applies at once, without waiting for the pause.
+        connect(edit, &QLineEdit::returnPressed, this, &FilterHeader::applyPendingFilters);
         m_edits << edit;
         m_pending << false;
         edit->show();

@@ -328,7 +328,9 @@ private Q_SLOTS:
 
         name->clear();
         typeText(name, QStringLiteral("zeynep%"));
-        QTRY_COMPARE(model()->rowCount(), 2);
+        QCOMPARE(model()->rowCount(), 1);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(model()->rowCount(), 2);
         // A second column narrows further.
         header()->setFilterText(0, QStringLiteral("1005"));
         QCOMPARE(model()->rowCount(), 2);
