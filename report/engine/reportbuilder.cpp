@@ -299,7 +299,9 @@ private:
             if (band.startNewPage && !m_inPageHeader && m_y > m_contentTop + kEpsilon) {
                 newPage();
             }
-            place(layoutBand(band), band.allowSplit || band.kind == BandKind::Child || isDataBand(band.kind));
+            // Like the designer's engine: a band moves to the next page whole unless it may split or is taller than a
+            // page.
+            place(layoutBand(band), band.allowSplit);
         }
         if (depth < 32) {
             if (const Band* child = BandTree::findBand(*m_page, band.childName)) {

@@ -168,6 +168,42 @@ private Q_SLOTS:
         QVERIFY(single(last, QStringLiteral("çocuk bant AYŞE")));
     }
 
+    void bandMovesWholeUnlessItMaySplit()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 35; ++i) {
+            lines << QStringLiteral("satır %1").arg(i);
+        }
+        const QString text = lines.join(u'\n');
+        const auto source = test::listDataset({QStringLiteral("a"), QStringLiteral("b")}, {}, text);
+        for (const bool allowSplit : {false, true}) {
+            QByteArray bytes = test::templateBytes(QStringLiteral("stretch.fr3"));
+            if (allowSplit) {
+                bytes.replace("Stretched=\"True\" Child", "Stretched=\"True\" AllowSplit=\"True\" Child");
+            }
+            ReportEngine engine;
+            engine.loadFromBytes(bytes);
+            engine.setDataSources({source.get()});
+            const PreparedReport report = engine.prepare();
+            QCOMPARE(report.pages.size(), size_t(2));
+            const auto whole = itemsWithText(report.pages[1], text);
+            if (allowSplit) {
+                // The second record starts under the first one and goes on on the next page.
+                QVERIFY(whole.empty());
+                QCOMPARE(itemsWithText(report.pages[0], text).size(), size_t(1));
+                bool continued = false;
+                for (const PageItem& item : report.pages[1].items) {
+                    continued = continued || (item.kind == PageItem::Kind::Text && item.text.endsWith(lines.last()) &&
+                                              near(item.rect.top(), 10));
+                }
+                QVERIFY(continued);
+            } else {
+                QCOMPARE(whole.size(), size_t(1));
+                QVERIFY(near(whole.front()->rect.top(), 10));
+            }
+        }
+    }
+
     void headersFootersGroupsInDesignOrder()
     {
         const auto source = listDataset({QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b1")},
@@ -230,8 +266,8 @@ private Q_SLOTS:
     void headerTallerThanThePageStillEnds()
     {
         // A page header longer than the paper leaves no room: records still print, one page each, no endless pages.
-        const auto source = test::listDataset({QStringLiteral("a"), QStringLiteral("b")}, {},
-                                              QStringLiteral("satır\n").repeated(200));
+        const auto source =
+            test::listDataset({QStringLiteral("a"), QStringLiteral("b")}, {}, QStringLiteral("satır\n").repeated(200));
         const PreparedReport report = prepare(QStringLiteral("tall_header.fr3"), source.get());
         QVERIFY2(report.pages.size() <= 3, qPrintable(QString::number(report.pages.size())));
     }
