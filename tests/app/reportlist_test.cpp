@@ -219,7 +219,6 @@ private Q_SLOTS:
 
     void wrongCredentialsReadKayitYok()
     {
-        const QImage before = grid()->viewport()->grab().toImage();
         m_w->editsifre->setText(QStringLiteral("yanlış"));
         search();
         QVERIFY(m_w->qrhasta->isOpen());
@@ -235,7 +234,6 @@ private Q_SLOTS:
             }
         }
         QVERIFY(dark > 10);
-        Q_UNUSED(before);
     }
 
     void rowColours_data()
@@ -313,6 +311,9 @@ private Q_SLOTS:
         search();
         QVERIFY(header()->isPlaceholderShown());
         QCOMPARE(FilterHeader::placeholderText(), QStringLiteral("Aranacak Değeri Giriniz"));
+        // A focused cell hides the placeholder even while empty.
+        header()->filterEdit(0)->setFocus();
+        QTRY_VERIFY(!header()->isPlaceholderShown());
         // The database no longer holds the rows: filtering works on what was fetched.
         m_db->exec("DELETE FROM ov.HBS_RAPOR");
         QLineEdit* name = header()->filterEdit(1);
@@ -344,7 +345,9 @@ private Q_SLOTS:
         header()->setFilterText(0, QString());
         header()->setFilterText(1, QString());
         QCOMPARE(model()->rowCount(), 6);
-        QVERIFY(header()->isPlaceholderShown() || header()->filterEdit(1)->hasFocus());
+        // Empty and without focus, the row reads its placeholder again.
+        grid()->setFocus();
+        QTRY_VERIFY(header()->isPlaceholderShown());
     }
 
     void filteredOutRowIsNoLongerCurrent()
