@@ -223,8 +223,13 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
     std::vector<Placed> placed;
     placed.reserve(views.size());
     QStringList failures;
+    // Each expression of a text takes its own format when the template lists one.
     auto formatter = [](const View& view) {
-        return [&view](const QVariant& value) { return ValueFormat::format(value, view.format, view.hideZeros); };
+        return [&view, index = size_t(0)](const QVariant& value) mutable {
+            const size_t i = index++;
+            const bool own = i < view.formats.size() && view.formats[i].kind != DisplayFormat::Kind::Text;
+            return ValueFormat::format(value, own ? view.formats[i] : view.format, view.hideZeros);
+        };
     };
 
     for (const View& view : views) {

@@ -66,6 +66,9 @@ struct View
     QString openDelimiter = QStringLiteral("[");
     QString closeDelimiter = QStringLiteral("]");
     DisplayFormat format;
+    /// Per-expression formats (the newer designer's Formats list): item i formats the i-th [expression];
+    /// a missing or plain-text item falls back to format.
+    std::vector<DisplayFormat> formats;
     FontSpec font;
     FrameSpec frame;
     /// Background; invalid means transparent.

@@ -588,6 +588,7 @@ private:
         switch (view.kind) {
         case ViewKind::Memo:
             readMemo(attrs, view);
+            readFormats(element, view);
             break;
         case ViewKind::Rich:
             readRich(attrs, view);
@@ -610,6 +611,24 @@ private:
             break;
         }
         return view;
+    }
+
+    void readFormats(const XmlElement& element, View& view)
+    {
+        for (const auto& child : element.children) {
+            if (!equalsIgnoreCase(child->name, "Formats")) {
+                continue;
+            }
+            for (const auto& item : child->children) {
+                Attributes attrs(*item, m_oldFormat, m_codePage);
+                DisplayFormat format;
+                format.kind = DisplayFormat::Kind(
+                    attrs.enumeration("Kind", {"fkText", "fkNumeric", "fkDateTime", "fkBoolean"}, 0));
+                format.formatStr = attrs.text("FormatStr");
+                format.decimalSeparator = attrs.text("DecimalSeparator");
+                view.formats.push_back(std::move(format));
+            }
+        }
     }
 
     void readMemo(const Attributes& attrs, View& view)

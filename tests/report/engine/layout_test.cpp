@@ -204,6 +204,25 @@ private Q_SLOTS:
         }
     }
 
+    void eachExpressionTakesItsOwnFormat()
+    {
+        const QByteArray bytes =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"6.9.14\">"
+            "<Datasets><item DataSet=\"x\" DataSetName=\"liste\"/></Datasets>"
+            "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"M\" Height=\"20\" Top=\"20\" DataSetName=\"liste\">"
+            "<TfrxMemoView Name=\"A\" Width=\"600\" Height=\"20\" Text=\"[liste.&#34;TARIH&#34;] / "
+            "[liste.&#34;SAYI&#34;] / [liste.&#34;SAYI&#34;]\"><Formats><item FormatStr=\"dd.mm.yyyy\" "
+            "Kind=\"fkDateTime\"/><item FormatStr=\"%2.2n\" Kind=\"fkNumeric\"/><item/></Formats></TfrxMemoView>"
+            "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+        MemoryDataSource source(QStringLiteral("liste"), {QStringLiteral("TARIH"), QStringLiteral("SAYI")});
+        source.addRecord({QDateTime(QDate(2024, 5, 6), QTime(9, 30)), 1234.5});
+        ReportEngine engine;
+        engine.loadFromBytes(bytes);
+        engine.setDataSources({&source});
+        const PreparedReport report = engine.prepare();
+        QVERIFY(single(report.pages.at(0), QStringLiteral("06.05.2024 / 1.234,50 / 1234,5")));
+    }
+
     void headersFootersGroupsInDesignOrder()
     {
         const auto source = listDataset({QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b1")},
