@@ -5,6 +5,7 @@
 #include "report/engine/textblock.h"
 #include "report/engine/valueformat.h"
 
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -261,6 +262,17 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
                                                    formatter(view), &failures);
             } else {
                 p.item.text = view.text;
+            }
+            if (view.allowHtmlTags) {
+                static const QRegularExpression tags(QStringLiteral("</?(b|i|u|s|sub|sup|br|font)(\\s[^>]*)?/?>"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+                p.item.text.replace(
+                    QRegularExpression(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption),
+                    QStringLiteral("\n"));
+                p.item.text.remove(tags);
+                p.item.text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+                p.item.text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+                p.item.text.replace(QLatin1String("&amp;"), QLatin1String("&"));
             }
             TextStyle& style = p.item.style;
             style.font = view.font;

@@ -647,8 +647,9 @@ private:
             attrs.enumeration("DisplayFormat.Kind", {"fkText", "fkNumeric", "fkDateTime", "fkBoolean"}, 0));
         view.format.formatStr = attrs.text("DisplayFormat.FormatStr");
         view.format.decimalSeparator = attrs.text("DisplayFormat.DecimalSeparator");
-        if (attrs.boolean("AllowHTMLTags", false)) {
-            warn(QStringLiteral("HTML etiketleri düz metin olarak basıldı: ") + view.name);
+        view.allowHtmlTags = attrs.boolean("AllowHTMLTags", false);
+        if (view.allowHtmlTags) {
+            warn(QStringLiteral("HTML biçimleri uygulanmadı, metin düz basıldı: ") + view.name);
         }
         if (attrs.number("Rotation", 0) != 0) {
             warn(QStringLiteral("Döndürülmüş metin düz basıldı: ") + view.name);

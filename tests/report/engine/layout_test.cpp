@@ -223,6 +223,22 @@ private Q_SLOTS:
         QVERIFY(single(report.pages.at(0), QStringLiteral("06.05.2024 / 1.234,50 / 1234,5")));
     }
 
+    void htmlTagsAreDroppedFromText()
+    {
+        const QByteArray bytes =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"6.9.14\">"
+            "<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"20\" Top=\"20\">"
+            "<TfrxMemoView Name=\"A\" Width=\"600\" Height=\"20\" AllowHTMLTags=\"True\" "
+            "Text=\"&#60;b&#62;Kalın&#60;/b&#62; ve &#60;font color=&#34;red&#34;&#62;kırmızı&#60;/font&#62; "
+            "&#38;lt;3\"/>"
+            "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+        ReportEngine engine;
+        engine.loadFromBytes(bytes);
+        const PreparedReport report = engine.prepare();
+        QVERIFY(single(report.pages.at(0), QStringLiteral("Kalın ve kırmızı <3")));
+        QVERIFY(report.warnings.join(u' ').contains(QStringLiteral("HTML")));
+    }
+
     void headersFootersGroupsInDesignOrder()
     {
         const auto source = listDataset({QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b1")},
