@@ -1,5 +1,6 @@
 #include "app/ufrmmain.h"
 
+#include "app/bitbutton.h"
 #include "app/reportgrid.h"
 #include "app/reportlistmodel.h"
 #include "app/reportviewer.h"
@@ -27,12 +28,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -45,12 +46,6 @@
 namespace ruduzav {
 namespace {
 
-const QString kButtonStyle = QStringLiteral(
-    "QPushButton { border: 1px solid rgb(0, 60, 116); border-radius: 2px; background: rgb(244, 244, 240);"
-    " padding: 2px 6px; }"
-    "QPushButton:hover { background: rgb(226, 236, 246); }"
-    "QPushButton:pressed { background: rgb(204, 220, 236); }"
-    "QPushButton:disabled { color: gray; }");
 
 /// Tahoma where the workstation has it, else a face of similar width.
 QFont tahomaFont()
@@ -81,10 +76,8 @@ Edit* makeEdit(QWidget* parent, const QString& name, int left, int top, int widt
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, QStyle::StandardPixmap glyph)
 {
-    auto* button = new QPushButton(parent->style()->standardIcon(glyph), text, parent);
+    auto* button = new BitButton(parent->style()->standardIcon(glyph), text, parent);
     button->setObjectName(name);
-    button->setStyleSheet(kButtonStyle);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -92,23 +85,34 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& tex
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent) : QWidget(parent)
 {
-    m_box = new QGroupBox(caption, this);
-    m_box->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid rgb(28, 81, 128); margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
-        "QRadioButton:hover { color: rgb(33, 161, 33); }"
-        "QRadioButton:checked { color: rgb(33, 161, 33); }"));
-    auto* row = new QHBoxLayout(m_box);
-    row->setContentsMargins(6, 4, 6, 0);
+    m_caption = caption;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, fontMetrics().height() / 2 + 4, 6, 2);
     row->setSpacing(4);
     for (const QString& text : items) {
-        auto* button = new QRadioButton(text, m_box);
+        auto* button = new QRadioButton(text, this);
+        button->setAttribute(Qt::WA_Hover);
         row->addWidget(button);
         m_items << button;
+        // The chosen item is drawn in the group's highlight colour.
+        connect(button, &QRadioButton::toggled, button, [button](bool checked) {
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::WindowText, checked ? QColor(33, 161, 33) : QColor(Qt::black));
+            button->setPalette(palette);
+        });
     }
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_box);
+}
+
+void RadioGroup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int top = fontMetrics().height() / 2;
+    painter.setPen(QColor(28, 81, 128));
+    painter.drawRect(rect().adjusted(0, top, -1, -1));
+    const int captionWidth = fontMetrics().horizontalAdvance(m_caption) + 4;
+    painter.fillRect(QRect(6, 0, captionWidth, fontMetrics().height()), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRect(8, 0, captionWidth, fontMetrics().height()), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
 }
 
 int RadioGroup::itemIndex() const
@@ -192,7 +196,9 @@ void Tfrmmain::buildTopPanel()
     editbas = makeEdit<MaskedEdit>(p, QStringLiteral("editbas"), 382, 27, 95);
     editbit = makeEdit<MaskedEdit>(p, QStringLiteral("editbit"), 477, 27, 96);
     for (MaskedEdit* edit : {editbas, editbit}) {
-        edit->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; }"));
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, Qt::yellow);
+        edit->setPalette(palette);
     }
     // The label sits right of the start field, over the pair, as the panel was designed.
     RzLabel5->move(446, 13);

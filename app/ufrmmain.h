@@ -8,7 +8,6 @@
 #include <memory>
 
 class QAction;
-class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -138,8 +137,11 @@ public:
     void setItemIndex(int index);
     QRadioButton* item(int index) const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
-    QGroupBox* m_box = nullptr;
+    QString m_caption;
     QList<QRadioButton*> m_items;
 };
 
