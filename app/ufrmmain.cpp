@@ -12,19 +12,16 @@
 #include "db/reportquery.h"
 #include "db/search.h"
 #include "db/udm.h"
+#include "report/rtf/rtfreader.h"
 #include "report/signedreport.h"
 #include "report/ufrmrapor.h"
 #include "transfer/Ufrmonline.h"
 #include "transfer/ftpfetch.h"
-#include "report/rtf/rtfreader.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QTextDocumentFragment>
-#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -33,19 +30,21 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace ruduzav {
 namespace {
-
 
 /// Tahoma where the workstation has it, else a face of similar width.
 QFont tahomaFont()
@@ -65,8 +64,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int
     return label;
 }
 
-template <class Edit>
-Edit* makeEdit(QWidget* parent, const QString& name, int left, int top, int width)
+template <class Edit> Edit* makeEdit(QWidget* parent, const QString& name, int left, int top, int width)
 {
     auto* edit = new Edit(parent);
     edit->setObjectName(name);
@@ -221,8 +219,8 @@ void Tfrmmain::buildTopPanel()
     fitTopPanel();
 
     // Tab order of the designed panel.
-    const QList<QWidget*> order{editkurumno, editsifre,    editprotokol, editadisoyadi, btnara,   btnrapor,
-                                editbas,     editbit,      editsistemno, RzBitBtn1,     rdteslim, RzBitBtn3};
+    const QList<QWidget*> order{editkurumno, editsifre, editprotokol, editadisoyadi, btnara,   btnrapor,
+                                editbas,     editbit,   editsistemno, RzBitBtn1,     rdteslim, RzBitBtn3};
     for (int i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -245,9 +243,9 @@ void Tfrmmain::fitTopPanel()
         return widget->sizeHint().width();
     };
     const QList<std::pair<QWidget*, QLabel*>> row{
-        {editkurumno, RzLabel1}, {editsifre, RzLabel2},  {editprotokol, RzLabel3}, {editsistemno, RzLabel6},
-        {editadisoyadi, RzLabel4}, {editbas, nullptr},   {editbit, nullptr},       {rdteslim, nullptr},
-        {btnara, nullptr},       {RzBitBtn1, nullptr},   {btnrapor, nullptr},      {RzBitBtn3, nullptr}};
+        {editkurumno, RzLabel1},   {editsifre, RzLabel2}, {editprotokol, RzLabel3}, {editsistemno, RzLabel6},
+        {editadisoyadi, RzLabel4}, {editbas, nullptr},    {editbit, nullptr},       {rdteslim, nullptr},
+        {btnara, nullptr},         {RzBitBtn1, nullptr},  {btnrapor, nullptr},      {RzBitBtn3, nullptr}};
     int shift = 0;
     for (const auto& [widget, label] : row) {
         QRect rect = widget->geometry();
@@ -290,8 +288,8 @@ void Tfrmmain::buildLowerArea()
     RzPanel2 = new QWidget(left);
     RzPanel2->setObjectName(QStringLiteral("RzPanel2"));
     RzPanel2->setFixedHeight(45);
-    RzBitBtn2 = makeButton(RzPanel2, QStringLiteral("RzBitBtn2"), QStringLiteral("Teslim Al"),
-                           QStyle::SP_DialogApplyButton);
+    RzBitBtn2 =
+        makeButton(RzPanel2, QStringLiteral("RzBitBtn2"), QStringLiteral("Teslim Al"), QStyle::SP_DialogApplyButton);
     RzBitBtn2->setGeometry(7, 5, 89, 35);
     leftColumn->addWidget(RzPanel2);
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn2Click(); }); });
@@ -463,8 +461,9 @@ void Tfrmmain::Kopyala1Click()
 void Tfrmmain::RzBitBtn3Click()
 {
     const ReportRow* row = qrhasta->currentRow();
-    SignedReportCommand command(*IdFTP1, [] { return ReadSetting(QStringLiteral("IP")); },
-                                Settings::read().ftpPort(), QDir::currentPath(), RzLauncher1, waitBeforeLaunch);
+    SignedReportCommand command(
+        *IdFTP1, [] { return ReadSetting(QStringLiteral("IP")); }, Settings::read().ftpPort(), QDir::currentPath(),
+        RzLauncher1, waitBeforeLaunch);
     command.run(row ? SignedReportRow::from(*row) : SignedReportRow());
 }
 

@@ -28,8 +28,7 @@ void Dialogs::showError(QWidget* parent, const QString& message)
     box.exec();
 }
 
-QString Dialogs::saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                              const QString& filter)
+QString Dialogs::saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
 {
     if (!s_nextFileNames.empty()) {
         QString answer = s_nextFileNames.front();

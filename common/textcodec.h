@@ -14,7 +14,10 @@ public:
     static bool isSupported(int codePage) { return upperHalf(codePage) != nullptr; }
     /// Decodes bytes in the code page; an unknown code page is read as Windows-1254.
     static QString decode(const char* data, qsizetype size, int codePage);
-    static QString decode(const QByteArray& bytes, int codePage) { return decode(bytes.constData(), bytes.size(), codePage); }
+    static QString decode(const QByteArray& bytes, int codePage)
+    {
+        return decode(bytes.constData(), bytes.size(), codePage);
+    }
     /// UTF-8 (a leading BOM dropped) when the bytes are valid UTF-8, otherwise Windows-1254.
     static QString decodeUtf8Or1254(const QByteArray& bytes);
     static bool isValidUtf8(const char* data, qsizetype size);

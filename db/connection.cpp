@@ -62,8 +62,7 @@ QString Connection::descriptorFor(const QString& ip, const QString& port, const 
     return kOracleUser + u'/' + kOraclePassword + u'@' + ip + u':' + port + u':' + sid;
 }
 
-void Connection::setAddress(const QString& ip, const QString& port, const QString& sid,
-                            const QString& embeddedFile)
+void Connection::setAddress(const QString& ip, const QString& port, const QString& sid, const QString& embeddedFile)
 {
     m_host = ip;
     m_port = port;
@@ -123,7 +122,8 @@ void Connection::connectEmbedded()
     const QFileInfo file(m_embeddedFile);
     // ATTACH would create a missing file; the program must not write one.
     if (!file.isFile()) {
-        throw LayerError(QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(QDir::toNativeSeparators(m_embeddedFile)));
+        throw LayerError(
+            QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(QDir::toNativeSeparators(m_embeddedFile)));
     }
     if (!m_db.isValid() || m_db.driverName() != QLatin1String("QSQLITE")) {
         m_db = QSqlDatabase();

@@ -187,8 +187,7 @@ void toDateFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     resultText(context, parsed->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-template <bool Upper>
-void caseFunction(sqlite3_context* context, int, sqlite3_value** argv)
+template <bool Upper> void caseFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);

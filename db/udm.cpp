@@ -14,7 +14,14 @@ Tdm::Tdm(QObject* parent) : QObject(parent)
         QStringLiteral("FROM ov.gnl_raporlar rp "),
         QStringLiteral("left outer JOIN ov.gnl_bolumler bl ON (bl.kodu = rp.bolum_kodu)"),
         QStringLiteral("where 1=1"),
-        QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
         QStringLiteral("--"),
     });
     // A command that reconnects by itself gets the role back, as the show step gives it.

@@ -39,8 +39,8 @@ struct Institution
 
 const QList<Institution> kInstitutions = {
     {1, QStringLiteral("Sosyal Güvenlik Kurumu"), 1, QString(), QStringLiteral("sgk"), QStringLiteral("sgk2016")},
-    {2, QStringLiteral("Anadolu Sigorta A.Ş."), 2, QStringLiteral("ANADOLU PATOLOJİ RAPORU"),
-     QStringLiteral("anadolu"), QStringLiteral("An4dolu")},
+    {2, QStringLiteral("Anadolu Sigorta A.Ş."), 2, QStringLiteral("ANADOLU PATOLOJİ RAPORU"), QStringLiteral("anadolu"),
+     QStringLiteral("An4dolu")},
     {3, QStringLiteral("Güneş Sigorta"), 2, QString(), QStringLiteral("gunes"), QStringLiteral("Gunes'16")},
     {4, QStringLiteral("Türk Telekom Sağlık Fonu"), 3, QString(), QStringLiteral("telekom"), QStringLiteral("tt-99")},
     {5, QStringLiteral("Özel Şahıs (web erişimi yok)"), 3, QString(), QString(), QString()},
@@ -133,8 +133,8 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("out"), QStringLiteral("Database file to write."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("reports"), QStringLiteral("Number of transactions (default 300)."),
                       QStringLiteral("count"), QStringLiteral("300")});
-    parser.addOption({QStringLiteral("pdf-root"), QStringLiteral("Folder for the signed reports' PDFs."),
-                      QStringLiteral("dir")});
+    parser.addOption(
+        {QStringLiteral("pdf-root"), QStringLiteral("Folder for the signed reports' PDFs."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("template"), QStringLiteral("Print template file."), QStringLiteral("file"),
                       QStringLiteral(RUDUZAV_DEMO_DIR "/templates/HBS_RAPOR_YAZDIR.fr3")});
     parser.addOption({QStringLiteral("today"), QStringLiteral("Date the data is placed around (yyyy-MM-dd)."),
@@ -212,9 +212,9 @@ int main(int argc, char** argv)
 
         q.prepare(QStringLiteral("INSERT INTO ov.GNL_KURUMSERVIS (KODU, ADI) VALUES (?, ?)"));
         const QStringList services = {
-            QStringLiteral("Patoloji Laboratuvarı"), QStringLiteral("Genel Cerrahi Servisi"),
+            QStringLiteral("Patoloji Laboratuvarı"),       QStringLiteral("Genel Cerrahi Servisi"),
             QStringLiteral("Kadın Hastalıkları ve Doğum"), QStringLiteral("Dermatoloji Polikliniği"),
-            QStringLiteral("Üroloji Polikliniği"), QStringLiteral("İç Hastalıkları Polikliniği")};
+            QStringLiteral("Üroloji Polikliniği"),         QStringLiteral("İç Hastalıkları Polikliniği")};
         for (int i = 0; i < services.size(); ++i) {
             q.addBindValue(i + 1);
             q.addBindValue(services[i]);
@@ -236,8 +236,8 @@ int main(int argc, char** argv)
             q.addBindValue(10000000000.0 + doctor.kodu * 7919.0);
             q.addBindValue(QStringLiteral("DT-%1").arg(40000 + doctor.kodu * 37));
             q.addBindValue(doctor.kodu < 20 ? QStringLiteral("P") : QStringLiteral("K"));
-            q.addBindValue(QString::fromLatin1(
-                demo::signatureRtf(name, doctor.unvan, demo::drawSignature(name, doctor.kodu))));
+            q.addBindValue(
+                QString::fromLatin1(demo::signatureRtf(name, doctor.unvan, demo::drawSignature(name, doctor.kodu))));
             exec(q);
         }
 
@@ -277,14 +277,13 @@ int main(int argc, char** argv)
             const int patientKey = 100000 + n;
             const QString adi = demo::kFirstNames[random.bounded(demo::kFirstNames.size())];
             const QString soyadi = demo::kSurnames[random.bounded(demo::kSurnames.size())];
-            const bool female = demo::kFirstNames.indexOf(adi) < 12 || adi == QLatin1String("Tuğba") ||
-                                adi == QLatin1String("Duygu");
+            const bool female =
+                demo::kFirstNames.indexOf(adi) < 12 || adi == QLatin1String("Tuğba") || adi == QLatin1String("Duygu");
             patient.addBindValue(patientKey);
             patient.addBindValue(adi);
             patient.addBindValue(soyadi);
-            patient.addBindValue(storage(QDateTime(QDate(1940 + random.bounded(65), 1 + random.bounded(12),
-                                                         1 + random.bounded(28)),
-                                                   QTime(0, 0))));
+            patient.addBindValue(storage(QDateTime(
+                QDate(1940 + random.bounded(65), 1 + random.bounded(12), 1 + random.bounded(28)), QTime(0, 0))));
             patient.addBindValue(female ? QStringLiteral("K") : QStringLiteral("E"));
             patient.addBindValue(demo::kFirstNames[random.bounded(12)]);
             patient.addBindValue(demo::kFirstNames[12 + random.bounded(12)]);

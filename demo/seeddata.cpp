@@ -10,26 +10,26 @@
 namespace ruduzav::demo {
 
 const QStringList kFirstNames = {
-    QStringLiteral("Ayşe"),   QStringLiteral("Fatma"),  QStringLiteral("Emine"),   QStringLiteral("Hatice"),
-    QStringLiteral("Zeynep"), QStringLiteral("Şükran"), QStringLiteral("Gülşen"),  QStringLiteral("Çiğdem"),
-    QStringLiteral("Özlem"),  QStringLiteral("Müge"),   QStringLiteral("İlknur"),  QStringLiteral("Işıl"),
-    QStringLiteral("Mehmet"), QStringLiteral("Mustafa"), QStringLiteral("Ahmet"),  QStringLiteral("Ali"),
+    QStringLiteral("Ayşe"),    QStringLiteral("Fatma"),   QStringLiteral("Emine"),  QStringLiteral("Hatice"),
+    QStringLiteral("Zeynep"),  QStringLiteral("Şükran"),  QStringLiteral("Gülşen"), QStringLiteral("Çiğdem"),
+    QStringLiteral("Özlem"),   QStringLiteral("Müge"),    QStringLiteral("İlknur"), QStringLiteral("Işıl"),
+    QStringLiteral("Mehmet"),  QStringLiteral("Mustafa"), QStringLiteral("Ahmet"),  QStringLiteral("Ali"),
     QStringLiteral("Hüseyin"), QStringLiteral("İbrahim"), QStringLiteral("İsmail"), QStringLiteral("Oğuz"),
-    QStringLiteral("Çağrı"),  QStringLiteral("Gökhan"), QStringLiteral("Şahin"),   QStringLiteral("Ümit"),
-    QStringLiteral("Tuğba"),  QStringLiteral("Duygu"),  QStringLiteral("Barış"),   QStringLiteral("Ilgaz"),
+    QStringLiteral("Çağrı"),   QStringLiteral("Gökhan"),  QStringLiteral("Şahin"),  QStringLiteral("Ümit"),
+    QStringLiteral("Tuğba"),   QStringLiteral("Duygu"),   QStringLiteral("Barış"),  QStringLiteral("Ilgaz"),
 };
 
 const QStringList kSurnames = {
-    QStringLiteral("Yılmaz"),   QStringLiteral("Kaya"),    QStringLiteral("Demir"),    QStringLiteral("Şahin"),
-    QStringLiteral("Çelik"),    QStringLiteral("Yıldız"),  QStringLiteral("Yıldırım"), QStringLiteral("Öztürk"),
-    QStringLiteral("Aydın"),    QStringLiteral("Özdemir"), QStringLiteral("Arslan"),   QStringLiteral("Doğan"),
-    QStringLiteral("Kılıç"),    QStringLiteral("Aslan"),   QStringLiteral("Çetin"),    QStringLiteral("Kara"),
-    QStringLiteral("Koç"),      QStringLiteral("Kurt"),    QStringLiteral("Özkan"),    QStringLiteral("Şimşek"),
-    QStringLiteral("Güneş"),    QStringLiteral("Erdoğan"), QStringLiteral("Ağaoğlu"),  QStringLiteral("İnce"),
+    QStringLiteral("Yılmaz"), QStringLiteral("Kaya"),    QStringLiteral("Demir"),    QStringLiteral("Şahin"),
+    QStringLiteral("Çelik"),  QStringLiteral("Yıldız"),  QStringLiteral("Yıldırım"), QStringLiteral("Öztürk"),
+    QStringLiteral("Aydın"),  QStringLiteral("Özdemir"), QStringLiteral("Arslan"),   QStringLiteral("Doğan"),
+    QStringLiteral("Kılıç"),  QStringLiteral("Aslan"),   QStringLiteral("Çetin"),    QStringLiteral("Kara"),
+    QStringLiteral("Koç"),    QStringLiteral("Kurt"),    QStringLiteral("Özkan"),    QStringLiteral("Şimşek"),
+    QStringLiteral("Güneş"),  QStringLiteral("Erdoğan"), QStringLiteral("Ağaoğlu"),  QStringLiteral("İnce"),
 };
 
 const QStringList kPlaces = {
-    QStringLiteral("İstanbul"), QStringLiteral("Ankara"),    QStringLiteral("İzmir"), QStringLiteral("Muğla"),
+    QStringLiteral("İstanbul"),  QStringLiteral("Ankara"),    QStringLiteral("İzmir"),     QStringLiteral("Muğla"),
     QStringLiteral("Eskişehir"), QStringLiteral("Çanakkale"), QStringLiteral("Şanlıurfa"), QStringLiteral("Iğdır"),
 };
 
@@ -94,8 +94,8 @@ QByteArray reportRtf(const ReportText& t)
            "{\\colortbl ;\\red0\\green0\\blue128;\\red128\\green0\\blue0;}\r\n"
            "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n";
     rtf += "\\pard\\qc\\cf1\\b\\f0\\fs24 " + rtfEscape(t.heading) + "\\cf0\\b0\\fs17\\par\r\n";
-    rtf += "\\pard\\sa100\\b Hasta:\\b0  " + rtfEscape(t.patient) + "\\tab\\b Protokol:\\b0  " +
-           rtfEscape(t.protocol) + "\\par\r\n";
+    rtf += "\\pard\\sa100\\b Hasta:\\b0  " + rtfEscape(t.patient) + "\\tab\\b Protokol:\\b0  " + rtfEscape(t.protocol) +
+           "\\par\r\n";
     for (int block = 0; block < qMax(1, t.blocks); ++block) {
         rtf += "\\pard\\sa100\\sl276\\slmult1\\b\\ul MAKROSKOP\\'ddK\\ulnone\\b0\\par\r\n";
         rtf += "\\pard\\fi284\\sa100\\qj " + rtfEscape(t.macroscopy) + "\\par\r\n";

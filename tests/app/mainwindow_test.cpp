@@ -82,8 +82,10 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
-        QTest::newRow("20 June") << QDate(2016, 6, 20) << "06.06.2016 00:00" << "18.06.2016 23:59";
-        QTest::newRow("1 January") << QDate(2017, 1, 1) << "18.12.2016 00:00" << "30.12.2016 23:59";
+        QTest::newRow("20 June") << QDate(2016, 6, 20) << "06.06.2016 00:00"
+                                 << "18.06.2016 23:59";
+        QTest::newRow("1 January") << QDate(2017, 1, 1) << "18.12.2016 00:00"
+                                   << "30.12.2016 23:59";
     }
 
     void defaultRangeAcrossMonthAndYear()
@@ -121,13 +123,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("own message") << "Rapor Seçiniz!" << "Rapor Seçiniz!";
-        QTest::newRow("layer text") << "ORA-12541: TNS:no listener" << "ORA-12541: TNS:no listener.";
-        QTest::newRow("ends in a digit") << "port 1521" << "port 1521.";
-        QTest::newRow("ends in a full stop") << "done." << "done.";
-        QTest::newRow("ends in a blank") << "text " << "text ";
-        QTest::newRow("ends in a Turkish letter") << "bağlantı" << "bağlantı.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("own message") << "Rapor Seçiniz!"
+                                     << "Rapor Seçiniz!";
+        QTest::newRow("layer text") << "ORA-12541: TNS:no listener"
+                                    << "ORA-12541: TNS:no listener.";
+        QTest::newRow("ends in a digit") << "port 1521"
+                                         << "port 1521.";
+        QTest::newRow("ends in a full stop") << "done."
+                                             << "done.";
+        QTest::newRow("ends in a blank") << "text "
+                                         << "text ";
+        QTest::newRow("ends in a Turkish letter") << "bağlantı"
+                                                  << "bağlantı.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void errorBoxAddsAFullStopAfterLettersOnly()

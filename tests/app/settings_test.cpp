@@ -31,35 +31,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("plain") << QByteArray("[ov]\r\nIP=10.0.0.5\r\nPORT=1521\r\n") << "PORT" << "1521";
-        QTest::newRow("another section") << QByteArray("[ovx]\nIP=10.0.0.5\n") << "IP" << "";
+        QTest::newRow("plain") << QByteArray("[ov]\r\nIP=10.0.0.5\r\nPORT=1521\r\n") << "PORT"
+                               << "1521";
+        QTest::newRow("another section") << QByteArray("[ovx]\nIP=10.0.0.5\n") << "IP"
+                                         << "";
         QTest::newRow("section after another") << QByteArray("[db]\nIP=1.1.1.1\n[ov]\nIP=2.2.2.2\n") << "IP"
                                                << "2.2.2.2";
-        QTest::newRow("key of a later section") << QByteArray("[ov]\nSID=XE\n[db]\nIP=1.1.1.1\n") << "IP" << "";
-        QTest::newRow("case of section and key") << QByteArray("[OV]\nip=10.0.0.5\n") << "Ip" << "10.0.0.5";
-        QTest::newRow("blanks around") << QByteArray("  [ ov ]  \n  IP   =   10.0.0.5  \t\n") << "IP" << "10.0.0.5";
-        QTest::newRow("blanks inside kept") << QByteArray("[ov]\nUSER= a b \n") << "USER" << "a b";
+        QTest::newRow("key of a later section") << QByteArray("[ov]\nSID=XE\n[db]\nIP=1.1.1.1\n") << "IP"
+                                                << "";
+        QTest::newRow("case of section and key") << QByteArray("[OV]\nip=10.0.0.5\n") << "Ip"
+                                                 << "10.0.0.5";
+        QTest::newRow("blanks around") << QByteArray("  [ ov ]  \n  IP   =   10.0.0.5  \t\n") << "IP"
+                                       << "10.0.0.5";
+        QTest::newRow("blanks inside kept") << QByteArray("[ov]\nUSER= a b \n") << "USER"
+                                            << "a b";
         QTest::newRow("one pair of double quotes") << QByteArray("[ov]\nPASSWORD=\" x y \"\n") << "PASSWORD"
                                                    << " x y ";
-        QTest::newRow("one pair of single quotes") << QByteArray("[ov]\nPASSWORD='abc'\n") << "PASSWORD" << "abc";
+        QTest::newRow("one pair of single quotes") << QByteArray("[ov]\nPASSWORD='abc'\n") << "PASSWORD"
+                                                   << "abc";
         QTest::newRow("only one pair removed") << QByteArray("[ov]\nPASSWORD=\"\"abc\"\"\n") << "PASSWORD"
                                                << "\"abc\"";
-        QTest::newRow("unbalanced quote kept") << QByteArray("[ov]\nPASSWORD=\"abc\n") << "PASSWORD" << "\"abc";
-        QTest::newRow("equals in value") << QByteArray("[ov]\nPASSWORD=a=b\n") << "PASSWORD" << "a=b";
-        QTest::newRow("duplicate key, first wins") << QByteArray("[ov]\nIP=first\nIP=second\n") << "IP" << "first";
-        QTest::newRow("missing key") << QByteArray("[ov]\nIP=1\n") << "SID" << "";
-        QTest::newRow("empty value") << QByteArray("[ov]\nUSER=\n") << "USER" << "";
+        QTest::newRow("unbalanced quote kept") << QByteArray("[ov]\nPASSWORD=\"abc\n") << "PASSWORD"
+                                               << "\"abc";
+        QTest::newRow("equals in value") << QByteArray("[ov]\nPASSWORD=a=b\n") << "PASSWORD"
+                                         << "a=b";
+        QTest::newRow("duplicate key, first wins") << QByteArray("[ov]\nIP=first\nIP=second\n") << "IP"
+                                                   << "first";
+        QTest::newRow("missing key") << QByteArray("[ov]\nIP=1\n") << "SID"
+                                     << "";
+        QTest::newRow("empty value") << QByteArray("[ov]\nUSER=\n") << "USER"
+                                     << "";
         QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF[ov]\nUSER=\xC3\x87\xC4\xB1nar\n") << "USER"
                                         << QString::fromUtf8("Çınar");
-        QTest::newRow("utf-8 without bom") << QByteArray("[ov]\nUSER=\xC5\x9F\xC4\x9F\xC4\xB0\n") << "USER"
-                                           << QString::fromUtf8("şğİ");
+        QTest::newRow("utf-8 without bom")
+            << QByteArray("[ov]\nUSER=\xC5\x9F\xC4\x9F\xC4\xB0\n") << "USER" << QString::fromUtf8("şğİ");
         QTest::newRow("windows-1254") << QByteArray("[ov]\nUSER=\xDE\xFE\xD0\xF0\xDD\xFD\n") << "USER"
                                       << QString::fromUtf8("ŞşĞğİı");
         QTest::newRow("utf-16 with bom") << QByteArray("\xFF\xFE[\0o\0v\0]\0\n\0I\0P\0=\0\x31\0\n\0", 22) << "IP"
                                          << "1";
-        QTest::newRow("empty file") << QByteArray() << "IP" << "";
-        QTest::newRow("binary file") << QByteArray("\x00\x01\xFF\xFE\x00[ov\x00]\x00IP=\x00", 16) << "IP" << "";
-        QTest::newRow("comment line is no key") << QByteArray("[ov]\n;IP=1\nIP=2\n") << "IP" << "2";
+        QTest::newRow("empty file") << QByteArray() << "IP"
+                                    << "";
+        QTest::newRow("binary file") << QByteArray("\x00\x01\xFF\xFE\x00[ov\x00]\x00IP=\x00", 16) << "IP"
+                                     << "";
+        QTest::newRow("comment line is no key") << QByteArray("[ov]\n;IP=1\nIP=2\n") << "IP"
+                                                << "2";
     }
 
     void readsLikeTheWindowsProfileReader()

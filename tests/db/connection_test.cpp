@@ -121,19 +121,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected"); // empty: refused
 
-        QTest::newRow("full") << "20.06.2016 23:59" << "2016-06-20 23:59:00";
-        QTest::newRow("midnight") << "06.06.2016 00:00" << "2016-06-06 00:00:00";
-        QTest::newRow("one-digit day, blank in the mask") << " 6.06.2016 00:00" << "2016-06-06 00:00:00";
-        QTest::newRow("empty mask") << "  .  .       :  " << "";
-        QTest::newRow("year only half typed") << "20.06.20   :  " << "";
-        QTest::newRow("day 31 in June") << "31.06.2016 10:00" << "";
-        QTest::newRow("29 February in a leap year") << "29.02.2016 10:00" << "2016-02-29 10:00:00";
-        QTest::newRow("29 February otherwise") << "29.02.2015 10:00" << "";
-        QTest::newRow("month 13") << "01.13.2016 10:00" << "";
-        QTest::newRow("hour 24") << "01.01.2016 24:00" << "";
-        QTest::newRow("minute 60") << "01.01.2016 10:60" << "";
-        QTest::newRow("letters") << "ab.cd.efgh ij:kl" << "";
-        QTest::newRow("trailing text") << "01.01.2016 10:00 x" << "";
+        QTest::newRow("full") << "20.06.2016 23:59"
+                              << "2016-06-20 23:59:00";
+        QTest::newRow("midnight") << "06.06.2016 00:00"
+                                  << "2016-06-06 00:00:00";
+        QTest::newRow("one-digit day, blank in the mask") << " 6.06.2016 00:00"
+                                                          << "2016-06-06 00:00:00";
+        QTest::newRow("empty mask") << "  .  .       :  "
+                                    << "";
+        QTest::newRow("year only half typed") << "20.06.20   :  "
+                                              << "";
+        QTest::newRow("day 31 in June") << "31.06.2016 10:00"
+                                        << "";
+        QTest::newRow("29 February in a leap year") << "29.02.2016 10:00"
+                                                    << "2016-02-29 10:00:00";
+        QTest::newRow("29 February otherwise") << "29.02.2015 10:00"
+                                               << "";
+        QTest::newRow("month 13") << "01.13.2016 10:00"
+                                  << "";
+        QTest::newRow("hour 24") << "01.01.2016 24:00"
+                                 << "";
+        QTest::newRow("minute 60") << "01.01.2016 10:60"
+                                   << "";
+        QTest::newRow("letters") << "ab.cd.efgh ij:kl"
+                                 << "";
+        QTest::newRow("trailing text") << "01.01.2016 10:00 x"
+                                       << "";
     }
 
     void toDate()
