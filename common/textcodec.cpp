@@ -52,7 +52,9 @@ QString TextCodec::decode(const char* data, qsizetype size, int codePage)
 bool TextCodec::isValidUtf8(const char* data, qsizetype size)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(QByteArrayView(data, size));
+    // decode() is lazy: the text must be built for errors to be seen.
+    const QString text = decoder.decode(QByteArrayView(data, size));
+    Q_UNUSED(text)
     return !decoder.hasError();
 }
 

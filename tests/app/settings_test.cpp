@@ -1,4 +1,5 @@
 #include "app/settings.h"
+#include "common/textcodec.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,6 +70,9 @@ private Q_SLOTS:
                                       << QString::fromUtf8("ŞşĞğİı");
         QTest::newRow("utf-16 with bom") << QByteArray("\xFF\xFE[\0o\0v\0]\0\n\0I\0P\0=\0\x31\0\n\0", 22) << "IP"
                                          << "1";
+        QTest::newRow("windows-1254 cut like a utf-8 lead") << QByteArray("[ov]\nUSER=\xC7"
+                                                                          "ay\xC3\n")
+                                                            << "USER" << QString::fromUtf8("ÇayÃ");
         QTest::newRow("empty file") << QByteArray() << "IP"
                                     << "";
         QTest::newRow("binary file") << QByteArray("\x00\x01\xFF\xFE\x00[ov\x00]\x00IP=\x00", 16) << "IP"
@@ -83,6 +87,24 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, expected);
         QCOMPARE(ReadSetting(write(file), QStringLiteral("ov"), key), expected);
+    }
+
+    void utf8Check_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("ascii") << QByteArray("abc") << true;
+        QTest::newRow("turkish utf-8") << QByteArray("\xC5\x9F\xC4\xB0") << true;
+        QTest::newRow("windows-1254 letter") << QByteArray("\xDEimdi") << false;
+        QTest::newRow("cut sequence at the end") << QByteArray("ab\xC3") << false;
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false;
+    }
+
+    void utf8Check()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QCOMPARE(TextCodec::isValidUtf8(bytes.constData(), bytes.size()), valid);
     }
 
     void valueCutAt2047Characters()
