@@ -13,7 +13,7 @@ packages=(
     xvfb xauth imagemagick x11-apps
     poppler-utils unrtf
     clang libclang-rt-14-dev
-    fonts-dejavu-core fonts-dejavu-extra fontconfig
+    fonts-dejavu-core fonts-dejavu-extra fonts-liberation fontconfig
 )
 
 missing=()
