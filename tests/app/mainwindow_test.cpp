@@ -205,6 +205,26 @@ private Q_SLOTS:
         QCOMPARE(window->rdteslim->itemIndex(), 1);
     }
 
+    void commandsWithoutACurrentRowSayWhatIsMissing()
+    {
+        test::TempDatabase db;
+        writeSettings("[ov]\nDBFILE=" + db.path().toUtf8() + "\n");
+        Tdm dm;
+        auto window = startWindow(&dm);
+        QTRY_COMPARE(window->editbas->maskedText(), QStringLiteral("16.02.2016 00:00"));
+        bool launched = false;
+        window->RzLauncher1 = [&launched](const QString&) { return launched = true; };
+        window->waitBeforeLaunch = [](int) {};
+
+        window->btnrapor->click();
+        window->RzBitBtn3->click();
+        window->btnara->click();
+        QCOMPARE(Dialogs::shownErrors(),
+                 QStringList({QStringLiteral("Rapor Seçiniz!"), QStringLiteral("Rapor E-İmza Onaylı Değil!"),
+                              QStringLiteral("Kullanıcı Adını Giriniz!")}));
+        QVERIFY(!launched);
+    }
+
     void timeFieldsKeepTheirShapeWhileTyping()
     {
         Tfrmmain window;
