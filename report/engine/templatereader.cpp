@@ -768,32 +768,4 @@ QColor TemplateReader::parseColor(const QByteArray& text)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-int TemplateReader::codePageForCharset(int charset)
-{
-    switch (charset) {
-    case 0:
-        return 1252;
-    case 161:
-        return 1253;
-    case 162:
-        return 1254;
-    case 177:
-        return 1255;
-    case 178:
-        return 1256;
-    case 186:
-        return 1257;
-    case 163:
-        return 1258;
-    case 204:
-        return 1251;
-    case 238:
-        return 1250;
-    case 222:
-        return 874;
-    default:
-        return 1254;
-    }
-}
-
 } // namespace ruduzav::report

@@ -18,7 +18,6 @@ public:
     // The value rules, exposed for tests.
     static bool parseNumber(const QByteArray& text, double* value);
     static QColor parseColor(const QByteArray& text);
-    static int codePageForCharset(int charset);
 };
 
 } // namespace ruduzav::report
