@@ -11,11 +11,11 @@ namespace ruduzav::report {
 
 namespace {
 
-QPen makePen(const PenSpec& spec)
+QPen makePen(const PenSpec& style)
 {
-    QPen pen(spec.color);
-    pen.setWidthF(std::max(spec.widthMm * kUnitsPerMm, 0.0));
-    pen.setStyle(spec.style);
+    QPen pen(style.color);
+    pen.setWidthF(std::max(style.widthMm * kUnitsPerMm, 0.0));
+    pen.setStyle(style.style);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     return pen;
@@ -36,11 +36,11 @@ void drawFrame(QPainter* painter, const PageItem& item)
     if (!item.frameSides) {
         return;
     }
-    PenSpec spec = item.pen;
-    if (spec.widthMm <= 0) {
-        spec.widthMm = 1.0 / kPxPerMm;
+    PenSpec style = item.pen;
+    if (style.widthMm <= 0) {
+        style.widthMm = 1.0 / kPxPerMm;
     }
-    painter->setPen(makePen(spec));
+    painter->setPen(makePen(style));
     painter->setBrush(Qt::NoBrush);
     const QRectF r = units(item.rect);
     if (item.frameSides & 1) {
@@ -139,14 +139,14 @@ void PagePainter::paintItem(QPainter* painter, const PageItem& item)
         }
         break;
     case PageItem::Kind::Line: {
-        PenSpec spec = item.pen;
-        if (spec.widthMm <= 0) {
-            spec.widthMm = 1.0 / kPxPerMm;
+        PenSpec style = item.pen;
+        if (style.widthMm <= 0) {
+            style.widthMm = 1.0 / kPxPerMm;
         }
-        painter->setPen(makePen(spec));
+        painter->setPen(makePen(style));
         painter->drawLine(units(item.line.p1()), units(item.line.p2()));
-        if (spec.doubleLine) {
-            const double gap = spec.widthMm * 2 * kUnitsPerMm;
+        if (style.doubleLine) {
+            const double gap = style.widthMm * 2 * kUnitsPerMm;
             const QLineF second = QLineF(units(item.line.p1()), units(item.line.p2())).translated(0, gap);
             painter->drawLine(second);
         }

@@ -8,14 +8,14 @@
 
 namespace ruduzav::report {
 
-QFont unitFont(const FontSpec& spec)
+QFont unitFont(const FontSpec& style)
 {
-    QFont font(spec.family);
-    font.setPixelSize(std::max(1, int(std::lround(spec.pointSize * 25.4 / 72.0 * kUnitsPerMm))));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
+    QFont font(style.family);
+    font.setPixelSize(std::max(1, int(std::lround(style.pointSize * 25.4 / 72.0 * kUnitsPerMm))));
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
+    font.setStrikeOut(style.strikeOut);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
     return font;

@@ -18,7 +18,7 @@ namespace ruduzav::report {
 constexpr double kUnitsPerMm = 100.0;
 
 /// The font of a FontSpec sized in painting units (hinting off, so widths do not depend on the device).
-QFont unitFont(const FontSpec& spec);
+QFont unitFont(const FontSpec& style);
 
 /// A memo's text laid out for one width: paragraphs split at line breaks, lines wrapped at words,
 /// each line as high as the font plus the line spacing.

@@ -426,8 +426,8 @@ QString ValueFormat::formatFloat(const QString& pattern, double value, QChar dec
 
 QString ValueFormat::formatPrintf(const QString& pattern, double value, QChar decimal, QChar thousands)
 {
-    static const QRegularExpression spec(QStringLiteral("%(-?)(\\d*)(?:\\.(\\d+))?([dDfFnNmMeEgGsS])"));
-    const QRegularExpressionMatch match = spec.match(pattern);
+    static const QRegularExpression style(QStringLiteral("%(-?)(\\d*)(?:\\.(\\d+))?([dDfFnNmMeEgGsS])"));
+    const QRegularExpressionMatch match = style.match(pattern);
     if (!match.hasMatch()) {
         return pattern;
     }
