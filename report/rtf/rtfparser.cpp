@@ -23,6 +23,9 @@ constexpr int kMaxFields = 100000;
 // Decoded pictures of one document together: a few megapixels at least, then in step with the input.
 constexpr qint64 kMinPixelBudget = 8'000'000;
 constexpr qint64 kPixelsPerInputByte = 8;
+// Text height estimate: pixels of an em per half-point, and the narrow page width the estimate assumes.
+constexpr double kEmPerHalfPoint = 96.0 / 72.0 / 2.0;
+constexpr double kReferenceWidth = 300.0;
 
 // Bytes that end a run of literal text.
 constexpr std::array<bool, 256> specialBytes()
@@ -1175,12 +1178,29 @@ void Parser::prepareRun()
         m_runProps = m_state.chr;
         m_runInTable = m_state.para.inTable;
     }
+    if (m_heightLimit > 0 && m_run.isEmpty()) {
+        m_runParaProps = m_state.para;
+    }
 }
 
 void Parser::flushRun()
 {
     if (m_run.isEmpty()) {
         return;
+    }
+    if (m_heightLimit > 0) {
+        // The estimate counts the run's width in lines of a narrow page; text beyond the limit is not kept.
+        const double perChar =
+            m_runProps.sizeHalfPt * kEmPerHalfPoint * 0.6 / kReferenceWidth * lineHeight(m_runProps, m_runParaProps);
+        const double room = m_heightLimit - m_height;
+        if (perChar * double(m_run.size()) > room) {
+            m_run.truncate(qMax<qsizetype>(0, qsizetype(room / perChar)));
+            m_done = true;
+        }
+        m_height += perChar * double(m_run.size());
+        if (m_run.isEmpty()) {
+            return;
+        }
     }
     if (m_runProps.caps) {
         const bool turkish = m_runProps.lang == 1055 || (m_runProps.lang == 0 && m_runProps.codePage == 1254);
@@ -1197,7 +1217,26 @@ void Parser::paragraphEnd()
     }
     dropPendingSurrogate();
     flushRun();
+    if (m_heightLimit > 0) {
+        const ParaProps& para = m_state.para;
+        m_height += lineHeight(m_state.chr, para) + twipsToPx(para.spaceBefore + para.spaceAfter);
+        if (m_height > m_heightLimit) {
+            m_done = true;
+        }
+    }
     m_sink->paragraphEnd(m_state.para);
+}
+
+double Parser::lineHeight(const CharProps& chr, const ParaProps& para)
+{
+    const double natural = chr.sizeHalfPt * kEmPerHalfPoint * 1.2;
+    if (para.lineSpacing > 0 && para.lineMultiple) {
+        return natural * para.lineSpacing / 240.0;
+    }
+    if (para.lineSpacing != 0) {
+        return qMax(natural, twipsToPx(qAbs(para.lineSpacing)));
+    }
+    return natural;
 }
 
 void Parser::commitFont()
@@ -1333,6 +1372,13 @@ void Parser::finishPicture()
     h = h * m_picScaleY / 100.0;
     pic.widthPx = qBound<qreal>(1, w, 20000);
     pic.heightPx = qBound<qreal>(1, h, 20000);
+    if (m_heightLimit > 0) {
+        m_height += pic.heightPx;
+        if (m_height > m_heightLimit) {
+            m_done = true;
+            return;
+        }
+    }
     dropPendingSurrogate();
     flushRun();
     m_sink->picture(pic, m_state.chr, m_state.para.inTable);

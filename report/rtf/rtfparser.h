@@ -24,6 +24,11 @@ public:
     /// bytes of the current code page.
     Parser(QByteArrayView input, bool utf8Text, Sink* sink);
 
+    /// Stops reading once the estimated height of the text laid out on a narrow page passes limitPx. Qt's text
+    /// layout stops terminating for documents several million pixels high (giant fonts or line spacing), which
+    /// real reports never approach; the document then ends where the limit was reached.
+    void setHeightLimit(double limitPx) { m_heightLimit = limitPx; }
+
     /// False when the input does not open as RTF ("{\rtf" or "{\urtf"); the sink is then left untouched.
     bool parse();
 
@@ -64,6 +69,7 @@ private:
     void prepareRun();
     void flushRun();
     void paragraphEnd();
+    static double lineHeight(const CharProps& chr, const ParaProps& para);
     void commitFont();
     void commitColor();
     void finishPicture();
@@ -122,6 +128,9 @@ private:
     int m_picScaleX = 100;
     int m_picScaleY = 100;
     qint64 m_pixelBudget;
+    double m_heightLimit = 0;
+    double m_height = 0;
+    ParaProps m_runParaProps;
 };
 
 } // namespace ruduzav::rtf

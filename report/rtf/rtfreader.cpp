@@ -12,6 +12,9 @@ namespace ruduzav::rtf {
 
 namespace {
 
+/// About 3000 pages of text on a narrow page: far beyond any report, far below where text layout breaks down.
+constexpr double kMaxDocumentHeight = 4'000'000;
+
 QByteArrayView withoutTrailingNuls(QByteArrayView text)
 {
     while (!text.isEmpty() && text.back() == '\0') {
@@ -38,6 +41,7 @@ bool read(QByteArrayView rtf, bool utf8, QTextDocument* doc)
     doc->clear();
     DocumentBuilder builder(doc);
     Parser parser(rtf, utf8, &builder);
+    parser.setHeightLimit(kMaxDocumentHeight);
     if (!parser.parse()) {
         return false;
     }

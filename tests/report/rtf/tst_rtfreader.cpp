@@ -2,6 +2,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -120,6 +121,10 @@ private Q_SLOTS:
     void malformedInput_data();
     void malformedInput();
     void pictureMemoryIsBounded();
+    void layoutHeightIsBounded_data();
+    void layoutHeightIsBounded();
+    void foundInputs_data();
+    void foundInputs();
     void renderPaintsInsideTarget();
 };
 
@@ -197,7 +202,8 @@ void RtfReaderTest::decodesInline_data()
                          << QStringLiteral("你好");
     QTest::newRow("ansicpg without fonts")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}") << QStringLiteral("αβ");
-    QTest::newRow("code page 65001") << QByteArray("{\\rtf1\\ansi\\ansicpg65001 \\'c5\\'9f\xc4\x9f}") << QStringLiteral("şğ");
+    QTest::newRow("code page 65001") << QByteArray("{\\rtf1\\ansi\\ansicpg65001 \\'c5\\'9f\xc4\x9f}")
+                                     << QStringLiteral("şğ");
     QTest::newRow("mac roman") << QByteArray("{\\rtf1\\mac \\'8a\\'9f}") << QStringLiteral("äü");
     QTest::newRow("charset 0 follows ansicpg 1254")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\f0 \\'fe\\'dd}")
@@ -624,6 +630,72 @@ void RtfReaderTest::pictureMemoryIsBounded()
     }
     QCOMPARE(images.size(), 2);
     QVERIFY(pixels <= qMax<qint64>(8'000'000, rtf.size() * 8));
+}
+
+void RtfReaderTest::layoutHeightIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("whole");
+
+    // Giant fonts or line spacing make documents millions of pixels high, where the text layout never ends.
+    QTest::newRow("100 pt text, 640 KB") << "{\\rtf1\\fs200 " + QByteArray("abc def ").repeated(80000) + "}" << false;
+    QTest::newRow("1500 pt text") << "{\\rtf1\\fs3000 " + QByteArray("abc def ").repeated(4000) + "}" << false;
+    QTest::newRow("huge proportional spacing")
+        << "{\\rtf1\\fs200\\sl27612\\slmult1 " + QByteArray("abc def\\par ").repeated(3000) + "}" << false;
+    QTest::newRow("huge space after paragraphs")
+        << "{\\rtf1\\sa60000 " + QByteArray("a\\par ").repeated(20000) + "}" << false;
+    // A long report in ordinary sizes is kept whole.
+    QTest::newRow("1 MB of 10 pt text")
+        << "{\\rtf1\\fs20 " + QByteArray("Kesitlerde mide mukozas\\'fd izlenmi\\'fetir.\\par ").repeated(20000) + "}"
+        << true;
+}
+
+void RtfReaderTest::layoutHeightIsBounded()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, whole);
+
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument doc;
+    QVERIFY(rtf::readRtf(rtf, &doc));
+    doc.setTextWidth(300);
+    QVERIFY(doc.size().height() > 0);
+    QVERIFY(doc.size().height() < 8'000'000);
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+    QString text = doc.toPlainText();
+    if (whole) {
+        QCOMPARE(text, rtf::plainText(rtf));
+    } else {
+        QVERIFY(text.size() < rtf::plainText(rtf).size());
+    }
+}
+
+void RtfReaderTest::foundInputs_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir dir(test::dataPath(QStringLiteral("rtf/fuzz")));
+    for (const QString& name : dir.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    }
+}
+
+void RtfReaderTest::foundInputs()
+{
+    // Inputs that once broke the reader or the layout after it: they read, lay out and paint in bounded time.
+    QFETCH(QString, file);
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray rtf = in.readAll();
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument doc;
+    QVERIFY(rtf::readRtf(rtf, &doc));
+    QImage page(400, 300, QImage::Format_RGB32);
+    QPainter painter(&page);
+    rtf::render(&painter, &doc, QRectF(0, 0, 400, 300), 1.0);
+    QVERIFY(doc.size().height() < 8'000'000);
+    QVERIFY(timer.elapsed() < 20000);
 }
 
 void RtfReaderTest::renderPaintsInsideTarget()
