@@ -26,6 +26,7 @@ constexpr qint64 kPixelsPerInputByte = 8;
 // Text height estimate: pixels of an em per half-point, and the narrow page width the estimate assumes.
 constexpr double kEmPerHalfPoint = 96.0 / 72.0 / 2.0;
 constexpr double kReferenceWidth = 300.0;
+constexpr double kMaxTableHeight = 500'000.0;
 
 // Bytes that end a run of literal text.
 constexpr std::array<bool, 256> specialBytes()
@@ -716,6 +717,7 @@ void Parser::dispatch(std::string_view name, bool hasParam, int param)
             dropPendingSurrogate();
             flushRun();
             m_sink->cellEnd(para, m_row);
+            ++m_cellIndex;
         }
         break;
     case KwRow:
@@ -723,6 +725,12 @@ void Parser::dispatch(std::string_view name, bool hasParam, int param)
             dropPendingSurrogate();
             flushRun();
             m_sink->rowEnd(m_row);
+            m_cellIndex = 0;
+            if (m_heightLimit > 0) {
+                m_height += lineHeight(chr, para);
+                m_tableHeight += lineHeight(chr, para);
+                m_done = m_done || m_height > m_heightLimit || m_tableHeight > kMaxTableHeight;
+            }
         }
         break;
     case KwNestcell:
@@ -1190,14 +1198,23 @@ void Parser::flushRun()
     }
     if (m_heightLimit > 0) {
         // The estimate counts the run's width in lines of a narrow page; text beyond the limit is not kept.
-        const double perChar =
-            m_runProps.sizeHalfPt * kEmPerHalfPoint * 0.6 / kReferenceWidth * lineHeight(m_runProps, m_runParaProps);
-        const double room = m_heightLimit - m_height;
+        const double charWidth =
+            m_runProps.sizeHalfPt * kEmPerHalfPoint * 0.6 + qMax(0.0, twipsToPx(m_runProps.spacingTwips));
+        const double perChar = charWidth / pageWidth() * lineHeight(m_runProps, m_runParaProps);
+        if (!m_runInTable) {
+            m_tableHeight = 0;
+        }
+        // One table is laid out as a whole, cell by cell and more than once: it gets a smaller share.
+        const double room =
+            m_runInTable ? qMin(m_heightLimit - m_height, kMaxTableHeight - m_tableHeight) : m_heightLimit - m_height;
         if (perChar * double(m_run.size()) > room) {
             m_run.truncate(qMax<qsizetype>(0, qsizetype(room / perChar)));
             m_done = true;
         }
         m_height += perChar * double(m_run.size());
+        if (m_runInTable) {
+            m_tableHeight += perChar * double(m_run.size());
+        }
         if (m_run.isEmpty()) {
             return;
         }
@@ -1219,12 +1236,28 @@ void Parser::paragraphEnd()
     flushRun();
     if (m_heightLimit > 0) {
         const ParaProps& para = m_state.para;
-        m_height += lineHeight(m_state.chr, para) + twipsToPx(para.spaceBefore + para.spaceAfter);
-        if (m_height > m_heightLimit) {
+        const double height = lineHeight(m_state.chr, para) + twipsToPx(para.spaceBefore + para.spaceAfter);
+        m_height += height;
+        m_tableHeight = para.inTable ? m_tableHeight + height : 0;
+        if (m_height > m_heightLimit || m_tableHeight > kMaxTableHeight) {
             m_done = true;
         }
     }
     m_sink->paragraphEnd(m_state.para);
+}
+
+double Parser::pageWidth() const
+{
+    if (!m_runInTable) {
+        return kReferenceWidth;
+    }
+    // Text in a table wraps in its column.
+    if (m_cellIndex >= 0 && m_cellIndex < static_cast<int>(m_row.cells.size())) {
+        const size_t i = static_cast<size_t>(m_cellIndex);
+        const int left = i > 0 ? m_row.cells[i - 1].rightTwips : m_row.leftTwips;
+        return qBound(4.0, twipsToPx(m_row.cells[i].rightTwips - left), kReferenceWidth);
+    }
+    return kReferenceWidth;
 }
 
 double Parser::lineHeight(const CharProps& chr, const ParaProps& para)

@@ -70,6 +70,7 @@ private:
     void flushRun();
     void paragraphEnd();
     static double lineHeight(const CharProps& chr, const ParaProps& para);
+    double pageWidth() const;
     void commitFont();
     void commitColor();
     void finishPicture();
@@ -112,6 +113,7 @@ private:
 
     RowDef m_row;
     CellDef m_cell;
+    int m_cellIndex = 0;     ///< cell of the current row that text goes to
     int m_borderTarget = -1; ///< 0..3 cell sides, 10..15 row sides, -1 none
 
     int m_tabType = QTextOption::LeftTab;
@@ -130,6 +132,7 @@ private:
     qint64 m_pixelBudget;
     double m_heightLimit = 0;
     double m_height = 0;
+    double m_tableHeight = 0; ///< estimated height of the table being read
     ParaProps m_runParaProps;
 };
 

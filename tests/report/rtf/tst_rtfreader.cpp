@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
 #include <QTextBlock>
@@ -644,6 +645,9 @@ void RtfReaderTest::layoutHeightIsBounded_data()
         << "{\\rtf1\\fs200\\sl27612\\slmult1 " + QByteArray("abc def\\par ").repeated(3000) + "}" << false;
     QTest::newRow("huge space after paragraphs")
         << "{\\rtf1\\sa60000 " + QByteArray("a\\par ").repeated(20000) + "}" << false;
+    QTest::newRow("text in a hair-thin column")
+        << "{\\rtf1\\trowd\\cellx60\\intbl " + QByteArray("abcdefgh").repeated(60000) + "\\cell\\row}" << false;
+    QTest::newRow("20k rows") << "{\\rtf1" + QByteArray("\\intbl x\\cell\\row").repeated(20000) + "}" << true;
     // A long report in ordinary sizes is kept whole.
     QTest::newRow("1 MB of 10 pt text")
         << "{\\rtf1\\fs20 " + QByteArray("Kesitlerde mide mukozas\\'fd izlenmi\\'fetir.\\par ").repeated(20000) + "}"
@@ -663,11 +667,13 @@ void RtfReaderTest::layoutHeightIsBounded()
     QVERIFY(doc.size().height() > 0);
     QVERIFY(doc.size().height() < 8'000'000);
     QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
-    QString text = doc.toPlainText();
+    // Compared without white space: a document that opens with a table has an empty first paragraph.
+    const auto letters = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const QString text = letters(doc.toPlainText());
     if (whole) {
-        QCOMPARE(text, rtf::plainText(rtf));
+        QCOMPARE(text, letters(rtf::plainText(rtf)));
     } else {
-        QVERIFY(text.size() < rtf::plainText(rtf).size());
+        QVERIFY(text.size() < letters(rtf::plainText(rtf)).size());
     }
 }
 
