@@ -15,7 +15,10 @@ bool isRtf(QByteArrayView text);
 bool isRtf(const QString& text);
 
 /// Reads RTF bytes into doc (cleared first). Returns false when the text is not RTF or cannot be loaded;
-/// doc is then empty. A trailing NUL is allowed.
+/// doc is then empty. A trailing NUL is allowed. "{urtf" is not an RTF opening a rich edit control loads,
+/// so it does not load here either (the viewer then shows it as plain text). Malformed RTF loads as far as it
+/// can be read; a document that would be millions of pixels high (giant fonts or spacing) ends where that
+/// height is reached.
 bool readRtf(QByteArrayView rtf, QTextDocument* doc);
 /// Same for RTF held as text from a database text column: characters above 0x7F are already Unicode.
 bool readRtf(const QString& rtf, QTextDocument* doc);
@@ -46,7 +49,9 @@ inline QString plainText(const QByteArray& rtf)
     return plainText(QByteArrayView(rtf));
 }
 
-/// Paints doc into target (device units of the painter) with the document laid out at scale.
+/// Paints doc into target (device units of the painter) with the document laid out at scale: the document's
+/// text width becomes target.width() / scale; text is black whatever the palette; nothing is painted outside
+/// target.
 void render(QPainter* painter, QTextDocument* doc, const QRectF& target, qreal scale);
 
 } // namespace ruduzav::rtf
