@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the RTF reader benchmark and `unrtf --html` on the same two files (a typical report and a 1 MB document)
 # in one run and prints the times and the ratio (target: the reader at least 3 x faster).
-# Usage: bench/rtf/compare.sh [build-dir]   (default: build-rtf beside this repository's sources)
+# Usage: bench/rtf/compare.sh [build-dir]   (default: build in the repository)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$root/build-rtf}"
+build="${1:-$root/build}"
 bench="${RUDUZAV_BENCH_RTF:-$build/bench/rtf/bench_rtf}"
 memory="${bench}_memory"
 if [ ! -x "$bench" ]; then
