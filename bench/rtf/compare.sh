@@ -6,7 +6,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
-bench="${RUDUZAV_BENCH_RTF:-$build/bench/rtf/bench_rtf}"
+bench="$build/bench/rtf/bench_rtf"
 memory="${bench}_memory"
 if [ ! -x "$bench" ]; then
     echo "build bench_rtf first: cmake --build $build --target bench_rtf bench_rtf_memory" >&2
