@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/textcodec.h"
+#include "transfer/curlapi.h"
 
 #include <QPointer>
 #include <QSaveFile>
@@ -13,7 +14,6 @@
 #include <cctype>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 namespace ruduzav {
 
@@ -24,15 +24,9 @@ std::atomic<qint64> g_remoteFileSize{0};
 // Large reads keep the per-block overhead (callbacks, progress signals) small on fast links.
 constexpr long ReceiveBufferBytes = 512 * 1024;
 
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct CurlDeleter
 {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { CurlApi::get().easyCleanup(handle); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
@@ -116,7 +110,7 @@ public:
             throw LayerError(m_replyText);
         }
         const QString text =
-            curlMessage && *curlMessage ? QString::fromUtf8(curlMessage) : QString::fromUtf8(curl_easy_strerror(code));
+            curlMessage && *curlMessage ? QString::fromUtf8(curlMessage) : QString::fromUtf8(CurlApi::get().easyStrerror(code));
         throw LayerError(text);
     }
 
@@ -279,42 +273,42 @@ bool FetchFile(FtpClient& client, const QString& remoteFile, const QString& loca
         run.raise(CURLE_WRITE_ERROR, nullptr);
     }
 
-    initCurlOnce();
-    CurlHandle handle(curl_easy_init());
+    const CurlApi& curl = CurlApi::get();
+    CurlHandle handle(curl.easyInit());
     if (!handle) {
-        throw LayerError(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
+        throw LayerError(QString::fromUtf8(curl.easyStrerror(CURLE_FAILED_INIT)));
     }
     CURL* h = handle.get();
     char message[CURL_ERROR_SIZE] = {};
     const long replyTimeout = client.replyTimeout();
     const long stallTimeout = client.stallTimeout();
 
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_USERNAME, userName.constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, secret.constData());
-    curl_easy_setopt(h, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, replyTimeout);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, replyTimeout);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallTimeout);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &FetchRun::onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &run);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &FetchRun::onData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &run);
+    curl.easySetopt(h, CURLOPT_ERRORBUFFER, message);
+    curl.easySetopt(h, CURLOPT_URL, url.constData());
+    curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl.easySetopt(h, CURLOPT_USERNAME, userName.constData());
+    curl.easySetopt(h, CURLOPT_PASSWORD, secret.constData());
+    curl.easySetopt(h, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl.easySetopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    curl.easySetopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl.easySetopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, replyTimeout);
+    curl.easySetopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, replyTimeout);
+    curl.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easySetopt(h, CURLOPT_LOW_SPEED_TIME, stallTimeout);
+    curl.easySetopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
+    curl.easySetopt(h, CURLOPT_HEADERFUNCTION, &FetchRun::onHeader);
+    curl.easySetopt(h, CURLOPT_HEADERDATA, &run);
+    curl.easySetopt(h, CURLOPT_WRITEFUNCTION, &FetchRun::onData);
+    curl.easySetopt(h, CURLOPT_WRITEDATA, &run);
     // The debug stream is the only place libcurl shows the commands it sends; replies are judged by them.
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &FetchRun::onDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &run);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl.easySetopt(h, CURLOPT_DEBUGFUNCTION, &FetchRun::onDebug);
+    curl.easySetopt(h, CURLOPT_DEBUGDATA, &run);
+    curl.easySetopt(h, CURLOPT_VERBOSE, 1L);
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = curl.easyPerform(h);
     handle.reset(); // closes the connection (with QUIT where the session is still sound)
     run.finishTransfer();
     if (code != CURLE_OK || !run.complete()) {

@@ -1,0 +1,66 @@
+#include "transfer/curlapi.h"
+
+#include "common/error.h"
+
+#include <QLibrary>
+#include <QStringList>
+
+namespace ruduzav {
+namespace {
+
+template <class Function> bool resolve(QLibrary& library, const char* name, Function* target)
+{
+    *target = reinterpret_cast<Function>(library.resolve(name));
+    return *target != nullptr;
+}
+
+bool load(CurlApi* api, QString* error)
+{
+    static QLibrary library;
+#ifdef Q_OS_WIN
+    const QStringList names{QStringLiteral("libcurl"), QStringLiteral("libcurl-x64"), QStringLiteral("curl")};
+    for (const QString& name : names) {
+        library.setFileName(name);
+        if (library.load()) {
+            break;
+        }
+    }
+#else
+    library.setFileNameAndVersion(QStringLiteral("curl"), 4);
+    library.load();
+#endif
+    if (!library.isLoaded()) {
+        *error = library.errorString();
+        return false;
+    }
+    const bool complete = resolve(library, "curl_global_init", &api->globalInit) &&
+                          resolve(library, "curl_easy_init", &api->easyInit) &&
+                          resolve(library, "curl_easy_setopt", &api->easySetopt) &&
+                          resolve(library, "curl_easy_perform", &api->easyPerform) &&
+                          resolve(library, "curl_easy_cleanup", &api->easyCleanup) &&
+                          resolve(library, "curl_easy_strerror", &api->easyStrerror);
+    if (!complete) {
+        *error = library.errorString();
+        return false;
+    }
+    return api->globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK || (*error = QStringLiteral("curl_global_init"), false);
+}
+
+} // namespace
+
+const CurlApi& CurlApi::get()
+{
+    // Downloads run on the user-interface thread only; a failed load is tried again at the next download.
+    static CurlApi api;
+    static bool loaded = false;
+    if (!loaded) {
+        QString error;
+        if (!load(&api, &error)) {
+            throw LayerError(QStringLiteral("FTP kitaplığı (libcurl) yüklenemedi: ") + error);
+        }
+        loaded = true;
+    }
+    return api;
+}
+
+} // namespace ruduzav
