@@ -1,6 +1,7 @@
 #include "app/ufrmmain.h"
 
 #include "app/bitbutton.h"
+#include "app/glyphs.h"
 #include "app/reportgrid.h"
 #include "app/reportlistmodel.h"
 #include "app/reportviewer.h"
@@ -72,9 +73,9 @@ template <class Edit> Edit* makeEdit(QWidget* parent, const QString& name, int l
     return edit;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, QStyle::StandardPixmap glyph)
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, Glyph glyph)
 {
-    auto* button = new BitButton(parent->style()->standardIcon(glyph), text, parent);
+    auto* button = new BitButton(QIcon(glyphPixmap(glyph, parent->devicePixelRatioF())), text, parent);
     button->setObjectName(name);
     return button;
 }
@@ -207,13 +208,13 @@ void Tfrmmain::buildTopPanel()
     rdteslim->setGeometry(576, 4, 186, 44);
     rdteslim->setItemIndex(2);
 
-    btnara = makeButton(p, QStringLiteral("btnara"), QStringLiteral("Bul"), QStyle::SP_FileDialogContentsView);
+    btnara = makeButton(p, QStringLiteral("btnara"), QStringLiteral("Bul"), Glyph::Find);
     btnara->setGeometry(768, 23, 75, 25);
-    RzBitBtn1 = makeButton(p, QStringLiteral("RzBitBtn1"), QStringLiteral("Temizle"), QStyle::SP_DialogResetButton);
+    RzBitBtn1 = makeButton(p, QStringLiteral("RzBitBtn1"), QStringLiteral("Temizle"), Glyph::Clear);
     RzBitBtn1->setGeometry(844, 23, 75, 25);
-    btnrapor = makeButton(p, QStringLiteral("btnrapor"), QStringLiteral("Raporu"), QStyle::SP_FileIcon);
+    btnrapor = makeButton(p, QStringLiteral("btnrapor"), QStringLiteral("Raporu"), Glyph::Report);
     btnrapor->setGeometry(921, 23, 75, 25);
-    RzBitBtn3 = makeButton(p, QStringLiteral("RzBitBtn3"), QStringLiteral("E-Imzalı Raporu"), QStyle::SP_ArrowDown);
+    RzBitBtn3 = makeButton(p, QStringLiteral("RzBitBtn3"), QStringLiteral("E-Imzalı Raporu"), Glyph::SignedReport);
     RzBitBtn3->setGeometry(998, 23, 120, 25);
 
     fitTopPanel();
@@ -288,8 +289,7 @@ void Tfrmmain::buildLowerArea()
     RzPanel2 = new QWidget(left);
     RzPanel2->setObjectName(QStringLiteral("RzPanel2"));
     RzPanel2->setFixedHeight(45);
-    RzBitBtn2 =
-        makeButton(RzPanel2, QStringLiteral("RzBitBtn2"), QStringLiteral("Teslim Al"), QStyle::SP_DialogApplyButton);
+    RzBitBtn2 = makeButton(RzPanel2, QStringLiteral("RzBitBtn2"), QStringLiteral("Teslim Al"), Glyph::Deliver);
     RzBitBtn2->setGeometry(7, 5, 89, 35);
     leftColumn->addWidget(RzPanel2);
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn2Click(); }); });
