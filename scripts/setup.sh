@@ -14,6 +14,10 @@ packages=(
     poppler-utils unrtf
     clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation fontconfig
+    libzint-dev libqpdf-dev libxlsxwriter-dev
+    libqt6sql6-odbc unixodbc unixodbc-dev odbcinst libsqliteodbc
+    qt6-translations-l10n
+    unzip ccache
 )
 
 missing=()
