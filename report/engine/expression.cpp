@@ -455,6 +455,42 @@ private:
         }
     }
 
+    static bool isAggregate(const QString& name)
+    {
+        for (const char* fn : {"SUM", "COUNT", "AVG", "MIN", "MAX"}) {
+            if (sameName(name, QLatin1String(fn))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The arguments go to the engine as written; it evaluates them per record of the named band.
+    QVariant callAggregate(const QString& name)
+    {
+        ++m_pos; // '('
+        QStringList raw;
+        skipSpace();
+        if (!accept(")")) {
+            for (;;) {
+                const qsizetype start = m_pos;
+                skipArgument();
+                raw.append(m_text.mid(start, m_pos - start).trimmed());
+                if (accept(")")) {
+                    break;
+                }
+                if (!accept(",")) {
+                    throw EvalError(QStringLiteral("\",\" ya da \")\" eksik"));
+                }
+            }
+        }
+        QVariant value;
+        if (!m_names.aggregate(name.toUpper(), raw, &value)) {
+            throw EvalError(name + QStringLiteral(": toplam işlevi burada kullanılamaz"));
+        }
+        return value;
+    }
+
     static void expectCount(const QString& name, const std::vector<QVariant>& args, size_t count)
     {
         if (args.size() != count) {
@@ -488,6 +524,9 @@ private:
                 throw EvalError(QStringLiteral("IIF: \")\" eksik"));
             }
             return result;
+        }
+        if (isAggregate(name)) {
+            return callAggregate(name);
         }
         const std::vector<QVariant> args = arguments();
         auto is = [&](const char* fn) { return sameName(name, QLatin1String(fn)); };

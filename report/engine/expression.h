@@ -14,6 +14,16 @@ public:
     virtual ~NameResolver() = default;
     /// True when name is known; *value receives its value (a null QVariant for a null field).
     virtual bool resolve(const QString& name, QVariant* value) = 0;
+    /// The aggregate functions (SUM, COUNT, AVG, MIN, MAX) receive their arguments as written, not
+    /// evaluated: the engine evaluates them per record of the band they name. True when handled; the
+    /// default knows none.
+    virtual bool aggregate(const QString& function, const QStringList& arguments, QVariant* value)
+    {
+        Q_UNUSED(function);
+        Q_UNUSED(arguments);
+        Q_UNUSED(value);
+        return false;
+    }
 };
 
 /// Evaluates the expressions of memo texts: references, string and number literals, + - * /,
