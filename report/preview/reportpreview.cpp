@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -93,6 +94,19 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
         addButton(toolbar, QStringLiteral("btnSonraki"), QStringLiteral(">"), QStringLiteral("Sonraki sayfa"));
     QToolButton* last = addButton(toolbar, QStringLiteral("btnSon"), QStringLiteral(">|"), QStringLiteral("Son sayfa"));
     toolbar->addSeparator();
+    m_edit = addButton(toolbar, QStringLiteral("btnDuzenle"), QStringLiteral("Düzenle"),
+                       QStringLiteral("Sayfayı tasarımcıda düzenle"));
+    auto* editMenu = new QMenu(m_edit);
+    editMenu->setObjectName(QStringLiteral("mnDuzenle"));
+    QAction* editPage = editMenu->addAction(QStringLiteral("Sayfayı düzenle..."));
+    editPage->setObjectName(QStringLiteral("actSayfaDuzenle"));
+    QAction* editTemplate = editMenu->addAction(QStringLiteral("Şablonu göster..."));
+    editTemplate->setObjectName(QStringLiteral("actSablonGoster"));
+    m_edit->setMenu(editMenu);
+    m_edit->setPopupMode(QToolButton::MenuButtonPopup);
+    m_editAction = toolbar->actions().constLast();
+    m_editAction->setVisible(false); // shown when a designer listens (see showEvent)
+    toolbar->addSeparator();
     QToolButton* close =
         addButton(toolbar, QStringLiteral("btnKapat"), QStringLiteral("Kapat"), QStringLiteral("Önizlemeyi kapat"));
 
@@ -141,6 +155,17 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     connect(last, &QToolButton::clicked, this, [this] { setCurrentPage(int(m_report.pages.size()) - 1); });
     connect(m_pageNumber, &QSpinBox::valueChanged, this, [this](int value) { setCurrentPage(value - 1); });
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    connect(m_edit, &QToolButton::clicked, this, [this] {
+        if (!m_report.pages.empty()) {
+            Q_EMIT editPageRequested(m_current);
+        }
+    });
+    connect(editPage, &QAction::triggered, this, [this] {
+        if (!m_report.pages.empty()) {
+            Q_EMIT editPageRequested(m_current);
+        }
+    });
+    connect(editTemplate, &QAction::triggered, this, &ReportPreview::editTemplateRequested);
     connect(m_zoom, &QComboBox::currentIndexChanged, this, [this](int index) {
         const double value = m_zoom->itemData(index).toDouble();
         const QSizeF paper = m_report.pages.empty() ? QSizeF(210, 297) : m_report.pages[size_t(m_current)].paperMm;
@@ -307,9 +332,42 @@ void ReportPreview::pageSetup()
     dialog.exec();
 }
 
-void ReportPreview::showModal(PreparedReport report, QWidget* parent)
+void ReportPreview::setPreparedReport(PreparedReport report)
+{
+    m_report = std::move(report);
+    const int count = int(m_report.pages.size());
+    m_current = std::clamp(m_current, 0, std::max(0, count - 1));
+    {
+        const QSignalBlocker blocker(m_pageNumber);
+        m_pageNumber->setRange(1, std::max(1, count));
+    }
+    updatePage();
+}
+
+void ReportPreview::replacePage(int index, RenderedPage page)
+{
+    if (index < 0 || index >= int(m_report.pages.size())) {
+        return;
+    }
+    m_report.pages[size_t(index)] = std::move(page);
+    updatePage();
+}
+
+void ReportPreview::showEvent(QShowEvent* event)
+{
+    // The edit button only makes sense when a designer is connected.
+    const bool connected = isSignalConnected(QMetaMethod::fromSignal(&ReportPreview::editPageRequested)) ||
+                           isSignalConnected(QMetaMethod::fromSignal(&ReportPreview::editTemplateRequested));
+    m_editAction->setVisible(connected);
+    QDialog::showEvent(event);
+}
+
+void ReportPreview::showModal(PreparedReport report, QWidget* parent, const std::function<void(ReportPreview&)>& setup)
 {
     ReportPreview preview(std::move(report), parent);
+    if (setup) {
+        setup(preview);
+    }
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }

@@ -4,7 +4,9 @@
 
 #include <QDialog>
 #include <QPrinter>
+#include <functional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -42,8 +44,25 @@ public:
     /// Paints every page onto a printer set up by the caller.
     void printTo(QPrinter& printer) const;
 
-    /// Shows the preview modally and maximised; returns when the user closes it.
-    static void showModal(PreparedReport report, QWidget* parent);
+    /// Replaces the shown pages (for example with pages the designer changed); keeps the current page
+    /// where it still exists.
+    void setPreparedReport(PreparedReport report);
+    /// Replaces one page; an index outside the report does nothing.
+    void replacePage(int index, RenderedPage page);
+
+    /// Shows the preview modally and maximised; returns when the user closes it. setup runs on the
+    /// preview before it is shown (the printing command connects the designer there).
+    static void showModal(PreparedReport report, QWidget* parent,
+                          const std::function<void(ReportPreview&)>& setup = {});
+
+Q_SIGNALS:
+    /// The edit button: open the designer on a copy of the page (0-based index into report().pages).
+    void editPageRequested(int pageIndex);
+    /// The edit button's show-template choice: open the designer on a temporary copy of the template.
+    void editTemplateRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void printReport();
@@ -60,6 +79,8 @@ private:
     QSpinBox* m_pageNumber = nullptr;
     QLabel* m_pageCount = nullptr;
     QLabel* m_warnings = nullptr;
+    QToolButton* m_edit = nullptr;
+    QAction* m_editAction = nullptr;
 };
 
 } // namespace ruduzav::report

@@ -156,6 +156,41 @@ private Q_SLOTS:
         QCOMPARE(printer.copyCount(), 3);
     }
 
+    void editButtonAsksTheDesigner()
+    {
+        {
+            ReportPreview alone(sample());
+            alone.resize(1800, 900);
+            alone.show();
+            QVERIFY(!alone.findChild<QToolButton*>(QStringLiteral("btnDuzenle"))->isVisible());
+        }
+        ReportPreview preview(sample());
+        QList<int> pages;
+        int templates = 0;
+        connect(&preview, &ReportPreview::editPageRequested, this, [&](int index) { pages << index; });
+        connect(&preview, &ReportPreview::editTemplateRequested, this, [&] { ++templates; });
+        preview.resize(1800, 900);
+        preview.show();
+        auto* edit = preview.findChild<QToolButton*>(QStringLiteral("btnDuzenle"));
+        QTRY_VERIFY(edit->isVisible());
+        preview.setCurrentPage(1);
+        edit->click();
+        preview.findChild<QAction*>(QStringLiteral("actSablonGoster"))->trigger();
+        QCOMPARE(pages, QList<int>{1});
+        QCOMPARE(templates, 1);
+
+        // The designer's changes come back into the pages shown.
+        RenderedPage changed = preview.report().pages[1];
+        changed.items.clear();
+        preview.replacePage(1, changed);
+        QVERIFY(preview.report().pages[1].items.empty());
+        PreparedReport one = sample();
+        one.pages.resize(1);
+        preview.setPreparedReport(one);
+        QCOMPARE(preview.currentPage(), 0);
+        QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lbSayfaSayisi"))->text().trimmed(), QStringLiteral("/ 1"));
+    }
+
     void showsModalAndMaximised()
     {
         bool modal = false;
