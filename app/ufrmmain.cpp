@@ -2,6 +2,7 @@
 
 #include "app/bitbutton.h"
 #include "app/glyphs.h"
+#include "app/listcommands.h"
 #include "app/reportgrid.h"
 #include "app/reportlistmodel.h"
 #include "app/reportviewer.h"
@@ -13,6 +14,7 @@
 #include "db/reportquery.h"
 #include "db/search.h"
 #include "db/udm.h"
+#include "report/preview/reportpreview.h"
 #include "report/rtf/rtfreader.h"
 #include "report/signedreport.h"
 #include "report/ufrmrapor.h"
@@ -285,6 +287,19 @@ void Tfrmmain::buildLowerArea()
     connect(grid, &ReportGrid::viewDoubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
     cxGrid1 = grid;
     leftColumn->addWidget(cxGrid1, 1);
+    // Copying, spreadsheet export and printing of the shown rows: the list's context menu and shortcuts.
+    ListCommands::Host listHost;
+    listHost.guard = [this](const std::function<void()>& command) { guard(command); };
+    listHost.printInfo = [this] {
+        report::ListPrintInfo info;
+        info.institution = editkurumno->text();
+        info.timeRange = editbas->maskedText() + QStringLiteral(" - ") + editbit->maskedText();
+        return info;
+    };
+    listHost.showPages = [this](report::PreparedReport pages) {
+        runModal([&] { report::ReportPreview::showModal(std::move(pages), this); });
+    };
+    new ListCommands(grid, std::move(listHost));
 
     RzPanel2 = new QWidget(left);
     RzPanel2->setObjectName(QStringLiteral("RzPanel2"));

@@ -1,0 +1,131 @@
+#include "app/listcommands.h"
+
+#include "app/listclipboard.h"
+#include "app/listexport.h"
+#include "common/dialogs.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTableView>
+#include <algorithm>
+
+namespace ruduzav {
+
+namespace {
+
+QAction* addCommand(QTableView* view, const char* name, const QString& text, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(text, view);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    // Only while the list has the focus: Ctrl+C in a filter cell or the viewer keeps its own meaning.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    view->addAction(action);
+    return action;
+}
+
+} // namespace
+
+ListCommands::ListCommands(QTableView* view, Host host) : QObject(view), m_view(view), m_host(std::move(host))
+{
+    setObjectName(QStringLiteral("listCommands"));
+    m_copy = addCommand(view, "actListeKopyala", QStringLiteral("Satırları &Kopyala"), QKeySequence::Copy);
+    m_xlsx = addCommand(view, "actListeExcel", QStringLiteral("&Excel Dosyasına Aktar..."),
+                        QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_csv = addCommand(view, "actListeCsv", QStringLiteral("&CSV Dosyasına Aktar..."),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_print = addCommand(view, "actListeYazdir", QStringLiteral("Listeyi &Yazdır..."), QKeySequence::Print);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_copy, &QAction::triggered, this, [this] { run([this] { copyRows(); }); });
+    connect(m_xlsx, &QAction::triggered, this, [this] { run([this] { exportXlsx(); }); });
+    connect(m_csv, &QAction::triggered, this, [this] { run([this] { exportCsv(); }); });
+    connect(m_print, &QAction::triggered, this, [this] { run([this] { printList(); }); });
+}
+
+void ListCommands::run(const std::function<void()>& command)
+{
+    if (m_host.guard) {
+        m_host.guard(command);
+    } else {
+        command();
+    }
+}
+
+void ListCommands::copyRows()
+{
+    const report::ListTable table = readListTable(*m_view, ListRows::Selection);
+    if (table.rows.empty()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setMimeData(listMimeData(table));
+}
+
+QString ListCommands::askFileName(const QString& caption, const QString& extension, const QString& filter) const
+{
+    const QString suggested = QDir::current().filePath(
+        QStringLiteral("RaporListesi_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + u'.' + extension);
+    QString fileName = Dialogs::saveFileName(m_view->window(), caption, suggested, filter);
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) {
+        fileName += u'.' + extension;
+    }
+    return fileName;
+}
+
+bool ListCommands::exportXlsx()
+{
+    const QString fileName = askFileName(QStringLiteral("Excel Dosyasına Aktar"), QStringLiteral("xlsx"),
+                                         QStringLiteral("Excel Çalışma Kitabı (*.xlsx)"));
+    if (fileName.isEmpty()) {
+        return false;
+    }
+    writeListXlsx(readListTable(*m_view, ListRows::ShownOrSelection), fileName);
+    return true;
+}
+
+bool ListCommands::exportCsv()
+{
+    const QString fileName = askFileName(QStringLiteral("CSV Dosyasına Aktar"), QStringLiteral("csv"),
+                                         QStringLiteral("CSV Dosyası (*.csv)"));
+    if (fileName.isEmpty()) {
+        return false;
+    }
+    writeListCsv(readListTable(*m_view, ListRows::ShownOrSelection), fileName);
+    return true;
+}
+
+report::PreparedReport ListCommands::listPages() const
+{
+    const report::ListTable table = readListTable(*m_view, ListRows::ShownOrSelection);
+    report::ListPrintInfo info = m_host.printInfo ? m_host.printInfo() : report::ListPrintInfo();
+    if (!info.printedAt.isValid()) {
+        info.printedAt = QDateTime::currentDateTime();
+    }
+    // A search lists one institution's reports: its name, when the rows agree on one, follows its number.
+    for (size_t c = 0; c < table.columns.size() && !table.rows.empty(); ++c) {
+        if (table.columns[c].caption != QStringLiteral("Kurum Adı")) {
+            continue;
+        }
+        const QString name = table.rows.front().cells.value(qsizetype(c));
+        const bool same = std::all_of(table.rows.begin(), table.rows.end(), [&](const report::ListTable::Row& row) {
+            return row.cells.value(qsizetype(c)) == name;
+        });
+        if (same && !name.isEmpty()) {
+            info.institution = info.institution.isEmpty() ? name : info.institution + QStringLiteral(" - ") + name;
+        }
+    }
+    return report::ListPrint::build(table, info);
+}
+
+void ListCommands::printList()
+{
+    report::PreparedReport pages = listPages();
+    if (m_host.showPages) {
+        m_host.showPages(std::move(pages));
+    }
+}
+
+} // namespace ruduzav

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "report/engine/listprint.h"
+
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QTableView;
+
+namespace ruduzav {
+
+/// The commands that take the list out of the program: copy the selected rows, export the shown rows to
+/// XLSX or CSV, print the shown rows. They sit in the view's context menu and answer their shortcuts while
+/// the view has the focus. They read only what the view shows (its model, header and selection).
+class ListCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// What the window around the list provides.
+    struct Host
+    {
+        /// Runs a command and shows its error in the error box.
+        std::function<void(const std::function<void()>&)> guard;
+        /// Institution and time range for the printed list's page header.
+        std::function<report::ListPrintInfo()> printInfo;
+        /// Shows the printed list's pages (the report preview, from which they print or go to PDF).
+        std::function<void(report::PreparedReport)> showPages;
+    };
+
+    /// Adds the commands to view; they live as long as it does.
+    ListCommands(QTableView* view, Host host);
+
+    QAction* copyAction() const { return m_copy; }
+    QAction* xlsxAction() const { return m_xlsx; }
+    QAction* csvAction() const { return m_csv; }
+    QAction* printAction() const { return m_print; }
+
+    /// Puts the selected rows (or the current one) on the clipboard; nothing when there is none.
+    void copyRows();
+    /// Ask for a file name and write the rows; false when cancelled.
+    bool exportXlsx();
+    bool exportCsv();
+    /// The shown rows as pages, with the host's page header and the current time as print date.
+    report::PreparedReport listPages() const;
+    void printList();
+
+private:
+    QString askFileName(const QString& caption, const QString& extension, const QString& filter) const;
+    void run(const std::function<void()>& command);
+
+    QTableView* m_view;
+    Host m_host;
+    QAction* m_copy = nullptr;
+    QAction* m_xlsx = nullptr;
+    QAction* m_csv = nullptr;
+    QAction* m_print = nullptr;
+};
+
+} // namespace ruduzav

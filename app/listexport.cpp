@@ -1,0 +1,458 @@
+#include "app/listexport.h"
+
+#include "app/reportlistmodel.h"
+#include "common/error.h"
+
+#include <QBrush>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <xlsxwriter.h>
+
+namespace ruduzav {
+
+using report::ListTable;
+
+namespace {
+
+QColor rowFill(const QAbstractItemModel& model, const QModelIndex& index)
+{
+    const QVariant value = model.data(index, Qt::BackgroundRole);
+    if (value.typeId() == QMetaType::QColor) {
+        return value.value<QColor>();
+    }
+    if (value.typeId() == QMetaType::QBrush) {
+        const QBrush brush = value.value<QBrush>();
+        return brush.style() == Qt::NoBrush ? QColor() : brush.color();
+    }
+    return {};
+}
+
+/// The selected rows of the view in its order.
+std::vector<int> selectedRows(const QTableView& view, int rowCount)
+{
+    std::vector<int> rows;
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (!selection) {
+        return rows;
+    }
+    std::vector<char> marked(static_cast<size_t>(rowCount), 0);
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.parent().isValid()) {
+            continue;
+        }
+        for (int r = std::max(0, range.top()); r <= std::min(rowCount - 1, range.bottom()); ++r) {
+            marked[static_cast<size_t>(r)] = 1;
+        }
+    }
+    for (int r = 0; r < rowCount; ++r) {
+        if (marked[static_cast<size_t>(r)]) {
+            rows.push_back(r);
+        }
+    }
+    return rows;
+}
+
+int digits(const QString& text, int at, int count)
+{
+    int value = 0;
+    for (int i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+/// A date as the list shows it: dd.MM.yyyy, optionally followed by HH:mm or HH:mm:ss.
+bool parseListDate(const QString& text, lxw_datetime& out, bool& withTime)
+{
+    const int n = int(text.size());
+    if ((n != 10 && n != 16 && n != 19) || text[2] != u'.' || text[5] != u'.') {
+        return false;
+    }
+    const int day = digits(text, 0, 2);
+    const int month = digits(text, 3, 2);
+    const int year = digits(text, 6, 4);
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    withTime = n > 10;
+    if (withTime) {
+        if (text[10] != u' ' || text[13] != u':' || (n == 19 && text[16] != u':')) {
+            return false;
+        }
+        hour = digits(text, 11, 2);
+        minute = digits(text, 14, 2);
+        second = n == 19 ? digits(text, 17, 2) : 0;
+    }
+    if (!QDate::isValid(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59) {
+        return false;
+    }
+    out.year = year;
+    out.month = month;
+    out.day = day;
+    out.hour = hour;
+    out.min = minute;
+    out.sec = second;
+    return true;
+}
+
+bool parseListNumber(const QString& text, double& out)
+{
+    bool ok = false;
+    out = text.toDouble(&ok);
+    if (!ok) {
+        out = QLocale(QLocale::Turkish, QLocale::Turkey).toDouble(text, &ok);
+    }
+    return ok && std::isfinite(out);
+}
+
+bool needsQuotes(const QString& value)
+{
+    if (value.isEmpty()) {
+        return false;
+    }
+    if (value.front().isSpace() || value.back().isSpace()) {
+        return true;
+    }
+    for (const QChar c : value) {
+        if (c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+void appendCsvValue(QString& out, const QString& value)
+{
+    if (!needsQuotes(value)) {
+        out += value;
+        return;
+    }
+    out += u'"';
+    for (const QChar c : value) {
+        if (c == u'"') {
+            out += u'"';
+        }
+        out += c;
+    }
+    out += u'"';
+}
+
+QString fileError(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("%1 dosyası yazılamadı: %2!").arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+lxw_color_t xlsxColor(const QColor& color)
+{
+    return (lxw_color_t(color.red()) << 16) | (lxw_color_t(color.green()) << 8) | lxw_color_t(color.blue());
+}
+
+/// The workbook's cell formats, made once per fill and value kind.
+class XlsxFormats
+{
+public:
+    enum Variant { Text, Integer, Number, Date, DateTime };
+
+    explicit XlsxFormats(lxw_workbook* book) : m_book(book) {}
+
+    lxw_format* cell(const QColor& fill, Variant variant)
+    {
+        const quint64 key = (fill.isValid() ? (quint64(xlsxColor(fill)) + 1) << 8 : 0) | quint64(variant);
+        const auto found = m_formats.find(key);
+        if (found != m_formats.end()) {
+            return found->second;
+        }
+        lxw_format* format = workbook_add_format(m_book);
+        if (fill.isValid()) {
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_bg_color(format, xlsxColor(fill));
+        }
+        switch (variant) {
+        case Text:
+            break;
+        case Integer:
+            format_set_num_format(format, "0");
+            break;
+        case Number:
+            format_set_num_format(format, "General");
+            break;
+        case Date:
+            format_set_num_format(format, "dd.mm.yyyy");
+            break;
+        case DateTime:
+            format_set_num_format(format, "dd.mm.yyyy hh:mm");
+            break;
+        }
+        m_formats.emplace(key, format);
+        return format;
+    }
+
+private:
+    lxw_workbook* m_book;
+    std::map<quint64, lxw_format*> m_formats;
+};
+
+struct WorkbookCloser
+{
+    lxw_workbook* book = nullptr;
+    ~WorkbookCloser()
+    {
+        if (book) {
+            workbook_close(book);
+        }
+    }
+};
+
+} // namespace
+
+ListTable::Kind reportColumnKind(const QString& caption)
+{
+    for (const ReportListModel::Column& column : ReportListModel::columns()) {
+        if (caption != QString::fromUtf8(column.caption)) {
+            continue;
+        }
+        const QByteArray field(column.field);
+        if (field == "KODU") {
+            return ListTable::Kind::Number;
+        }
+        if (field == "ISLEM_TARIHI" || field == "TARIH" || field == "TESLIMTARIHI") {
+            return ListTable::Kind::Date;
+        }
+        return ListTable::Kind::Text;
+    }
+    return ListTable::Kind::Text;
+}
+
+ListTable readListTable(const QTableView& view, ListRows choice)
+{
+    ListTable table;
+    const QAbstractItemModel* model = view.model();
+    if (!model) {
+        return table;
+    }
+    const QHeaderView* header = view.horizontalHeader();
+    std::vector<int> logical;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (c < 0 || header->isSectionHidden(c)) {
+            continue;
+        }
+        logical.push_back(c);
+        ListTable::Column column;
+        column.caption = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        column.kind = reportColumnKind(column.caption);
+        const int width = view.columnWidth(c);
+        column.widthPx = width > 0 ? width : header->defaultSectionSize();
+        table.columns.push_back(column);
+    }
+
+    const int rowCount = model->rowCount();
+    std::vector<int> rows = selectedRows(view, rowCount);
+    if (choice == ListRows::ShownOrSelection && rows.size() < 2) {
+        rows.resize(static_cast<size_t>(rowCount));
+        for (int r = 0; r < rowCount; ++r) {
+            rows[static_cast<size_t>(r)] = r;
+        }
+    } else if (choice == ListRows::Selection && rows.empty() && view.currentIndex().isValid()) {
+        rows.push_back(view.currentIndex().row());
+    }
+
+    table.rows.reserve(rows.size());
+    for (const int r : rows) {
+        ListTable::Row row;
+        row.cells.reserve(qsizetype(logical.size()));
+        for (const int c : logical) {
+            row.cells.append(model->data(model->index(r, c), Qt::DisplayRole).toString());
+        }
+        if (!logical.empty()) {
+            row.fill = rowFill(*model, model->index(r, logical.front()));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+QByteArray listCsv(const ListTable& table)
+{
+    QString text;
+    text.reserve(qsizetype(table.rows.size() + 1) * qsizetype(table.columns.size()) * 14);
+    text += QChar(0xFEFF);
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        if (c > 0) {
+            text += u';';
+        }
+        appendCsvValue(text, table.columns[c].caption);
+    }
+    text += QLatin1String("\r\n");
+    for (const ListTable::Row& row : table.rows) {
+        for (qsizetype c = 0; c < qsizetype(table.columns.size()); ++c) {
+            if (c > 0) {
+                text += u';';
+            }
+            if (c < row.cells.size()) {
+                appendCsvValue(text, row.cells[c]);
+            }
+        }
+        text += QLatin1String("\r\n");
+    }
+    return text.toUtf8();
+}
+
+void saveWholeFile(const QString& fileName, const QByteArray& data)
+{
+    if (fileName.isEmpty()) {
+        throw Error(QStringLiteral("Dosya adı boş!"));
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw Error(fileError(fileName, file.errorString()));
+    }
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Error(fileError(fileName, reason));
+    }
+    if (!file.commit()) {
+        throw Error(fileError(fileName, file.errorString()));
+    }
+}
+
+void writeListCsv(const ListTable& table, const QString& fileName)
+{
+    saveWholeFile(fileName, listCsv(table));
+}
+
+void writeListXlsx(const ListTable& table, const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        throw Error(QStringLiteral("Dosya adı boş!"));
+    }
+    // libxlsxwriter writes to a path of its own: it builds the workbook in a private folder and the result
+    // replaces the target in one step.
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        throw Error(fileError(fileName, work.errorString()));
+    }
+    const QString workFile = work.filePath(QStringLiteral("liste.xlsx"));
+    const QByteArray workPath = QFile::encodeName(workFile);
+    QByteArray tmpDir = QFile::encodeName(work.path());
+
+    const lxw_col_t columns = lxw_col_t(table.columns.size());
+    const lxw_row_t rows = lxw_row_t(table.rows.size());
+    if (table.rows.size() >= LXW_ROW_MAX || table.columns.size() > LXW_COL_MAX) {
+        throw Error(QStringLiteral("Liste bir çalışma sayfasına sığmıyor!"));
+    }
+
+    lxw_error failure = LXW_NO_ERROR;
+    auto keep = [&failure](lxw_error error) {
+        if (failure == LXW_NO_ERROR && error != LXW_NO_ERROR) {
+            failure = error;
+        }
+    };
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmpDir.data();
+        WorkbookCloser closer{workbook_new_opt(workPath.constData(), &options)};
+        if (!closer.book) {
+            throw Error(fileError(fileName, QStringLiteral("çalışma kitabı oluşturulamadı")));
+        }
+        lxw_worksheet* sheet = workbook_add_worksheet(closer.book, "Rapor Listesi");
+        if (!sheet) {
+            throw Error(fileError(fileName, QStringLiteral("çalışma sayfası oluşturulamadı")));
+        }
+        XlsxFormats formats(closer.book);
+        lxw_format* captionFormat = workbook_add_format(closer.book);
+        format_set_bold(captionFormat);
+        format_set_pattern(captionFormat, LXW_PATTERN_SOLID);
+        format_set_bg_color(captionFormat, 0xE6E6E6);
+        format_set_bottom(captionFormat, LXW_BORDER_THIN);
+
+        // Widths in characters, from the longest shown value; the caption keeps room for its filter button.
+        for (lxw_col_t c = 0; c < columns; ++c) {
+            qsizetype longest = table.columns[c].caption.size() + 3;
+            for (const ListTable::Row& row : table.rows) {
+                if (qsizetype(c) < row.cells.size()) {
+                    longest = std::max(longest, row.cells[qsizetype(c)].size() + 1);
+                }
+            }
+            keep(worksheet_set_column(sheet, c, c, double(std::min<qsizetype>(longest, 60)), nullptr));
+        }
+
+        for (lxw_col_t c = 0; c < columns; ++c) {
+            keep(worksheet_write_string(sheet, 0, c, table.columns[c].caption.toUtf8().constData(), captionFormat));
+        }
+        for (lxw_row_t r = 0; r < rows; ++r) {
+            const ListTable::Row& row = table.rows[r];
+            for (lxw_col_t c = 0; c < columns && qsizetype(c) < row.cells.size(); ++c) {
+                const QString& text = row.cells[qsizetype(c)];
+                if (text.isEmpty()) {
+                    if (row.fill.isValid()) {
+                        keep(worksheet_write_blank(sheet, r + 1, c, formats.cell(row.fill, XlsxFormats::Text)));
+                    }
+                    continue;
+                }
+                switch (table.columns[c].kind) {
+                case ListTable::Kind::Number: {
+                    double value = 0;
+                    if (parseListNumber(text, value)) {
+                        const bool integral = std::floor(value) == value && std::fabs(value) < 1e15;
+                        keep(worksheet_write_number(
+                            sheet, r + 1, c, value,
+                            formats.cell(row.fill, integral ? XlsxFormats::Integer : XlsxFormats::Number)));
+                        continue;
+                    }
+                    break;
+                }
+                case ListTable::Kind::Date: {
+                    lxw_datetime value{};
+                    bool withTime = false;
+                    if (parseListDate(text, value, withTime)) {
+                        keep(worksheet_write_datetime(
+                            sheet, r + 1, c, &value,
+                            formats.cell(row.fill, withTime ? XlsxFormats::DateTime : XlsxFormats::Date)));
+                        continue;
+                    }
+                    break;
+                }
+                case ListTable::Kind::Text:
+                    break;
+                }
+                // A cell holds at most 32,767 characters; a longer value is cut rather than failing the file.
+                keep(worksheet_write_string(sheet, r + 1, c, text.left(32767).toUtf8().constData(),
+                                            formats.cell(row.fill, XlsxFormats::Text)));
+            }
+        }
+        if (columns > 0) {
+            worksheet_freeze_panes(sheet, 1, 0);
+            keep(worksheet_autofilter(sheet, 0, 0, rows, columns - 1));
+        }
+        lxw_workbook* book = closer.book;
+        closer.book = nullptr;
+        keep(workbook_close(book));
+    }
+    if (failure != LXW_NO_ERROR) {
+        throw Error(fileError(fileName, QString::fromUtf8(lxw_strerror(failure))));
+    }
+    QFile built(workFile);
+    if (!built.open(QIODevice::ReadOnly)) {
+        throw Error(fileError(fileName, built.errorString()));
+    }
+    saveWholeFile(fileName, built.readAll());
+}
+
+} // namespace ruduzav

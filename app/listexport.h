@@ -1,0 +1,44 @@
+#pragma once
+
+#include "report/engine/listtable.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QTableView;
+
+namespace ruduzav {
+
+/// Which rows of a view a list command takes.
+enum class ListRows {
+    /// Every row the view shows, in its order; only the selected ones when several rows are selected.
+    ShownOrSelection,
+    /// The selected rows in the view's order; the current row when nothing is selected.
+    Selection,
+};
+
+/// Reads what a table view shows through its model, its header and its selection model: the shown
+/// columns in display order (hidden ones left out), captions, widths, the cells' display text and each
+/// row's background. Sort and filter are whatever the view's model applies.
+report::ListTable readListTable(const QTableView& view, ListRows rows);
+
+/// Column kinds of the report list, found by caption: the key is a number, the three dates are dates.
+report::ListTable::Kind reportColumnKind(const QString& caption);
+
+/// The list as CSV: UTF-8 with a byte order mark, ";" between values, CRLF after each line, the captions
+/// first; a value holding ";", a quote, a line break or blanks at its ends is quoted, quotes doubled.
+QByteArray listCsv(const report::ListTable& table);
+
+/// Writes the CSV; the target is replaced only once the new file is complete. Throws Error with the reason.
+void writeListCsv(const report::ListTable& table, const QString& fileName);
+
+/// Writes the list as an XLSX workbook through libxlsxwriter: one sheet with the captions in a frozen,
+/// auto-filtered first row, keys as numbers, dates as date cells in the list's format, each row's colour
+/// as its fill and the column widths fitted to the values. The target is replaced only once the new file
+/// is complete. Throws Error with the reason.
+void writeListXlsx(const report::ListTable& table, const QString& fileName);
+
+/// Replaces fileName with data only when all of it was written; throws Error naming the file and reason.
+void saveWholeFile(const QString& fileName, const QByteArray& data);
+
+} // namespace ruduzav

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "report/engine/listtable.h"
+#include "report/engine/pagemodel.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace ruduzav::report {
+
+/// What the page header of a printed list names besides the rows.
+struct ListPrintInfo
+{
+    QString title = QStringLiteral("Rapor Listesi");
+    QString institution;
+    QString timeRange;
+    QDateTime printedAt;
+};
+
+/// Lays a list out as a table on A4 landscape pages: the page header (title, institution, time range,
+/// print date), the column captions repeated on every page, each row in its own colour, and "Sayfa i / n"
+/// at the foot. Column widths keep the screen's proportions over the printable width; long values wrap.
+/// The pages go to the preview, the printer and PDF like any prepared report.
+class ListPrint
+{
+public:
+    static constexpr double kMarginMm = 10.0;
+    /// A row is never taller than this many lines; the rest of a longer value is left off.
+    static constexpr int kMaxLinesPerCell = 4;
+
+    static PreparedReport build(const ListTable& table, const ListPrintInfo& info);
+    /// Text of the page number item on page (1-based) of count.
+    static QString pageNumberText(int page, int count);
+    static QString emptyText() { return QStringLiteral("Kayıt Yok"); }
+};
+
+} // namespace ruduzav::report

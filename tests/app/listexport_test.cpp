@@ -1,0 +1,656 @@
+#include "app/filterheader.h"
+#include "app/listclipboard.h"
+#include "app/listcommands.h"
+#include "app/listexport.h"
+#include "app/reportgrid.h"
+#include "app/reportlistmodel.h"
+#include "app/settings.h"
+#include "app/ufrmmain.h"
+#include "common/dialogs.h"
+#include "common/error.h"
+#include "db/reportquery.h"
+#include "db/udm.h"
+#include "report/engine/pdfexport.h"
+#include "tests/db/reportfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <map>
+
+using namespace ruduzav;
+using report::ListTable;
+
+namespace {
+
+QDateTime at(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+ReportRow makeRow(double key, const QString& name, const char* islem, const QString& defter, const QString& kurum,
+                  const QString& doktor, const char* tarih, const QString& teslim, const char* teslimTarihi)
+{
+    ReportRow row;
+    row.KODU = key;
+    row.ADISOYADI = name;
+    row.ISLEM_TARIHI = at(islem);
+    row.DEFTER_NO = defter;
+    row.KURUMADI = kurum;
+    row.DOKTORADISOYADI = doktor;
+    row.TARIH = at(tarih);
+    row.TESLIMDURUMU = teslim;
+    if (teslimTarihi) {
+        row.TESLIMTARIHI = at(teslimTarihi);
+    }
+    return row;
+}
+
+/// Three rows with the values that break naive writers: Turkish letters, the separator, quotes, a line
+/// break, blanks at the ends, an empty value.
+std::vector<ReportRow> awkwardRows()
+{
+    return {
+        makeRow(501, QStringLiteral("Ayşe Işık"), "05.06.2016 10:00", QStringLiteral("D;1"),
+                QStringLiteral("Sosyal Güvenlik Kurumu"), QStringLiteral("Murat \"Dr\" Öz"), "05.06.2016 00:00",
+                QStringLiteral("A"), "07.06.2016 09:30"),
+        makeRow(502, QStringLiteral(" Çağrı İğdır"), "10.06.2016 14:15", QString(),
+                QStringLiteral("Sosyal Güvenlik Kurumu"), QStringLiteral("Şebnem\nGüçlü"), "10.06.2016 14:15",
+                QString(), nullptr),
+        makeRow(12345678, QStringLiteral("<b>Zeynep</b> & Can"), "01.06.2016 00:00", QStringLiteral("7"),
+                QStringLiteral("Sosyal Güvenlik Kurumu"), QString(), "01.06.2016 00:00", QString(), nullptr),
+    };
+}
+
+std::vector<ReportRow> manyRows(int count)
+{
+    std::vector<ReportRow> rows;
+    rows.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(makeRow(1000 + i, QStringLiteral("Hasta %1 Öztürk").arg(i), "05.06.2016 10:00",
+                               QString::number(i % 97), QStringLiteral("Sosyal Güvenlik Kurumu"),
+                               QStringLiteral("Dr. Işık"), "05.06.2016 10:30", i % 3 ? QString() : QStringLiteral("A"),
+                               i % 3 ? nullptr : "06.06.2016 08:00"));
+    }
+    return rows;
+}
+
+QByteArray unzipEntry(const QString& archive, const QString& entry)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) {
+        return {};
+    }
+    return unzip.readAllStandardOutput();
+}
+
+/// The parts of an XLSX sheet a reader sees: cells with their type and style, the auto-filter, the frozen
+/// pane, the column widths, and the styles' number formats and fills.
+struct Workbook
+{
+    struct Cell
+    {
+        QString type;
+        int style = 0;
+        QString value;
+    };
+    std::map<QString, Cell> cells;
+    QString autoFilter;
+    QString paneState;
+    QString paneTopLeft;
+    std::vector<double> widths;
+    std::vector<QString> fills;           // fgColor rgb per fill, empty when none
+    std::vector<std::pair<int, int>> xfs; // (numFmtId, fillId) per cell format
+    std::map<int, QString> numFmts;       // custom formats
+
+    QString formatCode(const Cell& cell) const
+    {
+        const int id = xfs.at(size_t(cell.style)).first;
+        if (id == 0) {
+            return QStringLiteral("General");
+        }
+        if (id == 1) {
+            return QStringLiteral("0");
+        }
+        return numFmts.count(id) ? numFmts.at(id) : QString::number(id);
+    }
+    QString fill(const Cell& cell) const { return fills.at(size_t(xfs.at(size_t(cell.style)).second)); }
+
+    static Workbook read(const QString& file)
+    {
+        Workbook book;
+        QXmlStreamReader sheet(unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+        Cell* cell = nullptr;
+        while (!sheet.atEnd()) {
+            if (sheet.readNext() != QXmlStreamReader::StartElement) {
+                continue;
+            }
+            const auto attrs = sheet.attributes();
+            if (sheet.name() == u"c") {
+                cell = &book.cells[attrs.value(QLatin1String("r")).toString()];
+                cell->type = attrs.value(QLatin1String("t")).toString();
+                cell->style = attrs.value(QLatin1String("s")).toInt();
+            } else if ((sheet.name() == u"v" || sheet.name() == u"t") && cell) {
+                cell->value = sheet.readElementText();
+            } else if (sheet.name() == u"autoFilter") {
+                book.autoFilter = attrs.value(QLatin1String("ref")).toString();
+            } else if (sheet.name() == u"pane") {
+                book.paneState = attrs.value(QLatin1String("state")).toString();
+                book.paneTopLeft = attrs.value(QLatin1String("topLeftCell")).toString();
+            } else if (sheet.name() == u"col") {
+                book.widths.push_back(attrs.value(QLatin1String("width")).toDouble());
+            }
+        }
+        QXmlStreamReader styles(unzipEntry(file, QStringLiteral("xl/styles.xml")));
+        bool inCellXfs = false;
+        while (!styles.atEnd()) {
+            const auto token = styles.readNext();
+            if (token == QXmlStreamReader::EndElement && styles.name() == u"cellXfs") {
+                inCellXfs = false;
+            }
+            if (token != QXmlStreamReader::StartElement) {
+                continue;
+            }
+            const auto attrs = styles.attributes();
+            if (styles.name() == u"numFmt") {
+                book.numFmts[attrs.value(QLatin1String("numFmtId")).toInt()] =
+                    attrs.value(QLatin1String("formatCode")).toString();
+            } else if (styles.name() == u"fill") {
+                book.fills.emplace_back();
+            } else if (styles.name() == u"fgColor") {
+                book.fills.back() = attrs.value(QLatin1String("rgb")).toString();
+            } else if (styles.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (styles.name() == u"xf" && inCellXfs) {
+                book.xfs.emplace_back(attrs.value(QLatin1String("numFmtId")).toInt(),
+                                      attrs.value(QLatin1String("fillId")).toInt());
+            }
+        }
+        return book;
+    }
+};
+
+} // namespace
+
+class ListExportTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ReportQuery> m_query;
+    std::unique_ptr<ReportListModel> m_model;
+    std::unique_ptr<ReportGrid> m_grid;
+    ListCommands* m_commands = nullptr;
+    std::vector<report::PreparedReport> m_shown;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    void showList(std::vector<ReportRow> rows) { m_query->open(std::move(rows)); }
+
+    QString path(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+
+    static QByteArray readAll(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void selectRows(const QList<int>& rows)
+    {
+        m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_grid->clearSelection();
+        for (const int r : rows) {
+            m_grid->selectionModel()->select(m_model->index(r, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Dialogs::setRecording(true);
+        Dialogs::clearShown();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_query = std::make_unique<ReportQuery>();
+        m_model = std::make_unique<ReportListModel>(m_query.get());
+        m_grid = std::make_unique<ReportGrid>();
+        m_grid->setListModel(m_model.get());
+        m_grid->resize(900, 400);
+        ListCommands::Host host;
+        host.guard = [](const std::function<void()>& command) {
+            try {
+                command();
+            } catch (const Failure& error) {
+                Dialogs::showError(nullptr, error.message());
+            }
+        };
+        host.printInfo = [] {
+            report::ListPrintInfo info;
+            info.institution = QStringLiteral("sgk");
+            info.timeRange = QStringLiteral("01.06.2016 00:00 - 18.06.2016 23:59");
+            info.printedAt = at("20.06.2016 11:45");
+            return info;
+        };
+        host.showPages = [this](report::PreparedReport pages) { m_shown.push_back(std::move(pages)); };
+        m_commands = new ListCommands(m_grid.get(), host);
+        m_shown.clear();
+    }
+
+    void cleanup()
+    {
+        m_grid.reset();
+        m_model.reset();
+        m_query.reset();
+        m_dir.reset();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void csvByteForByte()
+    {
+        showList(awkwardRows());
+        Dialogs::setNextFileName(path("liste")); // the extension is added
+        QVERIFY(m_commands->exportCsv());
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        const QByteArray expected =
+            "\xEF\xBB\xBF"
+            "Sistem No;Adı Soyadı;İşlem Tarihi;Defter No;Kurum Adı;Doktor Adı Soyadı;Tarih;Teslim Durumu;Teslim "
+            "Tarihi\r\n"
+            "501;Ayşe Işık;05.06.2016 10:00;\"D;1\";Sosyal Güvenlik Kurumu;\"Murat \"\"Dr\"\" Öz\";05.06.2016;A;"
+            "07.06.2016 09:30\r\n"
+            "502;\" Çağrı İğdır\";10.06.2016 14:15;;Sosyal Güvenlik Kurumu;\"Şebnem\nGüçlü\";10.06.2016 14:15;;\r\n"
+            "12345678;<b>Zeynep</b> & Can;01.06.2016;7;Sosyal Güvenlik Kurumu;;01.06.2016;;\r\n";
+        QCOMPARE(readAll(path("liste.csv")), expected);
+    }
+
+    void xlsxReadBack()
+    {
+        showList(awkwardRows());
+        Dialogs::setNextFileName(path("liste.xlsx"));
+        QVERIFY(m_commands->exportXlsx());
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+        const Workbook book = Workbook::read(path("liste.xlsx"));
+        QVERIFY(!book.cells.empty());
+
+        // Captions in a frozen, auto-filtered first row.
+        QCOMPARE(book.cells.at("A1").value, QStringLiteral("Sistem No"));
+        QCOMPARE(book.cells.at("C1").value, QStringLiteral("İşlem Tarihi"));
+        QCOMPARE(book.cells.at("I1").value, QStringLiteral("Teslim Tarihi"));
+        QCOMPARE(book.autoFilter, QStringLiteral("A1:I4"));
+        QCOMPARE(book.paneState, QStringLiteral("frozen"));
+        QCOMPARE(book.paneTopLeft, QStringLiteral("A2"));
+
+        // Keys are numbers, texts are texts, exactly as shown.
+        const Workbook::Cell& key = book.cells.at("A4");
+        QVERIFY(key.type.isEmpty() || key.type == u"n");
+        QCOMPARE(key.value.toDouble(), 12345678.0);
+        QCOMPARE(book.formatCode(key), QStringLiteral("0"));
+        QCOMPARE(book.cells.at("B2").value, QStringLiteral("Ayşe Işık"));
+        QCOMPARE(book.cells.at("B3").value, QStringLiteral(" Çağrı İğdır"));
+        QCOMPARE(book.cells.at("D2").value, QStringLiteral("D;1"));
+        QCOMPARE(book.cells.at("F3").value, QStringLiteral("Şebnem\nGüçlü"));
+        QVERIFY(book.cells.at("D2").type == u"inlineStr" || book.cells.at("D2").type == u"s");
+
+        // Dates are date serials in the list's format; a date at midnight shows without the time.
+        const Workbook::Cell& withTime = book.cells.at("C2");
+        QVERIFY(withTime.type.isEmpty() || withTime.type == u"n");
+        QVERIFY(qAbs(withTime.value.toDouble() - (42526.0 + 10.0 / 24.0)) < 1e-9);
+        QCOMPARE(book.formatCode(withTime), QStringLiteral("dd.mm.yyyy hh:mm"));
+        const Workbook::Cell& midnight = book.cells.at("G2");
+        QCOMPARE(midnight.value.toDouble(), 42526.0);
+        QCOMPARE(book.formatCode(midnight), QStringLiteral("dd.mm.yyyy"));
+        QVERIFY(qAbs(book.cells.at("I2").value.toDouble() - (42528.0 + 9.5 / 24.0)) < 1e-9);
+
+        // The row's state as its fill: delivered money green, waiting red, on every cell of the row.
+        for (const char* ref : {"A2", "B2", "C2", "I2"}) {
+            QCOMPARE(book.fill(book.cells.at(ref)), QStringLiteral("FFC0DCC0"));
+        }
+        for (const char* ref : {"A3", "B3", "D3", "I3"}) {
+            QVERIFY2(book.cells.count(ref), ref); // empty cells of a coloured row still carry the colour
+            QCOMPARE(book.fill(book.cells.at(ref)), QStringLiteral("FFFF0000"));
+        }
+
+        // Widths fitted: the long institution column is wider than the short state column.
+        QCOMPARE(book.widths.size(), size_t(9));
+        QVERIFY(book.widths[4] > book.widths[7]);
+        QVERIFY(book.widths[7] >= QStringLiteral("Teslim Durumu").size());
+    }
+
+    void rowsAsTheListShowsThem()
+    {
+        showList(awkwardRows());
+        // The filter row hides a row; the view shows the columns in another order with one hidden.
+        m_model->setFilterText(0, QStringLiteral("501"));
+        m_grid->horizontalHeader()->moveSection(1, 0);
+        m_grid->horizontalHeader()->hideSection(3);
+        ListTable table = readListTable(*m_grid, ListRows::ShownOrSelection);
+        QCOMPARE(table.columns.size(), size_t(8));
+        QCOMPARE(table.columns[0].caption, QStringLiteral("Adı Soyadı"));
+        QCOMPARE(table.columns[1].caption, QStringLiteral("Sistem No"));
+        QCOMPARE(table.columns[1].kind, ListTable::Kind::Number);
+        QCOMPARE(table.columns[2].kind, ListTable::Kind::Date);
+        QCOMPARE(table.columns[3].caption, QStringLiteral("Kurum Adı"));
+        QCOMPARE(table.rows.size(), size_t(1));
+        QCOMPARE(table.rows[0].cells[0], QStringLiteral("Ayşe Işık"));
+        QCOMPARE(table.rows[0].fill, QColor(192, 220, 192));
+
+        // Several selected rows: only they go out; one selected row is no choice, every row goes.
+        m_model->setFilterText(0, QString());
+        m_grid->horizontalHeader()->moveSection(0, 1);
+        m_grid->horizontalHeader()->showSection(3);
+        selectRows({0, 2});
+        table = readListTable(*m_grid, ListRows::ShownOrSelection);
+        QCOMPARE(table.rows.size(), size_t(2));
+        QCOMPARE(table.rows[1].cells[0], QStringLiteral("12345678"));
+        selectRows({1});
+        QCOMPARE(readListTable(*m_grid, ListRows::ShownOrSelection).rows.size(), size_t(3));
+        QCOMPARE(readListTable(*m_grid, ListRows::Selection).rows.size(), size_t(1));
+
+        // A sorting proxy between model and view: its order is the order that goes out.
+        QTableView sorted;
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(m_model.get());
+        sorted.setModel(&proxy);
+        proxy.sort(0, Qt::DescendingOrder);
+        proxy.setSortRole(Qt::DisplayRole);
+        table = readListTable(sorted, ListRows::ShownOrSelection);
+        QCOMPARE(table.rows.size(), size_t(3));
+        QStringList keys;
+        for (const ListTable::Row& row : table.rows) {
+            keys << row.cells[0];
+        }
+        QCOMPARE(keys, QStringList({"502", "501", "12345678"})); // text order of the shown values
+    }
+
+    void replacedOnlyWhenComplete()
+    {
+        showList(awkwardRows());
+        // A good existing file is replaced by the complete new one, and nothing else is left beside it.
+        QFile old(path("liste.xlsx"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("eski");
+        old.close();
+        Dialogs::setNextFileName(path("liste.xlsx"));
+        QVERIFY(m_commands->exportXlsx());
+        QVERIFY(readAll(path("liste.xlsx")).startsWith("PK"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"liste.xlsx"}));
+
+        // A target that cannot be written: the error box says which file and why; nothing is written.
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("klasor.csv")));
+        for (const char* name : {"klasor.csv", "yok/liste.csv"}) {
+            Dialogs::clearShown();
+            Dialogs::setNextFileName(path(name));
+            m_commands->csvAction()->trigger();
+            QCOMPARE(Dialogs::shownErrors().size(), 1);
+            const QString shown = Dialogs::shownErrors().first();
+            QVERIFY2(shown.contains(QDir::toNativeSeparators(path(name))) && shown.endsWith(u'!'), qPrintable(shown));
+        }
+        Dialogs::clearShown();
+        Dialogs::setNextFileName(path("yok/liste.xlsx"));
+        m_commands->xlsxAction()->trigger();
+        QCOMPARE(Dialogs::shownErrors().size(), 1);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"klasor.csv", "liste.xlsx"}));
+        QVERIFY(QDir(path("klasor.csv")).isEmpty());
+
+        // Cancelled file dialog: nothing happens.
+        Dialogs::clearShown();
+        QVERIFY(!m_commands->exportCsv());
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+    }
+
+    void printedPages_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one") << 1;
+        QTest::newRow("forty") << 40;
+        QTest::newRow("thousand") << 1000;
+    }
+
+    void printedPages()
+    {
+        QFETCH(int, rows);
+        showList(manyRows(rows));
+        m_commands->printAction()->trigger();
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        QCOMPARE(m_shown.size(), size_t(1));
+        const report::PreparedReport& pages = m_shown.front();
+        const int count = int(pages.pages.size());
+        if (rows == 1) {
+            QCOMPARE(count, 1);
+        } else if (rows == 1000) {
+            QVERIFY(count > 10);
+        }
+
+        const QStringList captions{"Sistem No",         "Adı Soyadı", "İşlem Tarihi",  "Defter No",    "Kurum Adı",
+                                   "Doktor Adı Soyadı", "Tarih",      "Teslim Durumu", "Teslim Tarihi"};
+        int nextKey = 1000;
+        for (int p = 0; p < count; ++p) {
+            const report::RenderedPage& page = pages.pages[size_t(p)];
+            QCOMPARE(page.paperMm, QSizeF(297, 210));
+            QStringList texts;
+            double captionBottom = 0;
+            double lastRowBottom = 0;
+            double rowHeight = 0;
+            double footerTop = 0;
+            for (const report::PageItem& item : page.items) {
+                texts << item.text;
+                if (captions.contains(item.text)) {
+                    captionBottom = item.rect.bottom();
+                }
+                if (item.text.startsWith(QStringLiteral("Sayfa "))) {
+                    footerTop = item.rect.top();
+                }
+                if (item.text.startsWith(QStringLiteral("Hasta "))) {
+                    // Every row once, in order, below the captions, in its state's colour.
+                    QCOMPARE(item.text, QStringLiteral("Hasta %1 Öztürk").arg(nextKey - 1000));
+                    QVERIFY(item.rect.top() >= captionBottom - 1e-9);
+                    QCOMPARE(item.fill, (nextKey - 1000) % 3 ? QColor(255, 0, 0) : QColor(192, 220, 192));
+                    lastRowBottom = item.rect.bottom();
+                    rowHeight = item.rect.height();
+                    ++nextKey;
+                }
+            }
+            // Captions on every page, once each; the page header; the page number.
+            for (const QString& caption : captions) {
+                QCOMPARE(texts.count(caption), 1);
+            }
+            QVERIFY(texts.contains(QStringLiteral("Kurum: sgk - Sosyal Güvenlik Kurumu")));
+            QVERIFY(texts.contains(QStringLiteral("Zaman Aralığı: 01.06.2016 00:00 - 18.06.2016 23:59")));
+            QVERIFY(texts.contains(QStringLiteral("Yazdırma Tarihi: 20.06.2016 11:45")));
+            QVERIFY(texts.contains(report::ListPrint::pageNumberText(p + 1, count)));
+            // Rows stay above the page number; a page is only left when the next row does not fit.
+            QVERIFY(lastRowBottom <= footerTop);
+            if (p < count - 1) {
+                QVERIFY(lastRowBottom + rowHeight > footerTop - 1.0);
+            }
+        }
+        QCOMPARE(nextKey - 1000, rows);
+
+        // The same pages go to PDF unchanged, one PDF page per page.
+        const QByteArray pdf = report::PdfExport::toPdf(pages);
+        QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), qsizetype(count));
+    }
+
+    void printedLongValuesAndEmptyList()
+    {
+        std::vector<ReportRow> rows = manyRows(2);
+        rows[0].ADISOYADI = QStringLiteral("Çok Uzun Adlı Hasta ").repeated(20);
+        showList(rows);
+        report::PreparedReport pages = m_commands->listPages();
+        QCOMPARE(pages.pages.size(), size_t(1));
+        double longHeight = 0;
+        double shortHeight = 0;
+        for (const report::PageItem& item : pages.pages[0].items) {
+            if (item.text.startsWith(QStringLiteral("Çok Uzun"))) {
+                longHeight = item.rect.height();
+                QVERIFY(item.text.size() < rows[0].ADISOYADI.size()); // cut at the line limit
+            } else if (item.text == QStringLiteral("Hasta 1 Öztürk")) {
+                shortHeight = item.rect.height();
+            }
+        }
+        QVERIFY(shortHeight > 0);
+        QVERIFY(longHeight > 3 * shortHeight);
+        QVERIFY(longHeight < (report::ListPrint::kMaxLinesPerCell + 1) * shortHeight);
+
+        showList({});
+        pages = m_commands->listPages();
+        QCOMPARE(pages.pages.size(), size_t(1));
+        QStringList texts;
+        for (const report::PageItem& item : pages.pages[0].items) {
+            texts << item.text;
+        }
+        QVERIFY(texts.contains(report::ListPrint::emptyText()));
+        QVERIFY(texts.contains(QStringLiteral("Sistem No")));
+        QVERIFY(texts.contains(report::ListPrint::pageNumberText(1, 1)));
+    }
+
+    void copiedRows()
+    {
+        showList(awkwardRows());
+        selectRows({1, 2});
+        m_commands->copyAction()->trigger();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QVERIFY(data->hasFormat(QStringLiteral("text/plain")));
+        QVERIFY(data->hasFormat(QStringLiteral("text/html")));
+        QCOMPARE(
+            data->text(),
+            QStringLiteral("Sistem No\tAdı Soyadı\tİşlem Tarihi\tDefter No\tKurum Adı\tDoktor Adı Soyadı\tTarih\t"
+                           "Teslim Durumu\tTeslim Tarihi\n"
+                           "502\t Çağrı İğdır\t10.06.2016 14:15\t\tSosyal Güvenlik Kurumu\tŞebnem Güçlü\t"
+                           "10.06.2016 14:15\t\t\n"
+                           "12345678\t<b>Zeynep</b> & Can\t01.06.2016\t7\tSosyal Güvenlik Kurumu\t\t01.06.2016\t\t\n"));
+        const QString html = data->html();
+        QVERIFY(html.contains(QStringLiteral("<th>Adı Soyadı</th>")));
+        QVERIFY(html.contains(QStringLiteral("<td>&lt;b&gt;Zeynep&lt;/b&gt; &amp; Can</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td>Şebnem<br>Güçlü</td>")));
+        QVERIFY(html.contains(QStringLiteral("background-color:#ff0000")));
+        QCOMPARE(html.count(QStringLiteral("<tr")), 3);
+
+        // Nothing selected: the current row; no rows: the clipboard stays as it was.
+        m_grid->clearSelection();
+        m_grid->setCurrentIndex(m_model->index(0, 0));
+        m_grid->selectionModel()->clearSelection();
+        m_commands->copyRows();
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("\n501\tAyşe Işık")));
+        QCOMPARE(QGuiApplication::clipboard()->text().count(u'\n'), 2);
+        showList({});
+        m_commands->copyRows();
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("501")));
+    }
+};
+
+/// The commands inside the main window after a real search on the embedded database.
+class ListExportWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandsOnTheList()
+    {
+        Dialogs::setRecording(true);
+        Dialogs::clearShown();
+        test::TempDatabase db;
+        test::fillReportFixture(db);
+        const QString ini = db.folder() + QStringLiteral("/ov.ini");
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[ov]\nIP=127.0.0.1\nPORT=1521\nSID=XE\nDBFILE=" + db.path().toUtf8() + "\n");
+        file.close();
+        setSettingsFilePathForTesting(ini);
+        Tdm dm;
+        Tfrmmain w;
+        w.setDataModule(&dm);
+        w.resize(1218, 611);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.guard([&] { w.FormShow(); });
+        w.editkurumno->setText(QStringLiteral("sgk"));
+        w.editsifre->setText(QStringLiteral("pw1"));
+        w.editbas->setMaskedText(QString::fromLatin1(test::fixtureRangeStart()));
+        w.editbit->setMaskedText(QString::fromLatin1(test::fixtureRangeEnd()));
+        w.btnara->click();
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+        const int shown = w.cxGrid1DBTableView1->rowCount();
+        QVERIFY(shown > 2);
+
+        // The context menu of the list holds the commands, each with its shortcut.
+        QCOMPARE(w.cxGrid1->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QStringList names;
+        for (QAction* action : w.cxGrid1->actions()) {
+            names << action->objectName();
+        }
+        for (const char* name : {"actListeKopyala", "actListeExcel", "actListeCsv", "actListeYazdir"}) {
+            QVERIFY2(names.contains(QString::fromLatin1(name)), name);
+        }
+        auto* commands = w.cxGrid1->findChild<ListCommands*>(QStringLiteral("listCommands"));
+        QVERIFY(commands);
+        QCOMPARE(commands->copyAction()->shortcut(), QKeySequence(QKeySequence::Copy));
+
+        // Ctrl+C on the focused list copies the current row with the captions.
+        w.activateWindow();
+        w.cxGrid1->setFocus();
+        QTRY_VERIFY(w.cxGrid1->hasFocus());
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(w.cxGrid1, Qt::Key_C, Qt::ControlModifier);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data && data->hasHtml());
+        QVERIFY(data->text().startsWith(QStringLiteral("Sistem No\tAdı Soyadı")));
+        QCOMPARE(data->text().count(u'\n'), 2);
+
+        // The filter row narrows what goes out.
+        w.cxGrid1DBTableView1->setFilterText(1, QStringLiteral("Ali Veli"));
+        const int filtered = w.cxGrid1DBTableView1->rowCount();
+        QVERIFY(filtered >= 1 && filtered < shown);
+        QTemporaryDir dir;
+        Dialogs::setNextFileName(dir.filePath(QStringLiteral("liste.csv")));
+        commands->csvAction()->trigger();
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        QFile csv(dir.filePath(QStringLiteral("liste.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QCOMPARE(bytes.count("\r\n"), qsizetype(filtered + 1));
+        QCOMPARE(bytes.count("Ali Veli"), qsizetype(filtered));
+
+        // A failed export reaches the window's error box.
+        Dialogs::setNextFileName(dir.filePath(QStringLiteral("yok/liste.xlsx")));
+        commands->xlsxAction()->trigger();
+        QCOMPARE(Dialogs::shownErrors().size(), 1);
+
+        const report::PreparedReport pages = commands->listPages();
+        QStringList texts;
+        for (const report::PageItem& item : pages.pages.front().items) {
+            texts << item.text;
+        }
+        QVERIFY(texts.contains(QStringLiteral("Kurum: sgk - Sosyal Güvenlik Kurumu")));
+        QVERIFY(texts.filter(QStringLiteral("Zaman Aralığı: 01.06.2016 00:00 - 18.06.2016 23:59")).size() == 1);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        ListExportTest test;
+        status |= QTest::qExec(&test, argc, argv);
+    }
+    {
+        ListExportWindowTest test;
+        status |= QTest::qExec(&test, argc, argv);
+    }
+    return status;
+}
+
+#include "listexport_test.moc"
