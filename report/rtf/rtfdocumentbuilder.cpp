@@ -104,6 +104,9 @@ void DocumentBuilder::cellEnd(const ParaProps& para, const RowDef&)
     ++m_col;
     if (m_col < m_table->columns()) {
         m_cursor = m_table->cellAt(m_row, m_col).firstCursorPosition();
+        // The next cell's block still has the default format: the properties in force are applied to it anew.
+        m_blockProps = ParaProps{};
+        m_blockProps.inTable = true;
     }
 }
 
@@ -446,6 +449,15 @@ QTextCharFormat DocumentBuilder::charFormat(const CharProps& chr)
     }
     QTextCharFormat f;
     const FontEntry* font = m_tables ? m_tables->font(chr.font < 0 ? m_tables->defaultFont : chr.font) : nullptr;
+    if (font && font->codePage < 0) {
+        // A symbol font's glyph numbers were read as Unicode characters (U+2022 for the bullet). The symbol font
+        // itself has no glyphs at those code points and stops the fallback to other fonts, so the text font
+        // of the document draws them instead.
+        font = m_tables->font(m_tables->defaultFont);
+        if (font && font->codePage < 0) {
+            font = nullptr;
+        }
+    }
     if (font && !font->name.isEmpty()) {
         f.setFontFamilies({font->name});
     }

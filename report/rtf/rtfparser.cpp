@@ -1142,6 +1142,15 @@ void Parser::appendUnicode(int code)
         return;
     }
     dropPendingSurrogate();
+    if (m_state.dest == Dest::Text && m_state.chr.codePage < 0 && u >= 0xF020 && u <= 0xF0FF) {
+        // Symbol fonts' glyphs in the private use area (U+F0B7 is the bullet): the same table as their bytes.
+        if (!m_state.chr.hidden) {
+            prepareRun();
+            m_decoder.setCodePage(m_state.chr.codePage);
+            m_decoder.decodeByte(static_cast<unsigned char>(u - 0xF000), m_run);
+        }
+        return;
+    }
     if (u < 0x20 && u != u'\t') {
         return;
     }

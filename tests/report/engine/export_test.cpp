@@ -132,6 +132,37 @@ private Q_SLOTS:
         QVERIFY(plain.contains(QStringLiteral("LİSTE BAŞLIĞI")));
     }
 
+    void symbolFontBulletsReachPdfAndPicture()
+    {
+        // Report text with rich edit bullets in the Symbol font: the PDF's text and the page picture have them.
+        QFile bullets(test::dataPath(QStringLiteral("rtf/bullets.rtf")));
+        QVERIFY(bullets.open(QIODevice::ReadOnly));
+        const auto source =
+            listDataset({QStringLiteral("A")}, {}, QString::fromLatin1(bullets.readAll().replace('\0', "")));
+        const PreparedReport report = prepare(QStringLiteral("richtext_symbol_bullets.fr3"), source.get());
+        QCOMPARE(report.pages.size(), size_t(1));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("madde.pdf"));
+        PdfExport::write(report, file);
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("•\\s+Birinci madde"))), qPrintable(text));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("•\\s+İkinci madde"))));
+        const QString fonts = run(QStringLiteral("pdffonts"), {file});
+        QVERIFY2(!fonts.contains(QStringLiteral("Symbol"), Qt::CaseInsensitive), qPrintable(fonts));
+
+        // The page picture: ink left of the first item's text, where the bullet hangs (x 15..20 mm;
+        // the text starts at 23 mm).
+        const QImage page = ImageExport::renderPage(report.pages.front(), 96);
+        int dark = 0;
+        const double px = 96 / 25.4;
+        for (int y = int(10 * px); y < int(16 * px); ++y) {
+            for (int x = int(15 * px); x < int(20 * px); ++x) {
+                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        QVERIFY2(dark >= 4, qPrintable(QString::number(dark)));
+    }
+
     void demoTemplateRendersAllOutputs()
     {
         QFile file(test::sourcePath(QStringLiteral("demo/templates/HBS_RAPOR_YAZDIR.fr3")));

@@ -1,12 +1,14 @@
 #include "report/rtf/rtfreader.h"
 #include "tests/support/testsupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextTable>
 
 using namespace ruduzav;
@@ -114,6 +117,8 @@ private Q_SLOTS:
     void fontsAndSizes();
     void richEditTable();
     void realWorldTable();
+    void tableCellsKeepParagraphFormat();
+    void symbolFontCharactersAreDrawn();
     void pictures_data();
     void pictures();
     void hyperlinkShowsResult();
@@ -427,6 +432,103 @@ void RtfReaderTest::realWorldTable()
              Qt::AlignHCenter);
     QVERIFY(!table->cellAt(2, 2).format().toTableCellFormat().background().color().isValid() ||
             table->cellAt(2, 2).format().toTableCellFormat().background().style() == Qt::NoBrush);
+}
+
+void RtfReaderTest::tableCellsKeepParagraphFormat()
+{
+    // Every cell takes the paragraph properties in force, not only the first one after \pard.
+    QTextDocument doc;
+    QVERIFY(rtf::readRtf(fixture("table_cell_format.rtf"), &doc));
+    const QList<QTextTable*> tables = tablesOf(doc);
+    QCOMPARE(tables.size(), 1);
+    QTextTable* table = tables.first();
+    QCOMPARE(table->rows(), 2);
+    for (int c = 0; c < 3; ++c) {
+        const QTextCursor cell = table->cellAt(0, c).firstCursorPosition();
+        QCOMPARE(cell.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QVERIFY(cell.charFormat().font().bold());
+    }
+    QCOMPARE(cellText(table, 0, 2), QStringLiteral("H3"));
+    for (int c = 0; c < 3; ++c) {
+        const QTextTableCell cell = table->cellAt(1, c);
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+            const QTextBlockFormat f = it.currentBlock().blockFormat();
+            QCOMPARE(f.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+            QCOMPARE(f.leftMargin(), 16.0);
+            QCOMPARE(f.rightMargin(), 8.0);
+            QCOMPARE(f.topMargin(), 4.0);
+            QCOMPARE(f.bottomMargin(), 6.0);
+            QCOMPARE(f.tabPositions().size(), 1);
+            QCOMPARE(f.tabPositions().at(0).position, 96.0 - 16.0);
+        }
+        QVERIFY(!table->cellAt(1, c).firstCursorPosition().charFormat().font().bold());
+    }
+    QCOMPARE(cellText(table, 1, 1), QStringLiteral("2\tb\u2029ikinci"));
+    QCOMPARE(blockWith(doc, "Sonra").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+
+    // The rich edit control's own table keeps its heading centred in every cell.
+    QVERIFY(rtf::readRtf(fixture("realworld/riched20_table_3x3_heading.rtf"), &doc));
+    QTextTable* heading = tablesOf(doc).value(0);
+    QVERIFY(heading);
+    for (int c = 0; c < heading->columns(); ++c) {
+        QCOMPARE(heading->cellAt(0, c).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignHCenter);
+        QVERIFY(heading->cellAt(0, c).firstCursorPosition().charFormat().font().bold());
+    }
+}
+
+void RtfReaderTest::symbolFontCharactersAreDrawn()
+{
+    // Bytes and private-use characters of a symbol font come out as Unicode, drawn with a font that has them.
+    const QByteArray inline_ = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fnil\\fcharset162 Tahoma;}"
+                               "{\\f1\\fnil\\fcharset2 Symbol;}}\\f1 \\'b7\\u61623?ab\\'d6\\f0  x\\par}";
+    QTextDocument doc;
+    QVERIFY(rtf::readRtf(inline_, &doc));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("••αβ√ x"));
+    for (const QByteArray& input : {inline_, fixture("bullets.rtf")}) {
+        QVERIFY(rtf::readRtf(input, &doc));
+        int symbols = 0;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QString text = it.fragment().text();
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!text.contains(QChar(0x2022))) {
+                    continue;
+                }
+                ++symbols;
+                QVERIFY2(!format.fontFamilies().toStringList().contains(QStringLiteral("Symbol")),
+                         qPrintable(format.fontFamilies().toStringList().join(u',')));
+                const QRawFont raw = QRawFont::fromFont(format.font().resolve(doc.defaultFont()));
+                for (const QChar c : text) {
+                    QVERIFY2(c.isSpace() || raw.supportsCharacter(c), qPrintable(raw.familyName() + u' ' + c));
+                }
+            }
+        }
+        QVERIFY(symbols > 0);
+    }
+
+    // The bullet of the first item is really painted: dark pixels where its glyph stands.
+    QVERIFY(rtf::readRtf(fixture("bullets.rtf"), &doc));
+    QImage page(600, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        rtf::render(&painter, &doc, QRectF(0, 0, 600, 200), 1.0);
+    }
+    const QTextBlock first = blockWith(doc, "Birinci");
+    QVERIFY(first.text().startsWith(QChar(0x2022)));
+    const QTextLine line = first.layout()->lineAt(0);
+    const QPointF origin = doc.documentLayout()->blockBoundingRect(first).topLeft() + first.layout()->position();
+    const QRectF glyph(origin.x() + line.cursorToX(0), origin.y() + line.y(), line.cursorToX(1) - line.cursorToX(0),
+                       line.height());
+    QVERIFY(glyph.width() > 1);
+    int dark = 0;
+    for (int y = int(glyph.top()); y < int(glyph.bottom()); ++y) {
+        for (int x = int(glyph.left()); x < int(glyph.right()); ++x) {
+            dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    QVERIFY2(dark >= 4, qPrintable(QString::number(dark)));
 }
 
 void RtfReaderTest::pictures_data()
