@@ -239,7 +239,9 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         }
         Placed p;
         p.view = &view;
-        p.item.rect = toMm(view.geometry);
+        // Lines keep the direction they were drawn in; everything is measured by the box they cover.
+        const QRectF drawn = toMm(view.geometry);
+        p.item.rect = drawn.normalized();
         p.designTop = p.item.rect.top();
         p.designBottom = p.item.rect.bottom();
         p.item.fill = view.fill;
@@ -282,6 +284,7 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             style.gapXMm = view.gapX / kPxPerMm;
             style.gapYMm = view.gapY / kPxPerMm;
             style.lineSpacingMm = view.lineSpacing / kPxPerMm;
+            style.clipped = view.clipped;
             if (view.stretchMode == StretchMode::ActualHeight) {
                 const TextBlock block(p.item.text, style, contentWidth(p.item));
                 needed = block.heightMm() + 2 * style.gapYMm;
@@ -298,7 +301,8 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             } else {
                 p.item.document = RichText::fromBytes(view.rtf);
             }
-            if (view.allowExpressions) {
+            // Text from a data field is the report as stored: only the template's own text holds expressions.
+            if (view.allowExpressions && !bound) {
                 RichText::expand(p.item.document.get(), view.openDelimiter, view.closeDelimiter, *context.names,
                                  formatter(view), &failures);
             }
@@ -338,13 +342,12 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         }
         case ViewKind::Line: {
             p.item.kind = PageItem::Kind::Line;
-            const QRectF& r = p.item.rect;
             if (view.diagonal) {
-                p.item.line = QLineF(r.topLeft(), r.bottomRight());
+                p.item.line = QLineF(drawn.topLeft(), drawn.bottomRight());
             } else if (view.frame.sides & 4) {
-                p.item.line = QLineF(r.topLeft(), r.topRight());
+                p.item.line = QLineF(drawn.topLeft(), drawn.topRight());
             } else {
-                p.item.line = QLineF(r.topLeft(), r.bottomLeft());
+                p.item.line = QLineF(drawn.topLeft(), drawn.bottomLeft());
             }
             break;
         }

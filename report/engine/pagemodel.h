@@ -25,6 +25,8 @@ struct TextStyle
     double gapXMm = 0.0;
     double gapYMm = 0.0;
     double lineSpacingMm = 0.0;
+    /// Text is cut at the item's rectangle; when false it may run past it.
+    bool clipped = true;
 };
 
 /// Pen of a frame, line or shape outline; width in mm.

@@ -107,7 +107,16 @@ void drawText(QPainter* painter, const PageItem& item)
         top += (room - block.heightMm()) / 2;
     }
     painter->setPen(style.font.color);
-    block.draw(painter, units(QPointF(item.rect.left() + style.gapXMm, top)));
+    if (!style.clipped) {
+        block.draw(painter, units(QPointF(item.rect.left() + style.gapXMm, top)));
+        return;
+    }
+    // Lines wholly outside the box are left out, so they are not in a PDF's text either.
+    const QRectF box = units(item.rect);
+    painter->save();
+    painter->setClipRect(box, Qt::IntersectClip);
+    block.draw(painter, units(QPointF(item.rect.left() + style.gapXMm, top)), box);
+    painter->restore();
 }
 
 } // namespace

@@ -159,8 +159,36 @@ void RichText::draw(QPainter* painter, QTextDocument* doc, const QRectF& target,
     painter->setClipRect(target, Qt::IntersectClip);
     painter->translate(target.left(), target.top() - offsetPx * scale);
     painter->scale(scale, scale);
+    // The layout draws every line that touches its clip; the clip holds only this part's own lines, so a
+    // line at a page break is drawn (and lands in a PDF's text) once. A line cut by a forced break belongs to
+    // the part where it starts.
+    constexpr double kTouch = 0.01;
+    double start = offsetPx;
+    const double end = offsetPx + target.height() / scale;
+    if (offsetPx > 0) {
+        QAbstractTextDocumentLayout* layout = doc->documentLayout();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* textLayout = block.layout();
+            if (!textLayout) {
+                continue;
+            }
+            const double blockTop = layout->blockBoundingRect(block).top();
+            for (int i = 0; i < textLayout->lineCount(); ++i) {
+                const QTextLine line = textLayout->lineAt(i);
+                const double top = blockTop + line.y();
+                const double bottom = top + line.height();
+                if (top < offsetPx - kTouch && bottom > offsetPx + kTouch) {
+                    start = std::max(start, bottom);
+                }
+            }
+        }
+    }
+    if (end - start <= 2 * kTouch) {
+        painter->restore();
+        return; // an invalid clip would draw the whole document
+    }
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, offsetPx, target.width() / scale, target.height() / scale);
+    context.clip = QRectF(0, start + kTouch, target.width() / scale, end - start - 2 * kTouch);
     context.palette.setColor(QPalette::Text, Qt::black);
     doc->documentLayout()->draw(painter, context);
     painter->restore();

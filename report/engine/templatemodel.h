@@ -82,6 +82,8 @@ struct View
     StretchMode stretchMode = StretchMode::DontStretch;
     ShiftMode shiftMode = ShiftMode::Always;
     bool canShrink = false;
+    /// Text that does not fit the box is cut at its edges (the designer's default).
+    bool clipped = true;
     /// Simple HTML markup in the text (<b>, <i>, <font ...>): the tags are dropped, the text printed plainly.
     bool allowHtmlTags = false;
     bool hideZeros = false;

@@ -427,12 +427,14 @@ private:
         return fill;
     }
 
-    QRectF readGeometry(const Attributes& attrs)
+    /// signedSize: the designer stores lines drawn upward or leftward with a negative width or height.
+    QRectF readGeometry(const Attributes& attrs, bool signedSize = false)
     {
         auto clampPx = [](double v) { return std::isfinite(v) ? std::clamp(v, -100000.0, 100000.0) : 0.0; };
+        const double low = signedSize ? -100000.0 : 0.0;
         return QRectF(clampPx(attrs.number("Left", 0)), clampPx(attrs.number("Top", 0)),
-                      std::max(0.0, clampPx(attrs.number("Width", 0))),
-                      std::max(0.0, clampPx(attrs.number("Height", 0))));
+                      std::max(low, clampPx(attrs.number("Width", 0))),
+                      std::max(low, clampPx(attrs.number("Height", 0))));
     }
 
     void readPage(const XmlElement& element)
@@ -476,6 +478,11 @@ private:
                 }
             }
             if (band) {
+                if (Attributes(e, m_oldFormat, m_codePage).boolean("Vertical", false)) {
+                    // Cross-tab bands print sideways across the page: skipped whole rather than laid out as rows.
+                    warn(QStringLiteral("Dikey bantlar desteklenmiyor, atlandı: ") + nameOf(e));
+                    continue;
+                }
                 page.bands.push_back(readBand(e, band->kind, pageFont));
             } else if (std::optional<View> view = readView(e, pageFont)) {
                 page.freeViews.push_back(std::move(*view));
@@ -521,9 +528,6 @@ private:
         band.condition = attrs.text("Condition");
         band.fill = readFill(attrs);
         band.frame = readFrame(attrs);
-        if (attrs.boolean("Vertical", false)) {
-            warn(QStringLiteral("Dikey bantlar desteklenmiyor: ") + band.name);
-        }
         if (!attrs.text("Filter").isEmpty()) {
             warn(QStringLiteral("Bant süzgeci uygulanmadı: ") + band.name);
         }
@@ -563,7 +567,7 @@ private:
         }
         Attributes attrs(element, m_oldFormat, m_codePage);
         view.name = attrs.text("Name");
-        view.geometry = readGeometry(attrs);
+        view.geometry = readGeometry(attrs, view.kind == ViewKind::Line);
         view.visible = attrs.boolean("Visible", true);
         view.printable = attrs.boolean("Printable", true);
         view.dataSetName = datasetAlias(attrs);
@@ -599,7 +603,7 @@ private:
         case ViewKind::Line:
             view.diagonal = attrs.boolean("Diagonal", false);
             if (!view.diagonal) {
-                view.frame.sides = view.geometry.width() > view.geometry.height() ? 4 : 1;
+                view.frame.sides = std::abs(view.geometry.width()) > std::abs(view.geometry.height()) ? 4 : 1;
             }
             break;
         case ViewKind::Shape:
@@ -642,6 +646,7 @@ private:
         view.wordWrap = attrs.boolean("WordWrap", true);
         view.lineSpacing = std::clamp(attrs.number("LineSpacing", 2), -100.0, 1000.0);
         view.canShrink = attrs.boolean("CanShrink", false);
+        view.clipped = attrs.boolean("Clipped", true);
         view.hideZeros = attrs.boolean("HideZeros", false);
         view.format.kind = DisplayFormat::Kind(
             attrs.enumeration("DisplayFormat.Kind", {"fkText", "fkNumeric", "fkDateTime", "fkBoolean"}, 0));

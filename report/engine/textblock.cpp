@@ -104,10 +104,10 @@ QString TextBlock::textOfLines(int first, int last) const
     return out;
 }
 
-void TextBlock::draw(QPainter* painter, const QPointF& origin) const
+void TextBlock::draw(QPainter* painter, const QPointF& origin, const QRectF& clip) const
 {
     for (const auto& layout : m_layouts) {
-        layout->draw(painter, origin);
+        layout->draw(painter, origin, {}, clip);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -36,8 +37,9 @@ public:
     double lineBottomMm(int index) const;
     /// The text of lines [first, last), paragraph breaks kept.
     QString textOfLines(int first, int last) const;
-    /// Draws the text with its top-left at origin (painting units).
-    void draw(QPainter* painter, const QPointF& origin) const;
+    /// Draws the text with its top-left at origin (painting units); with a valid clip only the lines that
+    /// reach into it.
+    void draw(QPainter* painter, const QPointF& origin, const QRectF& clip = QRectF()) const;
 
 private:
     struct Line
