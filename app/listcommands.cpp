@@ -2,6 +2,7 @@
 
 #include "app/listclipboard.h"
 #include "app/listexport.h"
+#include "app/reportlistmodel.h"
 #include "common/dialogs.h"
 
 #include <QAction>
@@ -38,7 +39,9 @@ ListCommands::ListCommands(QTableView* view, Host host) : QObject(view), m_view(
                         QKeySequence(Qt::CTRL | Qt::Key_E));
     m_csv = addCommand(view, "actListeCsv", QStringLiteral("&CSV Dosyasına Aktar..."),
                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    m_print = addCommand(view, "actListeYazdir", QStringLiteral("Listeyi &Yazdır..."), QKeySequence::Print);
+    // Not Ctrl+P: that may print the current row's report from the window.
+    m_print = addCommand(view, "actListeYazdir", QStringLiteral("Listeyi &Yazdır..."),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_copy, &QAction::triggered, this, [this] { run([this] { copyRows(); }); });
     connect(m_xlsx, &QAction::triggered, this, [this] { run([this] { exportXlsx(); }); });
@@ -103,6 +106,20 @@ report::PreparedReport ListCommands::listPages() const
     report::ListPrintInfo info = m_host.printInfo ? m_host.printInfo() : report::ListPrintInfo();
     if (!info.printedAt.isValid()) {
         info.printedAt = QDateTime::currentDateTime();
+    }
+    // The legend counts the printed rows of each state colour.
+    if (info.legend.empty()) {
+        const std::pair<const ContentStyle*, QString> states[] = {
+            {&cxFATURA_BEKLIYOR, QStringLiteral("Teslim bekliyor: %1")},
+            {&cxFATURA_KESILDI, QStringLiteral("Teslim alındı: %1")},
+        };
+        for (const auto& [style, text] : states) {
+            const QColor colour = style->background;
+            const auto count =
+                std::count_if(table.rows.begin(), table.rows.end(),
+                              [&colour](const report::ListTable::Row& row) { return row.fill == colour; });
+            info.legend.emplace_back(colour, text.arg(count));
+        }
     }
     // A search lists one institution's reports: its name, when the rows agree on one, follows its number.
     for (size_t c = 0; c < table.columns.size() && !table.rows.empty(); ++c) {

@@ -187,6 +187,7 @@ private:
         page.items.push_back(textItem(QRectF(left + width * 0.75, y, width * 0.25, 5.0),
                                       QStringLiteral("Kayıt Sayısı: %1").arg(m_table.rows.size()),
                                       textStyle(9, false, HAlign::Right)));
+        addLegend(page, y - 5.0);
         y += 6.0;
 
         int lines = 1;
@@ -205,6 +206,29 @@ private:
         m_y = y + height;
         m_rowsOnPage = 0;
         m_result.pages.push_back(std::move(page));
+    }
+
+    /// The legend right-aligned on the institution's line: [box] text, [box] text.
+    void addLegend(RenderedPage& page, double y) const
+    {
+        const TextStyle style = textStyle(8, false);
+        const QFontMetricsF metrics(unitFont(style.font));
+        double x = kPaperWidthMm - ListPrint::kMarginMm;
+        for (auto it = m_info.legend.rbegin(); it != m_info.legend.rend(); ++it) {
+            const double textWidth = metrics.horizontalAdvance(it->second) / kUnitsPerMm + 1.0;
+            x -= textWidth;
+            page.items.push_back(textItem(QRectF(x, y + 0.5, textWidth, 4.5), it->second, style));
+            x -= 4.5;
+            PageItem box;
+            box.kind = PageItem::Kind::Shape;
+            box.shape = ShapeKind::Rectangle;
+            box.rect = QRectF(x, y + 1.0, 3.5, 3.0);
+            box.fill = it->first;
+            box.pen.color = QColor(96, 96, 96);
+            box.pen.widthMm = 0.1;
+            page.items.push_back(std::move(box));
+            x -= 4.0;
+        }
     }
 
     const ListTable& m_table;

@@ -3,8 +3,11 @@
 #include "report/engine/listtable.h"
 #include "report/engine/pagemodel.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace ruduzav::report {
 
@@ -15,12 +18,14 @@ struct ListPrintInfo
     QString institution;
     QString timeRange;
     QDateTime printedAt;
+    /// What the row colours mean: a small box of each colour with its text, beside the time range.
+    std::vector<std::pair<QColor, QString>> legend;
 };
 
 /// Lays a list out as a table on A4 landscape pages: the page header (title, institution, time range,
-/// print date), the column captions repeated on every page, each row in its own colour, and "Sayfa i / n"
-/// at the foot. Column widths keep the screen's proportions over the printable width; long values wrap.
-/// The pages go to the preview, the printer and PDF like any prepared report.
+/// print date, row count, the colour legend), the column captions repeated on every page, each row in its own colour,
+/// and "Sayfa i / n" at the foot. Column widths keep the screen's proportions over the printable width; long values
+/// wrap. The pages go to the preview, the printer and PDF like any prepared report.
 class ListPrint
 {
 public:

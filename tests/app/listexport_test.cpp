@@ -469,6 +469,15 @@ private Q_SLOTS:
             QVERIFY(texts.contains(QStringLiteral("Zaman Aralığı: 01.06.2016 00:00 - 18.06.2016 23:59")));
             QVERIFY(texts.contains(QStringLiteral("Yazdırma Tarihi: 20.06.2016 11:45")));
             QVERIFY(texts.contains(report::ListPrint::pageNumberText(p + 1, count)));
+            // The colour legend with the counts of the printed rows.
+            QVERIFY(texts.contains(QStringLiteral("Teslim bekliyor: %1").arg(rows - (rows + 2) / 3)));
+            QVERIFY(texts.contains(QStringLiteral("Teslim alındı: %1").arg((rows + 2) / 3)));
+            QCOMPARE(std::count_if(page.items.begin(), page.items.end(),
+                                   [](const report::PageItem& item) {
+                                       return item.kind == report::PageItem::Kind::Shape &&
+                                              (item.fill == QColor(255, 0, 0) || item.fill == QColor(192, 220, 192));
+                                   }),
+                     std::ptrdiff_t(2));
             // Rows stay above the page number; a page is only left when the next row does not fit.
             QVERIFY(lastRowBottom <= footerTop);
             if (p < count - 1) {
