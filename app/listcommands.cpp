@@ -29,6 +29,15 @@ QAction* addCommand(QTableView* view, const char* name, const QString& text, con
     return action;
 }
 
+/// The wait cursor while a long list is read and written.
+struct BusyCursor
+{
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 } // namespace
 
 ListCommands::ListCommands(QTableView* view, Host host) : QObject(view), m_view(view), m_host(std::move(host))
@@ -85,6 +94,7 @@ bool ListCommands::exportXlsx()
     if (fileName.isEmpty()) {
         return false;
     }
+    const BusyCursor busy;
     writeListXlsx(readListTable(*m_view, ListRows::ShownOrSelection), fileName);
     return true;
 }
@@ -96,6 +106,7 @@ bool ListCommands::exportCsv()
     if (fileName.isEmpty()) {
         return false;
     }
+    const BusyCursor busy;
     writeListCsv(readListTable(*m_view, ListRows::ShownOrSelection), fileName);
     return true;
 }
@@ -139,7 +150,11 @@ report::PreparedReport ListCommands::listPages() const
 
 void ListCommands::printList()
 {
-    report::PreparedReport pages = listPages();
+    report::PreparedReport pages;
+    {
+        const BusyCursor busy;
+        pages = listPages();
+    }
     if (m_host.showPages) {
         m_host.showPages(std::move(pages));
     }

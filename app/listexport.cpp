@@ -151,6 +151,16 @@ void appendCsvValue(QString& out, const QString& value)
     out += u'"';
 }
 
+/// A path as libxlsxwriter opens it: UTF-8 on Windows (it widens it itself), the file system's encoding elsewhere.
+QByteArray libraryPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 QString fileError(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("%1 dosyası yazılamadı: %2!").arg(QDir::toNativeSeparators(fileName), reason);
@@ -348,8 +358,8 @@ void writeListXlsx(const ListTable& table, const QString& fileName)
         throw Error(fileError(fileName, work.errorString()));
     }
     const QString workFile = work.filePath(QStringLiteral("liste.xlsx"));
-    const QByteArray workPath = QFile::encodeName(workFile);
-    QByteArray tmpDir = QFile::encodeName(work.path());
+    const QByteArray workPath = libraryPath(workFile);
+    QByteArray tmpDir = libraryPath(work.path());
 
     const lxw_col_t columns = lxw_col_t(table.columns.size());
     const lxw_row_t rows = lxw_row_t(table.rows.size());
