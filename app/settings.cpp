@@ -8,6 +8,15 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringView>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace ruduzav {
 namespace {
@@ -40,16 +49,124 @@ QStringView trimmedBlanks(QStringView text)
     return text;
 }
 
+// Blanks, line ends, a byte-order mark or an end-of-file mark: nothing a settings file says.
+bool isBlank(QChar c)
+{
+    return c.isSpace() || c == QChar(0xFEFF) || c == QChar(0x1A);
+}
+
+// Control characters other than line layout, NULs and replacement characters only come from a file that is
+// not text at all.
+bool looksBinary(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f' && u != u'\v' && u != 0x1A) ||
+            u == 0xFFFD) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens only a regular file: a pipe or a device named ov.ini must never block the program.
+bool openRegularFile(QFile& file, const QString& path, SettingsFile& result)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info;
+        if (error == ENOENT || error == ENOTDIR || (::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode))) {
+            result.state = SettingsFile::State::Missing;
+        } else {
+            result.state = SettingsFile::State::Unreadable;
+            result.reason = QString::fromLocal8Bit(strerror(error));
+        }
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result.state = SettingsFile::State::Missing;
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.state = SettingsFile::State::Unreadable;
+        result.reason = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        result.state = SettingsFile::State::Missing;
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.state = SettingsFile::State::Unreadable;
+        result.reason = file.errorString();
+        return false;
+    }
+    return true;
+#endif
+}
+
+bool hasSection(const QString& text, const QString& section)
+{
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = trimmedBlanks(line);
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            if (trimmedBlanks(close < 0 ? line.mid(1) : line.mid(1, close - 1)).compare(section, Qt::CaseInsensitive) ==
+                0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+SettingsFile SettingsFile::read(const QString& path)
+{
+    SettingsFile result;
+    QFile file;
+    if (!openRegularFile(file, path, result)) {
+        return result;
+    }
+    const QByteArray bytes = file.read(kMaxFileBytes);
+    if (file.error() != QFileDevice::NoError) {
+        result.state = State::Unreadable;
+        result.reason = file.errorString();
+        return result;
+    }
+    file.close();
+    QString text = decodeFile(bytes);
+    if (std::all_of(text.cbegin(), text.cend(), isBlank)) {
+        result.state = State::Empty;
+        return result;
+    }
+    if (looksBinary(text)) {
+        result.state = State::Undecodable;
+        return result;
+    }
+    result.state = State::Readable;
+    result.text = std::move(text);
+    return result;
+}
 
 QString ReadSetting(const QString& iniPath, const QString& section, const QString& key)
 {
-    QFile file(iniPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const SettingsFile file = SettingsFile::read(iniPath);
+    if (file.state != SettingsFile::State::Readable) {
         return {};
     }
-    const QString text = decodeFile(file.read(kMaxFileBytes));
-    file.close();
+    const QString& text = file.text;
 
     bool inSection = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
@@ -107,6 +224,11 @@ Settings Settings::read()
     s.PASSWORD = ReadSetting(QStringLiteral("PASSWORD"));
     s.DBFILE = ReadSetting(QStringLiteral("DBFILE"));
     s.FTPPORT = ReadSetting(QStringLiteral("FTPPORT"));
+    s.DRIVER = ReadSetting(QStringLiteral("DRIVER"));
+    s.ODBCDRIVER = ReadSetting(QStringLiteral("ODBCDRIVER"));
+    s.UPDATEHOST = ReadSetting(QStringLiteral("UPDATEHOST"));
+    s.UPDATEPORT = ReadSetting(QStringLiteral("UPDATEPORT"));
+    s.UPDATEFOLDER = ReadSetting(QStringLiteral("UPDATEFOLDER"));
     return s;
 }
 
@@ -118,11 +240,78 @@ QString Settings::databaseFile() const
     return QDir(QFileInfo(settingsFilePath()).absolutePath()).absoluteFilePath(DBFILE);
 }
 
+DatabaseAddress Settings::databaseAddress() const
+{
+    DatabaseAddress address;
+    address.ip = IP;
+    address.port = PORT;
+    address.sid = SID;
+    address.embeddedFile = databaseFile();
+    address.driver = DRIVER;
+    address.odbcDriver = ODBCDRIVER;
+    return address;
+}
+
 int Settings::ftpPort() const
 {
     bool ok = false;
     const int port = FTPPORT.trimmed().toInt(&ok);
     return ok && port > 0 && port < 65536 ? port : 21;
+}
+
+update::UpdateServer Settings::updateServer() const
+{
+    update::UpdateServer server;
+    if (!UPDATEHOST.isEmpty()) {
+        server.host = UPDATEHOST;
+    }
+    bool ok = false;
+    const int port = UPDATEPORT.trimmed().toInt(&ok);
+    if (ok && port > 0 && port < 65536) {
+        server.port = port;
+    }
+    if (!UPDATEFOLDER.isEmpty()) {
+        server.folder = UPDATEFOLDER;
+    }
+    return server;
+}
+
+QString connectionSettingsProblem(const QString& iniPath)
+{
+    const QString where = QDir::toNativeSeparators(QFileInfo(iniPath).absoluteFilePath());
+    const SettingsFile file = SettingsFile::read(iniPath);
+    switch (file.state) {
+    case SettingsFile::State::Missing:
+        return QStringLiteral("Ayar dosyası ov.ini bulunamadı (%1)!").arg(where);
+    case SettingsFile::State::Unreadable:
+        return QStringLiteral("Ayar dosyası ov.ini okunamadı (%1): %2!").arg(where, file.reason);
+    case SettingsFile::State::Empty:
+        return QStringLiteral("Ayar dosyası ov.ini boş (%1)!").arg(where);
+    case SettingsFile::State::Undecodable:
+        return QStringLiteral("Ayar dosyası ov.ini metin değil, okunamadı (%1)!").arg(where);
+    case SettingsFile::State::Readable:
+        break;
+    }
+    // Only the embedded engine's file or the server's address and SID make a database to connect to.
+    const QString section = QStringLiteral("ov");
+    auto value = [&](const char* key) { return ReadSetting(iniPath, section, QString::fromLatin1(key)); };
+    if (!value("DBFILE").isEmpty()) {
+        return {};
+    }
+    QStringList missing;
+    for (const char* key : {"IP", "SID"}) {
+        if (value(key).isEmpty()) {
+            missing << QString::fromLatin1(key);
+        }
+    }
+    if (missing.isEmpty()) {
+        return {};
+    }
+    if (!hasSection(file.text, section)) {
+        return QStringLiteral("Ayar dosyası ov.ini içinde [ov] bölümü yok (%1)!").arg(where);
+    }
+    return QStringLiteral("Ayar dosyası ov.ini içinde veritabanı adresi eksik: %1 yok, DBFILE de yok (%2)!")
+        .arg(missing.join(QStringLiteral(" ve ")), where);
 }
 
 } // namespace ruduzav

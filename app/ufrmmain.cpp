@@ -370,7 +370,14 @@ void Tfrmmain::FormShow()
 {
     m_dm->baglan.disconnect();
     const Settings settings = Settings::read();
-    m_dm->OpenConnection(settings.IP, settings.PORT, settings.SID, settings.databaseFile());
+    // A settings file that cannot say where the database is gets its own message, not the driver's; the
+    // address is still set, so a later command's reconnect tries it as after any failed connect.
+    const QString problem = connectionSettingsProblem(settingsFilePath());
+    if (!problem.isEmpty()) {
+        m_dm->baglan.setAddress(settings.databaseAddress());
+        throw Error(problem);
+    }
+    m_dm->OpenConnection(settings.databaseAddress());
     m_dm->ActivateRole();
     const QString format = QStringLiteral("dd.MM.yyyy");
     editbas->setMaskedText(today().addDays(-14).toString(format) + QStringLiteral(" 00:00"));
@@ -484,7 +491,8 @@ void Tfrmmain::RzBitBtn3Click()
 
 void Tfrmmain::OnlineGncelle1Click()
 {
-    runModal([this] { Tfrmonline::execute(this); });
+    const update::UpdateServer server = Settings::read().updateServer();
+    runModal([this, &server] { Tfrmonline::execute(this, server); });
 }
 
 void Tfrmmain::runModal(const std::function<void()>& show)

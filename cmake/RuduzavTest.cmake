@@ -1,7 +1,9 @@
-# ruduzav_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
-# Builds one Qt Test executable and registers it with CTest on the offscreen platform.
+# ruduzav_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>]
+#                  [DRIVER_ROUTE])
+# Builds one Qt Test executable and registers it with CTest on the offscreen platform. DRIVER_ROUTE registers
+# it a second time as <name>_odbc, its embedded databases read through QODBC and the SQLite ODBC driver.
 function(ruduzav_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "DRIVER_ROUTE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ruduzav_testsupport ${T_LIBS})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
@@ -12,4 +14,11 @@ function(ruduzav_add_test)
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RUDUZAV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RUDUZAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    if(T_DRIVER_ROUTE)
+        add_test(NAME ${T_NAME}_odbc COMMAND ${T_NAME})
+        set_tests_properties(${T_NAME}_odbc PROPERTIES
+            TIMEOUT ${T_TIMEOUT}
+            LABELS "${T_LABELS};odbc"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RUDUZAV_TEST_ROUTE=odbc;RUDUZAV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RUDUZAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    endif()
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,10 @@
 #include <QSqlError>
 #include <QUrl>
 #include <atomic>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace ruduzav {
 namespace {
@@ -44,6 +49,63 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return nullptr;
 }
 
+QString s_embeddedDriver;
+QString s_embeddedOdbcDriver;
+QString s_extensionPath;
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// What tells one file from another under the same name: device and inode where there are such.
+QByteArray fileIdentity(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return {};
+    }
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return {};
+    }
+    return info.birthTime().toString(Qt::ISODateWithMs).toUtf8();
+#endif
+}
+
+// A file shorter than the pages its header counts was cut off; SQLite would only notice at a later read.
+bool isTruncated(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        return false;
+    }
+    auto bigEndian = [&](int at, int bytes) {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            value = (value << 8) | quint8(header.at(at + i));
+        }
+        return value;
+    };
+    quint64 pageSize = bigEndian(16, 2);
+    if (pageSize == 1) {
+        pageSize = 65536;
+    }
+    const quint64 pages = bigEndian(28, 4);
+    // The page count is valid only when written by the same change as the change counter.
+    if (pages == 0 || bigEndian(24, 4) != bigEndian(92, 4)) {
+        return false;
+    }
+    return quint64(file.size()) < pages * pageSize;
+}
+
 } // namespace
 
 Connection::Connection() : m_connectionName(nextConnectionName()) {}
@@ -64,11 +126,54 @@ QString Connection::descriptorFor(const QString& ip, const QString& port, const 
 
 void Connection::setAddress(const QString& ip, const QString& port, const QString& sid, const QString& embeddedFile)
 {
-    m_host = ip;
-    m_port = port;
-    m_sid = sid;
-    m_embeddedFile = embeddedFile;
-    m_descriptor = descriptorFor(ip, port, sid);
+    DatabaseAddress address;
+    address.ip = ip;
+    address.port = port;
+    address.sid = sid;
+    address.embeddedFile = embeddedFile;
+    setAddress(address);
+}
+
+void Connection::setAddress(const DatabaseAddress& address)
+{
+    m_address = address;
+    m_descriptor = descriptorFor(address.ip, address.port, address.sid);
+}
+
+Route Connection::route() const
+{
+    DatabaseAddress address = m_address;
+    if (address.driver.isEmpty() && !address.embeddedFile.isEmpty()) {
+        address.driver = s_embeddedDriver;
+    }
+    if (!address.embeddedFile.isEmpty() || !address.driver.isEmpty()) {
+        return route::choose(address, false);
+    }
+    return route::choose(address, QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")));
+}
+
+void Connection::setEmbeddedDriverDefault(const QString& driver, const QString& odbcDriver)
+{
+    s_embeddedDriver = driver;
+    s_embeddedOdbcDriver = odbcDriver;
+}
+
+void Connection::setOracleExtensionPath(const QString& path)
+{
+    s_extensionPath = path;
+}
+
+QString Connection::oracleExtensionPath()
+{
+    if (!s_extensionPath.isEmpty()) {
+        return s_extensionPath;
+    }
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("ruduzav_oracle.dll");
+#else
+    const QString name = QStringLiteral("libruduzav_oracle.so");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
 bool Connection::isConnected() const
@@ -86,84 +191,223 @@ void Connection::disconnect()
 void Connection::connect()
 {
     disconnect();
-    if (isEmbedded()) {
-        connectEmbedded();
+    m_route = route();
+    if (route::isEmbedded(m_route)) {
+        connectEmbedded(m_route);
     } else {
-        connectOracle();
+        connectOracle(m_route);
     }
 }
 
-void Connection::connectOracle()
+void Connection::useDriver(const QString& driver)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI"))) {
-        throw LayerError(QStringLiteral("Oracle veritabanı sürücüsü (QOCI) bu bilgisayarda yüklü değil; "
-                                        "Oracle Instant Client ve Qt QOCI eklentisi kurulmalı. Bağlantı: ") +
-                         m_host + u':' + m_port + u':' + m_sid);
-    }
-    if (!m_db.isValid() || m_db.driverName() != QLatin1String("QOCI")) {
+    if (!m_db.isValid() || m_db.driverName() != driver) {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QOCI"), m_connectionName);
+        m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
     }
-    m_db.setHostName(m_host);
-    bool portOk = false;
-    const int port = m_port.trimmed().toInt(&portOk);
-    m_db.setPort(portOk ? port : -1);
-    m_db.setDatabaseName(m_sid);
+}
+
+void Connection::failConnect(const QString& text)
+{
+    m_db.close();
+    throw LayerError(text);
+}
+
+void Connection::connectOracle(Route route)
+{
+    const QString driver = route::qtDriver(route);
+    const QString where = m_address.ip + u':' + m_address.port + u':' + m_address.sid;
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        if (route == Route::OracleOci) {
+            throw LayerError(QStringLiteral("Oracle veritabanı sürücüsü (QOCI) bu bilgisayarda yüklü değil; "
+                                            "Oracle Instant Client ve Qt QOCI eklentisi kurulmalı ya da ov.ini "
+                                            "içinde DRIVER=QODBC ile ODBC yolu seçilmeli. Bağlantı: ") +
+                             where);
+        }
+        throw LayerError(QStringLiteral("Qt ODBC sürücüsü (QODBC) bu bilgisayarda yüklü değil. Bağlantı: ") + where);
+    }
+    useDriver(driver);
     m_db.setUserName(kOracleUser);
     m_db.setPassword(kOraclePassword);
+    if (route == Route::OracleOdbc) {
+        const QString odbcDriver =
+            m_address.odbcDriver.isEmpty() ? route::defaultOdbcDriver(route) : m_address.odbcDriver;
+        m_db.setHostName(QString());
+        m_db.setPort(-1);
+        m_db.setDatabaseName(route::oracleConnectionString(odbcDriver, m_address.ip, m_address.port, m_address.sid));
+    } else {
+        m_db.setHostName(m_address.ip);
+        bool portOk = false;
+        const int port = m_address.port.trimmed().toInt(&portOk);
+        m_db.setPort(portOk ? port : -1);
+        m_db.setDatabaseName(m_address.sid);
+    }
     if (!m_db.open()) {
-        throw LayerError(errorText(m_db.lastError()));
+        throw LayerError(failureText(m_db.lastError()));
     }
 }
 
-void Connection::connectEmbedded()
+void Connection::connectEmbedded(Route route)
 {
-    const QFileInfo file(m_embeddedFile);
+    const QString file = m_address.embeddedFile;
+    const QFileInfo info(file);
     // ATTACH would create a missing file; the program must not write one.
-    if (!file.isFile()) {
-        throw LayerError(
-            QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(QDir::toNativeSeparators(m_embeddedFile)));
+    if (!info.isFile()) {
+        throw LayerError(QStringLiteral("Veritabanı dosyası bulunamadı: %1!").arg(nativePath(file)));
     }
-    if (!m_db.isValid() || m_db.driverName() != QLatin1String("QSQLITE")) {
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    if (isTruncated(file)) {
+        throw LayerError(QStringLiteral("Veritabanı dosyası bozuk (eksik yazılmış): %1!").arg(nativePath(file)));
     }
+    m_fileIdentity = fileIdentity(file);
+    if (route == Route::EmbeddedOdbc) {
+        openEmbeddedOdbc(file);
+    } else {
+        openEmbeddedDirect(file);
+    }
+    // A file that is not an SQLite database only shows itself at the first read.
+    QSqlQuery probe(m_db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM ov.sqlite_master WHERE type = 'table'")) || !probe.next()) {
+        const QString text = failureText(probe.lastError());
+        probe = QSqlQuery();
+        failConnect(text);
+    }
+    const int tables = probe.value(0).toInt();
+    probe = QSqlQuery();
+    if (tables == 0) {
+        m_db.close();
+        throw LayerError(QStringLiteral("Veritabanı dosyası boş, içinde tablo yok: %1!").arg(nativePath(file)));
+    }
+}
+
+void Connection::openEmbeddedDirect(const QString& file)
+{
+    useDriver(QStringLiteral("QSQLITE"));
     m_db.setDatabaseName(QStringLiteral(":memory:"));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open()) {
         throw LayerError(errorText(m_db.lastError()));
     }
-    auto fail = [this](const QString& text) {
-        m_db.close();
-        throw LayerError(text);
-    };
     sqlite3* handle = sqliteHandle(m_db);
     if (!handle) {
-        fail(QStringLiteral("SQLite bağlantısı açılamadı"));
+        failConnect(QStringLiteral("SQLite bağlantısı açılamadı"));
     }
     const QString registerError = registerOracleFunctions(handle);
     if (!registerError.isEmpty()) {
-        fail(registerError);
+        failConnect(registerError);
     }
-    QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
-    uri.setQuery(QStringLiteral("mode=rw"));
+    attachEmbedded(file, true);
+}
+
+void Connection::openEmbeddedOdbc(const QString& file)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
+        throw LayerError(QStringLiteral("Qt ODBC sürücüsü (QODBC) bu bilgisayarda yüklü değil"));
+    }
+    const QString extension = oracleExtensionPath();
+    if (!QFileInfo(extension).isFile()) {
+        throw LayerError(QStringLiteral("Oracle işlevleri eklentisi bulunamadı: ") + nativePath(extension));
+    }
+    QString odbcDriver = m_address.odbcDriver;
+    if (odbcDriver.isEmpty()) {
+        odbcDriver =
+            s_embeddedOdbcDriver.isEmpty() ? route::defaultOdbcDriver(Route::EmbeddedOdbc) : s_embeddedOdbcDriver;
+    }
+    useDriver(QStringLiteral("QODBC"));
+    m_db.setDatabaseName(route::embeddedConnectionString(odbcDriver, extension));
+    if (!m_db.open()) {
+        throw LayerError(failureText(m_db.lastError()));
+    }
+    attachEmbedded(file, false);
+}
+
+void Connection::attachEmbedded(const QString& file, bool uri)
+{
+    QString name = QFileInfo(file).absoluteFilePath();
+    if (uri) {
+        // Read-write without create: a file removed after the check above is not made anew.
+        QUrl url = QUrl::fromLocalFile(name);
+        url.setQuery(QStringLiteral("mode=rw"));
+        name = url.toString(QUrl::FullyEncoded);
+    }
     QSqlQuery attach(m_db);
     attach.prepare(QStringLiteral("ATTACH DATABASE :uri AS ov"));
-    attach.bindValue(QStringLiteral(":uri"), uri.toString(QUrl::FullyEncoded));
+    attach.bindValue(QStringLiteral(":uri"), name);
     if (!attach.exec()) {
-        fail(errorText(attach.lastError()));
+        const QString text = failureText(attach.lastError());
+        attach = QSqlQuery();
+        failConnect(text);
     }
-    // A file that is not an SQLite database only shows itself at the first read.
-    QSqlQuery probe(m_db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM ov.sqlite_master"))) {
-        fail(errorText(probe.lastError()));
+}
+
+QString Connection::failureText(const QSqlError& error) const
+{
+    QString text = errorText(error);
+    bool numeric = false;
+    int code = error.nativeErrorCode().toInt(&numeric);
+    if (!numeric) {
+        code = -1;
     }
+    if (route::isOdbc(m_route)) {
+        // The driver manager and the driver put their names in front ("[unixODBC][Driver Manager]",
+        // "[Oracle][ODBC][Ora]"); the SQLite ODBC driver adds the engine's code at the end. What remains is
+        // the database's own text, the same on every route.
+        static const QRegularExpression prefix(QStringLiteral("^(\\s*\\[[^\\]]*\\])+\\s*"));
+        text.remove(prefix);
+        if (m_route == Route::EmbeddedOdbc) {
+            static const QRegularExpression engineCode(QStringLiteral("\\s*\\((\\d+)\\)$"));
+            const QRegularExpressionMatch match = engineCode.match(text);
+            if (match.hasMatch()) {
+                code = match.captured(1).toInt();
+                text.chop(match.capturedLength());
+            }
+        }
+    }
+    return embeddedFailureText(code, text);
+}
+
+QString Connection::embeddedFailureText(int sqliteCode, const QString& text) const
+{
+    if (!isEmbedded()) {
+        return text;
+    }
+    const QString file = nativePath(m_address.embeddedFile);
+    const int primary = sqliteCode & 0xFF;
+    // The ODBC driver passes the engine's text but not always its code.
+    if (primary == SQLITE_NOTADB || text.contains(QLatin1String("file is not a database"))) {
+        return QStringLiteral("Dosya bir veritabanı değil: %1!").arg(file);
+    }
+    if (primary == SQLITE_CORRUPT || text.contains(QLatin1String("malformed"))) {
+        return QStringLiteral("Veritabanı dosyası bozuk: %1!").arg(file);
+    }
+    if (primary == SQLITE_CANTOPEN || text.contains(QLatin1String("unable to open database"))) {
+        return QStringLiteral("Veritabanı dosyası açılamadı: %1!").arg(file);
+    }
+    return text;
+}
+
+void Connection::checkEmbeddedFile()
+{
+    const QString file = nativePath(m_address.embeddedFile);
+    const QByteArray identity = fileIdentity(m_address.embeddedFile);
+    if (identity == m_fileIdentity) {
+        return;
+    }
+    // The open connection still reads the old file: showing its rows or writing to it would mislead.
+    disconnect();
+    if (identity.isEmpty()) {
+        throw LayerError(QStringLiteral("Veritabanı dosyası program çalışırken silinmiş: %1!").arg(file));
+    }
+    throw LayerError(QStringLiteral("Veritabanı dosyası program çalışırken değiştirilmiş: %1! Bağlantı kapatıldı, "
+                                    "komut yeniden verildiğinde yeni dosya açılır!")
+                         .arg(file));
 }
 
 QSqlDatabase& Connection::database()
 {
+    if (isConnected() && isEmbedded()) {
+        checkEmbeddedFile();
+    }
     if (!isConnected()) {
         connect();
         if (m_reconnectHook) {
@@ -178,13 +422,13 @@ QSqlQuery Connection::execute(const Statement& statement, const Bindings& bindin
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(statement.text())) {
-        throw LayerError(errorText(query.lastError()));
+        throw LayerError(failureText(query.lastError()));
     }
     for (const auto& [name, value] : bindings) {
         query.bindValue(u':' + name, value);
     }
     if (!query.exec()) {
-        throw LayerError(errorText(query.lastError()));
+        throw LayerError(failureText(query.lastError()));
     }
     return query;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/route.h"
 #include "db/statement.h"
 
 #include <QSqlDatabase>
@@ -7,11 +8,14 @@
 #include <QString>
 #include <functional>
 
+class QSqlError;
+
 namespace ruduzav {
 
-/// The program's one database connection. Oracle through Qt's QOCI driver with the fixed account, or the
-/// embedded SQLite engine when a database file is given. A command that finds it closed connects it again
-/// with the same address and then runs the hook set with setReconnectHook (the role statement).
+/// The program's one database connection with the fixed account: Oracle through Qt's QOCI or QODBC driver,
+/// or the embedded SQLite engine when a database file is given (read directly, or through QODBC and the
+/// SQLite ODBC driver). A command that finds it closed connects it again with the same address and then
+/// runs the hook set with setReconnectHook (the role statement).
 class Connection
 {
 public:
@@ -26,16 +30,23 @@ public:
 
     /// Sets the address; an empty file means the Oracle server, a path the embedded engine on that file.
     void setAddress(const QString& ip, const QString& port, const QString& sid, const QString& embeddedFile);
-    /// Connects with the set address; throws LayerError with the driver's text.
+    void setAddress(const DatabaseAddress& address);
+    const DatabaseAddress& address() const { return m_address; }
+    /// The route the set address leads to (decided anew at every connect).
+    Route route() const;
+
+    /// Connects with the set address; throws LayerError with the driver's text, Error with the program's
+    /// message for an embedded file that is missing, empty, damaged or no database.
     void connect();
     void disconnect();
     bool isConnected() const;
-    bool isEmbedded() const { return !m_embeddedFile.isEmpty(); }
+    bool isEmbedded() const { return !m_address.embeddedFile.isEmpty(); }
 
     /// Runs after every connect that a command makes by itself (not after connect()).
     void setReconnectHook(std::function<void()> hook) { m_reconnectHook = std::move(hook); }
 
-    /// The open database, connecting first when needed.
+    /// The open database, connecting first when needed. An embedded file deleted or replaced since the
+    /// connect is found here: the connection closes and Error says so.
     QSqlDatabase& database();
 
     /// Prepares, binds and executes; throws LayerError with the database's text.
@@ -43,16 +54,35 @@ public:
     /// Runs the role statement: Oracle executes it, the embedded engine accepts it and does nothing.
     void executeRole(const Statement& statement);
 
+    /// The text shown for a failed statement: the database's own, or the program's message when the
+    /// embedded file turned out damaged.
+    QString failureText(const QSqlError& error) const;
+    /// The same for an error code and text of the embedded engine read directly.
+    QString embeddedFailureText(int sqliteCode, const QString& text) const;
+
+    /// The driver an embedded file is read through when the settings name none: "QSQLITE" (directly) or
+    /// "QODBC" (with the ODBC driver odbcDriver). The test configuration of the driver path sets QODBC.
+    static void setEmbeddedDriverDefault(const QString& driver, const QString& odbcDriver = {});
+    /// The SQLite loadable extension with our Oracle functions, for the SQLite ODBC driver; by default
+    /// the library beside the executable.
+    static void setOracleExtensionPath(const QString& path);
+    static QString oracleExtensionPath();
+
 private:
-    void connectEmbedded();
-    void connectOracle();
+    void connectEmbedded(Route route);
+    void openEmbeddedDirect(const QString& file);
+    void openEmbeddedOdbc(const QString& file);
+    void attachEmbedded(const QString& file, bool uri);
+    void connectOracle(Route route);
+    void useDriver(const QString& driver);
+    void checkEmbeddedFile();
+    [[noreturn]] void failConnect(const QString& text);
 
     QString m_connectionName;
     QString m_descriptor;
-    QString m_host;
-    QString m_port;
-    QString m_sid;
-    QString m_embeddedFile;
+    DatabaseAddress m_address;
+    Route m_route = Route::OracleOci;
+    QByteArray m_fileIdentity;
     QSqlDatabase m_db;
     std::function<void()> m_reconnectHook;
 };

@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "db/fieldvalue.h"
 #include "db/reportquery.h"
+#include "db/route.h"
 #include "db/udm.h"
 
 #include <QSqlError>
@@ -90,8 +91,7 @@ void markDelivered(Tdm& dm, ReportQuery& query)
     } else {
         key = QVariant(QMetaType::fromType<qlonglong>());
     }
-    const QVariant when =
-        connection.isEmbedded() ? QVariant(field::toStorage(row.TESLIMTARIHI)) : QVariant(row.TESLIMTARIHI);
+    const QVariant when = route::dateParameter(connection.route(), row.TESLIMTARIHI);
     const Bindings bindings{
         {QStringLiteral("TESLIMDURUMU"), row.TESLIMDURUMU},
         {QStringLiteral("TESLIMTARIHI"), when},

@@ -116,12 +116,17 @@ sqlite3* embeddedHandle(const QSqlDatabase& db)
 
 // The embedded engine is read through its own interface: report texts go straight from its UTF-8 into the
 // rows, which keeps a search of many rows with long texts close to the engine's own speed.
-std::vector<ReportRow> fetchEmbedded(sqlite3* handle, const Statement& statement, const Bindings& bindings)
+std::vector<ReportRow> fetchEmbedded(const Connection& connection, sqlite3* handle, const Statement& statement,
+                                     const Bindings& bindings)
 {
+    auto failure = [&] {
+        return LayerError(connection.embeddedFailureText(sqlite3_extended_errcode(handle),
+                                                         QString::fromUtf8(sqlite3_errmsg(handle))));
+    };
     const QByteArray sql = statement.text().toUtf8();
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-        throw LayerError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        throw failure();
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
     for (const auto& [name, value] : bindings) {
@@ -137,7 +142,7 @@ std::vector<ReportRow> fetchEmbedded(sqlite3* handle, const Statement& statement
             rc = sqlite3_bind_text(raw, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) {
-            throw LayerError(QString::fromUtf8(sqlite3_errmsg(handle)));
+            throw failure();
         }
     }
     std::vector<ReportRow> rows;
@@ -148,7 +153,7 @@ std::vector<ReportRow> fetchEmbedded(sqlite3* handle, const Statement& statement
     }
     // An engine may fail on a later row; a half-read result is never shown as the whole one.
     if (rc != SQLITE_DONE) {
-        throw LayerError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        throw failure();
     }
     return rows;
 }
@@ -162,8 +167,7 @@ std::vector<ReportRow> fetchThroughDriver(Connection& connection, const Statemen
     }
     // An engine may fail on a later row; a half-read result is never shown as the whole one.
     if (result.lastError().isValid()) {
-        const QString text = result.lastError().databaseText().trimmed();
-        throw LayerError(text.isEmpty() ? result.lastError().text() : text);
+        throw LayerError(connection.failureText(result.lastError()));
     }
     return rows;
 }
@@ -178,8 +182,8 @@ void runSearch(Connection& connection, ReportQuery& query, const SearchCriteria&
     std::vector<ReportRow> rows;
     if (connection.isEmbedded()) {
         sqlite3* handle = embeddedHandle(connection.database());
-        rows =
-            handle ? fetchEmbedded(handle, query.SQL, bindings) : fetchThroughDriver(connection, query.SQL, bindings);
+        rows = handle ? fetchEmbedded(connection, handle, query.SQL, bindings)
+                      : fetchThroughDriver(connection, query.SQL, bindings);
     } else {
         rows = fetchThroughDriver(connection, query.SQL, bindings);
     }

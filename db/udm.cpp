@@ -35,6 +35,13 @@ void Tdm::OpenConnection(const QString& ip, const QString& port, const QString& 
     baglan.connect();
 }
 
+void Tdm::OpenConnection(const DatabaseAddress& address)
+{
+    baglan.disconnect();
+    baglan.setAddress(address);
+    baglan.connect();
+}
+
 void Tdm::ActivateRole()
 {
     baglan.executeRole(qrrole);

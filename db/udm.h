@@ -27,6 +27,8 @@ public:
     /// to the embedded engine. Throws LayerError with the driver's text.
     void OpenConnection(const QString& ip, const QString& port, const QString& sid,
                         const QString& embeddedFile = QString());
+    /// The same with the driver settings (DRIVER, ODBCDRIVER) as well.
+    void OpenConnection(const DatabaseAddress& address);
     /// Runs the role statement on the connection.
     void ActivateRole();
     /// The database server's current time.

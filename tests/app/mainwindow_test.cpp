@@ -103,10 +103,12 @@ private Q_SLOTS:
 
     void failedConnectIsShownAndTheWindowStaysUsable()
     {
-        // No settings file: empty address, the connect fails.
+        // No settings file: the message names the file, not the database driver; the empty address is set.
         Tdm dm;
         auto window = startWindow(&dm);
         QTRY_COMPARE(Dialogs::shownErrors().size(), 1);
+        QVERIFY2(Dialogs::shownErrors().first().startsWith(QStringLiteral("Ayar dosyası ov.ini bulunamadı (")),
+                 qPrintable(Dialogs::shownErrors().first()));
         QVERIFY(!dm.baglan.isConnected());
         QCOMPARE(dm.baglan.descriptor(), QStringLiteral("WEB/J586@::"));
         // The show step ended at the error: no default range; the activate step still ran.

@@ -1,9 +1,14 @@
 #include "app/settings.h"
 #include "common/textcodec.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ruduzav;
 
@@ -147,6 +152,124 @@ private Q_SLOTS:
             settings.FTPPORT = QString::fromLatin1(bad);
             QCOMPARE(settings.ftpPort(), 21);
         }
+    }
+
+    // What the start-up says when ov.ini cannot tell where the database is: it names ov.ini and what is
+    // wrong, never the Oracle driver.
+    void connectionSettingsProblems_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected"); // a part of the message; empty: no problem
+
+        QTest::newRow("empty file") << QByteArray() << "ov.ini boş";
+        QTest::newRow("only blanks and a BOM") << QByteArray("\xEF\xBB\xBF \r\n\t\n") << "ov.ini boş";
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02[ov]\nIP=1\n\x00", 14) << "ov.ini metin değil";
+        QTest::newRow("no section ov") << QByteArray("[db]\nIP=10.0.0.5\nSID=XE\n") << "[ov] bölümü yok";
+        QTest::newRow("neither IP nor SID") << QByteArray("[ov]\nPORT=1521\n") << "IP ve SID yok, DBFILE de yok";
+        QTest::newRow("no SID") << QByteArray("[ov]\nIP=10.0.0.5\nPORT=1521\n") << "SID yok, DBFILE de yok";
+        QTest::newRow("no IP") << QByteArray("[ov]\nSID=XE\n") << ": IP yok, DBFILE de yok";
+        QTest::newRow("empty values") << QByteArray("[ov]\nIP=\nSID=\nDBFILE=\n") << "IP ve SID yok";
+        QTest::newRow("server address") << QByteArray("[ov]\nIP=10.0.0.5\nPORT=1521\nSID=XE\n") << "";
+        QTest::newRow("server without port") << QByteArray("[ov]\nIP=10.0.0.5\nSID=XE\n") << "";
+        QTest::newRow("embedded file only") << QByteArray("[ov]\nDBFILE=demo.db\n") << "";
+        QTest::newRow("windows-1254 text") << QByteArray("[ov]\nUSER=\xDE\xFE\nDBFILE=a.db\n") << "";
+    }
+
+    void connectionSettingsProblems()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        const QString path = write(file);
+        const QString problem = connectionSettingsProblem(path);
+        if (expected.isEmpty()) {
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            return;
+        }
+        QVERIFY2(problem.contains(expected), qPrintable(problem));
+        QVERIFY2(problem.contains(QLatin1String("ov.ini")) && problem.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(problem));
+        QVERIFY(problem.endsWith(u'!'));
+        QVERIFY(!problem.contains(QLatin1String("QOCI")) && !problem.contains(QStringLiteral("sürücü")));
+    }
+
+    // A folder, a pipe or a device named ov.ini is no settings file: read as missing, at once.
+    void notARegularFileCountsAsMissing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("pipe without a writer") << "pipe";
+        QTest::newRow("device") << "device";
+        QTest::newRow("dangling link") << "link";
+    }
+
+    void notARegularFileCountsAsMissing()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ov.ini"));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.ini")), path));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(SettingsFile::read(path).state, SettingsFile::State::Missing);
+        QCOMPARE(ReadSetting(path, QStringLiteral("ov"), QStringLiteral("IP")), QString());
+        const QString problem = connectionSettingsProblem(path);
+        QVERIFY2(problem.startsWith(QStringLiteral("Ayar dosyası ov.ini bulunamadı (")), qPrintable(problem));
+        QVERIFY(clock.elapsed() < 2000);
+    }
+
+    // A file that exists but cannot be read says so with the system's reason.
+    void unreadableFileNamesTheReason()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ov.ini"));
+        // Reading the process's own memory from its start fails for everyone, also for root.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        QCOMPARE(SettingsFile::read(path).state, SettingsFile::State::Unreadable);
+        QString problem = connectionSettingsProblem(path);
+        QVERIFY2(problem.startsWith(QStringLiteral("Ayar dosyası ov.ini okunamadı (")), qPrintable(problem));
+        QVERIFY2(problem.contains(QLatin1String("): ")) && problem.endsWith(u'!'), qPrintable(problem));
+
+        if (::geteuid() == 0) {
+            return; // root reads a file without read permission
+        }
+        QFile::remove(path);
+        const QString locked = write("[ov]\nIP=10.0.0.5\nSID=XE\n");
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        problem = connectionSettingsProblem(locked);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY2(problem.contains(QLatin1String("Permission denied")), qPrintable(problem));
+    }
+
+    void updateServerFromTheSettings()
+    {
+        setSettingsFilePathForTesting(write("[ov]\nDBFILE=a.db\n"));
+        update::UpdateServer server = Settings::read().updateServer();
+        const update::UpdateServer builtIn;
+        QCOMPARE(server.host, builtIn.host);
+        QCOMPARE(server.port, 21);
+        QCOMPARE(server.folder, builtIn.folder);
+
+        setSettingsFilePathForTesting(
+            write("[ov]\nUPDATEHOST=127.0.0.1\nUPDATEPORT=2121\nUPDATEFOLDER=/guncel/\nDBFILE=a.db\n"));
+        server = Settings::read().updateServer();
+        QCOMPARE(server.host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(server.port, 2121);
+        QCOMPARE(server.folder, QStringLiteral("/guncel/"));
+        QCOMPARE(server.user, builtIn.user);
+        QCOMPARE(server.password, builtIn.password);
+
+        setSettingsFilePathForTesting(write("[ov]\nUPDATEPORT=70000\n"));
+        QCOMPARE(Settings::read().updateServer().port, 21);
     }
 
     void hugeFileDoesNotStopTheReader()

@@ -4,6 +4,13 @@
 #include "db/udm.h"
 #include "tests/support/tempdatabase.h"
 
+#include "db/delivery.h"
+#include "db/reportquery.h"
+#include "db/search.h"
+#include "tests/db/reportfixture.h"
+#include "tests/support/driverroute.h"
+
+#include <QDir>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -54,6 +61,226 @@ private Q_SLOTS:
         Tdm dm;
         QVERIFY_THROWS_EXCEPTION(LayerError, dm.OpenConnection({}, {}, {}, junk));
         QVERIFY(!dm.baglan.isConnected());
+    }
+
+    void routeFollowsTheSettings_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("ociLoads");
+        QTest::addColumn<Route>("expected");
+        QTest::newRow("QOCI loads") << ""
+                                    << "" << true << Route::OracleOci;
+        QTest::newRow("QOCI missing") << ""
+                                      << "" << false << Route::OracleOdbc;
+        QTest::newRow("QODBC named") << ""
+                                     << "qodbc" << true << Route::OracleOdbc;
+        QTest::newRow("QOCI named, missing") << ""
+                                             << " QOCI " << false << Route::OracleOci;
+        QTest::newRow("unknown name") << ""
+                                      << "QMYSQL" << false << Route::OracleOdbc;
+        QTest::newRow("file") << "/x/ov.db"
+                              << "" << false << Route::Embedded;
+        QTest::newRow("file through ODBC") << "/x/ov.db"
+                                           << "QODBC" << true << Route::EmbeddedOdbc;
+        QTest::newRow("file, QOCI named") << "/x/ov.db"
+                                          << "QOCI" << true << Route::Embedded;
+    }
+
+    void routeFollowsTheSettings()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, driver);
+        QFETCH(bool, ociLoads);
+        QFETCH(Route, expected);
+        DatabaseAddress address;
+        address.ip = QStringLiteral("10.0.0.5");
+        address.sid = QStringLiteral("XE");
+        address.embeddedFile = file;
+        address.driver = driver;
+        QCOMPARE(route::choose(address, ociLoads), expected);
+    }
+
+    void oracleOdbcConnectionString()
+    {
+        QCOMPARE(route::oracleConnectionString(QStringLiteral("Oracle 21 ODBC driver"), QStringLiteral("10.0.0.5"),
+                                               QStringLiteral("1522"), QStringLiteral("XE")),
+                 QStringLiteral("DRIVER={Oracle 21 ODBC driver};DBQ={(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)"
+                                "(HOST=10.0.0.5)(PORT=1522))(CONNECT_DATA=(SID=XE)))}"));
+        // No port: the listener's usual one; a brace in a name is doubled inside the braces.
+        QCOMPARE(
+            route::oracleConnectionString(QStringLiteral("a}b"), QStringLiteral("h"), QString(), QStringLiteral("s")),
+            QStringLiteral("DRIVER={a}}b};DBQ={(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=h)(PORT=1521))"
+                           "(CONNECT_DATA=(SID=s)))}"));
+    }
+
+    // The ODBC route to Oracle asks the driver manager for the named driver; its refusal reaches the user
+    // as the text itself, without the driver manager's name in front.
+    void oracleThroughOdbcShowsTheDriverManagersText()
+    {
+        DatabaseAddress address;
+        address.ip = QStringLiteral("127.0.0.1");
+        address.port = QStringLiteral("1");
+        address.sid = QStringLiteral("XE");
+        address.driver = QStringLiteral("QODBC");
+        address.odbcDriver = QStringLiteral("No Such Oracle Driver");
+        Connection connection;
+        connection.setAddress(address);
+        QCOMPARE(connection.route(), Route::OracleOdbc);
+        QCOMPARE(connection.descriptor(), QStringLiteral("WEB/J586@127.0.0.1:1:XE"));
+        try {
+            connection.connect();
+            QFAIL("connected through a driver that is not there");
+        } catch (const LayerError& error) {
+            QVERIFY2(!error.message().isEmpty() && !error.message().startsWith(u'['), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QLatin1String("No Such Oracle Driver")) ||
+                         error.message().contains(QLatin1String("not found")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(!connection.isConnected());
+    }
+
+    // An embedded file that is no usable database gets a message that says so and names the file; the
+    // connection stays closed and no internal address of the file is shown.
+    void unusableEmbeddedFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty file, no tables") << "empty"
+                                               << "Veritabanı dosyası boş, içinde tablo yok: ";
+        QTest::newRow("database without tables") << "tableless"
+                                                 << "Veritabanı dosyası boş, içinde tablo yok: ";
+        QTest::newRow("text file") << "text"
+                                   << "Dosya bir veritabanı değil: ";
+        QTest::newRow("cut off") << "truncated"
+                                 << "Veritabanı dosyası bozuk (eksik yazılmış): ";
+        QTest::newRow("schema page overwritten") << "schema"
+                                                 << "Veritabanı dosyası bozuk: ";
+    }
+
+    void unusableEmbeddedFileIsNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        test::TempDatabase db;
+        test::fillReportFixture(db);
+        db.side().close();
+        const QString path = db.folder() + QStringLiteral("/bad.db");
+        QByteArray bytes;
+        {
+            QFile good(db.path());
+            QVERIFY(good.open(QIODevice::ReadOnly));
+            bytes = good.readAll();
+        }
+        QVERIFY(bytes.size() > 8192);
+        if (kind == QLatin1String("empty")) {
+            bytes.clear();
+        } else if (kind == QLatin1String("tableless")) {
+            QSqlDatabase side = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tableless"));
+            side.setDatabaseName(path);
+            QVERIFY(side.open());
+            QVERIFY(QSqlQuery(side).exec(QStringLiteral("PRAGMA user_version = 7")));
+            side.close();
+            side = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("tableless"));
+        } else if (kind == QLatin1String("text")) {
+            bytes = QByteArray("[ov]\nIP=10.0.0.5\n").repeated(300);
+        } else if (kind == QLatin1String("truncated")) {
+            bytes.truncate(bytes.size() / 2);
+        } else if (kind == QLatin1String("schema")) {
+            // Page 1 after the header holds the table list.
+            for (int i = 100; i < 4096; ++i) {
+                bytes[i] = char(0xA5);
+            }
+        }
+        if (kind != QLatin1String("tableless")) {
+            QFile bad(path);
+            QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(bad.write(bytes), bytes.size());
+        }
+
+        Tdm dm;
+        QString message;
+        try {
+            dm.OpenConnection({}, {}, {}, path);
+            QFAIL("an unusable file was opened");
+        } catch (const Failure& error) {
+            message = error.message();
+        }
+        QCOMPARE(message, expected + QDir::toNativeSeparators(path) + u'!');
+        QVERIFY(!dm.baglan.isConnected());
+    }
+
+    // The file under the running program is deleted or replaced: the next command says so instead of
+    // showing the old file's rows or failing to write to it.
+    void embeddedFileGoneWhileRunning_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by another file") << true;
+    }
+
+    void embeddedFileGoneWhileRunning()
+    {
+        QFETCH(bool, replaced);
+        test::TempDatabase db;
+        test::fillReportFixture(db);
+        test::TempDatabase other;
+        other.side().close();
+        Tdm dm;
+        dm.OpenConnection({}, {}, {}, db.path());
+        dm.ActivateRole();
+        ReportQuery query;
+        SearchCriteria criteria;
+        criteria.userName = QStringLiteral("sgk");
+        criteria.password = QStringLiteral("pw1");
+        criteria.rangeStart = QString::fromLatin1(test::fixtureRangeStart());
+        criteria.rangeEnd = QString::fromLatin1(test::fixtureRangeEnd());
+        runSearch(dm.baglan, query, criteria);
+        QVERIFY(query.rowCount() > 0);
+
+        QVERIFY(QFile::remove(db.path()));
+        if (replaced) {
+            QVERIFY(QFile::copy(other.path(), db.path()));
+        }
+        const QString file = QDir::toNativeSeparators(db.path());
+        const QString expected = replaced ? QStringLiteral("Veritabanı dosyası program çalışırken değiştirilmiş: ")
+                                          : QStringLiteral("Veritabanı dosyası program çalışırken silinmiş: ");
+        try {
+            markDelivered(dm, query);
+            QFAIL("delivery marked on a file that is gone");
+        } catch (const Failure& error) {
+            QVERIFY2(error.message().startsWith(expected + file + u'!'), qPrintable(error.message()));
+        }
+        QVERIFY(!dm.baglan.isConnected());
+        if (!replaced) {
+            // The next command connects anew and finds no file.
+            QVERIFY_THROWS_EXCEPTION(Failure, runSearch(dm.baglan, query, criteria));
+            QVERIFY(!query.isOpen());
+            return;
+        }
+        // The next command works on the new file (which has no reports).
+        runSearch(dm.baglan, query, criteria);
+        QCOMPARE(query.rowCount(), 0);
+    }
+
+    // A named parameter is replaced by the driver's positional one where the driver has no names; a colon
+    // inside a text literal ("hh24:mi") is no parameter on any route.
+    void colonInsideTextIsNoParameter()
+    {
+        test::TempDatabase db;
+        Tdm dm;
+        dm.OpenConnection({}, {}, {}, db.path());
+        QSqlQuery query = dm.baglan.execute(
+            Statement(QStringList{QStringLiteral("select to_date(:tar1,'dd.mm.yyyy hh24:mi') a, ':mi' b,"),
+                                  QStringLiteral("to_date(:tar2,'dd.mm.yyyy hh24:mi') c from dual")}),
+            {{QStringLiteral("tar1"), QStringLiteral("05.06.2016 10:07")},
+             {QStringLiteral("tar2"), QStringLiteral("06.06.2016 23:59")}});
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("2016-06-05 10:07:00"));
+        QCOMPARE(query.value(1).toString(), QStringLiteral(":mi"));
+        QCOMPARE(query.value(2).toString(), QStringLiteral("2016-06-06 23:59:00"));
+        QCOMPARE(dm.baglan.route(), test::onDriverRoute() ? Route::EmbeddedOdbc : Route::Embedded);
     }
 
     void serverNowComesFromTheDatabase()

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "db/schema.h"
+#include "tests/support/driverroute.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +12,7 @@ namespace ruduzav::test {
 
 TempDatabase::TempDatabase()
 {
+    applyDriverRoute();
     static std::atomic<int> counter{0};
     m_connectionName = QStringLiteral("tempdb-%1").arg(++counter);
     m_path = m_dir.filePath(QStringLiteral("ov.db"));

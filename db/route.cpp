@@ -1,0 +1,93 @@
+#include "db/route.h"
+
+#include "db/fieldvalue.h"
+
+namespace ruduzav::route {
+namespace {
+
+// A value inside braces may hold the characters that separate attributes; a closing brace is doubled.
+QString braced(const QString& value)
+{
+    QString escaped = value;
+    escaped.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+} // namespace
+
+Route choose(const DatabaseAddress& address, bool ociAvailable)
+{
+    const QString driver = address.driver.trimmed().toUpper();
+    if (!address.embeddedFile.isEmpty()) {
+        return driver == QLatin1String("QODBC") ? Route::EmbeddedOdbc : Route::Embedded;
+    }
+    if (driver == QLatin1String("QODBC")) {
+        return Route::OracleOdbc;
+    }
+    if (driver == QLatin1String("QOCI")) {
+        return Route::OracleOci;
+    }
+    return ociAvailable ? Route::OracleOci : Route::OracleOdbc;
+}
+
+bool isEmbedded(Route route)
+{
+    return route == Route::Embedded || route == Route::EmbeddedOdbc;
+}
+
+bool isOdbc(Route route)
+{
+    return route == Route::OracleOdbc || route == Route::EmbeddedOdbc;
+}
+
+QString qtDriver(Route route)
+{
+    switch (route) {
+    case Route::OracleOci:
+        return QStringLiteral("QOCI");
+    case Route::OracleOdbc:
+    case Route::EmbeddedOdbc:
+        return QStringLiteral("QODBC");
+    case Route::Embedded:
+        break;
+    }
+    return QStringLiteral("QSQLITE");
+}
+
+QString defaultOdbcDriver(Route route)
+{
+    if (route == Route::EmbeddedOdbc) {
+        return QStringLiteral("SQLite3");
+    }
+    // The names Oracle's Instant Client installers register.
+#ifdef Q_OS_WIN
+    return QStringLiteral("Oracle in instantclient_21_13");
+#else
+    return QStringLiteral("Oracle 21 ODBC driver");
+#endif
+}
+
+QString oracleConnectionString(const QString& odbcDriver, const QString& host, const QString& port, const QString& sid)
+{
+    const QString listenerPort = port.trimmed().isEmpty() ? QStringLiteral("1521") : port.trimmed();
+    const QString descriptor =
+        QStringLiteral("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=%1)(PORT=%2))(CONNECT_DATA=(SID=%3)))")
+            .arg(host.trimmed(), listenerPort, sid.trimmed());
+    return QStringLiteral("DRIVER=") + braced(odbcDriver) + QStringLiteral(";DBQ=") + braced(descriptor);
+}
+
+QString embeddedConnectionString(const QString& odbcDriver, const QString& extensionPath)
+{
+    return QStringLiteral("DRIVER=") + braced(odbcDriver) + QStringLiteral(";Database=:memory:;LoadExt=") +
+           extensionPath + QStringLiteral(";Timeout=5000;NoTXN=0;StepAPI=0");
+}
+
+QVariant dateParameter(Route route, const QDateTime& value)
+{
+    if (isEmbedded(route)) {
+        return field::toStorage(value);
+    }
+    return value;
+}
+
+} // namespace ruduzav::route

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace ruduzav {
+
+/// Which engine answers and through which Qt driver. Everything that differs between them is decided here.
+enum class Route {
+    OracleOci,    ///< Oracle through Qt's QOCI driver
+    OracleOdbc,   ///< Oracle through Qt's QODBC driver and Oracle's ODBC driver
+    Embedded,     ///< the embedded SQLite engine on a file, read directly
+    EmbeddedOdbc, ///< the same file through QODBC and the SQLite ODBC driver (the driver path in tests)
+};
+
+/// Where the database is and how it is reached, as the settings give it.
+struct DatabaseAddress
+{
+    QString ip;
+    QString port;
+    QString sid;
+    QString embeddedFile; ///< DBFILE as an absolute path; not empty means the embedded engine
+    QString driver;       ///< DRIVER: "QOCI", "QODBC" or empty for the automatic choice
+    QString odbcDriver;   ///< ODBCDRIVER: the ODBC driver's name; empty means the route's default
+};
+
+namespace route {
+
+/// An embedded file goes through QODBC only when DRIVER says so. For Oracle, DRIVER picks the driver;
+/// without it QOCI is taken when its plugin loads (ociAvailable), QODBC otherwise.
+Route choose(const DatabaseAddress& address, bool ociAvailable);
+
+bool isEmbedded(Route route);
+bool isOdbc(Route route);
+/// The Qt driver's name: QOCI, QODBC or QSQLITE.
+QString qtDriver(Route route);
+
+/// The ODBC driver asked for when the settings name none.
+QString defaultOdbcDriver(Route route);
+
+/// The ODBC connection string for Oracle: the named driver, a TCP descriptor with host, port (1521 when
+/// empty) and SID. The account is added by Qt from the user name and password.
+QString oracleConnectionString(const QString& odbcDriver, const QString& host, const QString& port, const QString& sid);
+/// The ODBC connection string for the embedded engine through the SQLite ODBC driver: an in-memory main
+/// database (the file is attached as "ov" afterwards) with our Oracle functions loaded as an extension.
+QString embeddedConnectionString(const QString& odbcDriver, const QString& extensionPath);
+
+/// A date-time as bound to a statement: Oracle takes a date, the embedded engine stores dates as text.
+QVariant dateParameter(Route route, const QDateTime& value);
+
+} // namespace route
+} // namespace ruduzav
