@@ -115,6 +115,10 @@ report::PreparedReport ListCommands::listPages() const
 {
     const report::ListTable table = readListTable(*m_view, ListRows::ShownOrSelection);
     report::ListPrintInfo info = m_host.printInfo ? m_host.printInfo() : report::ListPrintInfo();
+    // Time fields left blank show only their mask characters.
+    if (std::none_of(info.timeRange.begin(), info.timeRange.end(), [](QChar c) { return c.isDigit(); })) {
+        info.timeRange.clear();
+    }
     if (!info.printedAt.isValid()) {
         info.printedAt = QDateTime::currentDateTime();
     }

@@ -179,11 +179,15 @@ private:
                                           textStyle(8, false, HAlign::Right)));
         }
         y += 7.0;
-        page.items.push_back(textItem(QRectF(left, y, width * 0.75, 5.0),
-                                      QStringLiteral("Kurum: ") + m_info.institution, textStyle(9, false)));
+        if (!m_info.institution.isEmpty()) {
+            page.items.push_back(textItem(QRectF(left, y, width * 0.6, 5.0),
+                                          QStringLiteral("Kurum: ") + m_info.institution, textStyle(9, false)));
+        }
         y += 5.0;
-        page.items.push_back(textItem(QRectF(left, y, width * 0.75, 5.0),
-                                      QStringLiteral("Zaman Aralığı: ") + m_info.timeRange, textStyle(9, false)));
+        if (!m_info.timeRange.isEmpty()) {
+            page.items.push_back(textItem(QRectF(left, y, width * 0.6, 5.0),
+                                          QStringLiteral("Zaman Aralığı: ") + m_info.timeRange, textStyle(9, false)));
+        }
         page.items.push_back(textItem(QRectF(left + width * 0.75, y, width * 0.25, 5.0),
                                       QStringLiteral("Kayıt Sayısı: %1").arg(m_table.rows.size()),
                                       textStyle(9, false, HAlign::Right)));

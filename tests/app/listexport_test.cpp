@@ -195,6 +195,7 @@ private:
     ListCommands* m_commands = nullptr;
     std::vector<report::PreparedReport> m_shown;
     std::unique_ptr<QTemporaryDir> m_dir;
+    report::ListPrintInfo m_printInfo;
 
     void showList(std::vector<ReportRow> rows) { m_query->open(std::move(rows)); }
 
@@ -235,13 +236,11 @@ private Q_SLOTS:
                 Dialogs::showError(nullptr, error.message());
             }
         };
-        host.printInfo = [] {
-            report::ListPrintInfo info;
-            info.institution = QStringLiteral("sgk");
-            info.timeRange = QStringLiteral("01.06.2016 00:00 - 18.06.2016 23:59");
-            info.printedAt = at("20.06.2016 11:45");
-            return info;
-        };
+        m_printInfo = report::ListPrintInfo();
+        m_printInfo.institution = QStringLiteral("sgk");
+        m_printInfo.timeRange = QStringLiteral("01.06.2016 00:00 - 18.06.2016 23:59");
+        m_printInfo.printedAt = at("20.06.2016 11:45");
+        host.printInfo = [this] { return m_printInfo; };
         host.showPages = [this](report::PreparedReport pages) { m_shown.push_back(std::move(pages)); };
         m_commands = new ListCommands(m_grid.get(), host);
         m_shown.clear();
@@ -512,6 +511,8 @@ private Q_SLOTS:
         QVERIFY(longHeight > 3 * shortHeight);
         QVERIFY(longHeight < (report::ListPrint::kMaxLinesPerCell + 1) * shortHeight);
 
+        // Without a search the time fields are blank: the page header leaves the range out.
+        m_printInfo.timeRange = QStringLiteral("  .  .       :   -   .  .       :  ");
         showList({});
         pages = m_commands->listPages();
         QCOMPARE(pages.pages.size(), size_t(1));
@@ -520,6 +521,7 @@ private Q_SLOTS:
             texts << item.text;
         }
         QVERIFY(texts.contains(report::ListPrint::emptyText()));
+        QVERIFY(texts.filter(QStringLiteral("Zaman Aralığı")).isEmpty());
         QVERIFY(texts.contains(QStringLiteral("Sistem No")));
         QVERIFY(texts.contains(report::ListPrint::pageNumberText(1, 1)));
     }
