@@ -65,6 +65,9 @@ struct Placed
 {
     const View* view = nullptr;
     PageItem item;
+    /// A subreport is its content only: no item of its own.
+    bool hasItem = true;
+    std::vector<PageItem> content;
     double designTop = 0;
     double designBottom = 0;
     double growth = 0;
@@ -351,6 +354,17 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             }
             break;
         }
+        case ViewKind::Subreport: {
+            p.hasItem = false;
+            if (context.subreport) {
+                BandInstance inner = context.subreport(view, view.geometry.width());
+                inner.translate(p.item.rect.left(), p.item.rect.top());
+                p.content = std::move(inner.items);
+                // The object grows to what its page printed, like a stretched memo.
+                needed = inner.heightMm;
+            }
+            break;
+        }
         case ViewKind::Shape: {
             p.item.kind = PageItem::Kind::Shape;
             p.item.shape = view.shape;
@@ -412,7 +426,13 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         p.item.rect.translate(0, p.shift);
         p.item.imageRect.translate(0, p.shift);
         p.item.line.translate(0, p.shift);
-        if (stretched && p.view->stretchMode != StretchMode::MaxHeight) {
+        for (PageItem& inner : p.content) {
+            inner.rect.translate(0, p.shift);
+            inner.imageRect.translate(0, p.shift);
+            inner.line.translate(0, p.shift);
+        }
+        const bool grows = stretched || p.view->kind == ViewKind::Subreport;
+        if (grows && p.view->stretchMode != StretchMode::MaxHeight) {
             instance.heightMm = std::max(instance.heightMm, p.item.rect.bottom());
         }
     }
@@ -432,7 +452,12 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         instance.items.push_back(std::move(background));
     }
     for (Placed& p : placed) {
-        instance.items.push_back(std::move(p.item));
+        if (p.hasItem) {
+            instance.items.push_back(std::move(p.item));
+        }
+        for (PageItem& inner : p.content) {
+            instance.items.push_back(std::move(inner));
+        }
     }
     return instance;
 }

@@ -38,6 +38,8 @@ public:
         std::function<bool(const QString& dataSet, const QString& field, QVariant* value)> field;
         /// Pictures stored in the template, decoded once per report.
         std::map<const View*, QImage>* imageCache = nullptr;
+        /// Lays out the page a subreport object names, for widthPx; its items in mm from the object's top-left.
+        std::function<BandInstance(const View& view, double widthPx)> subreport;
     };
 
     static BandInstance layout(const Band& band, double widthPx, Context& context);

@@ -88,6 +88,8 @@ struct PreparedReport
     /// The template's printer ("Varsayılan", "Default" or empty: the system's default) and copies.
     QString printerName;
     int copies = 1;
+    /// Per dataset name, the records (0-based, ascending) whose fields appear on the pages.
+    std::vector<std::pair<QString, std::vector<int>>> printedRecords;
 };
 
 } // namespace ruduzav::report

@@ -7,6 +7,7 @@
 #include "report/engine/valueformat.h"
 
 #include <map>
+#include <set>
 
 namespace ruduzav::report {
 
@@ -29,14 +30,35 @@ public:
             return fieldValue(dataSet, field, value);
         };
         m_context.imageCache = &m_imageCache;
+        m_context.subreport = [this](const View& view, double widthPx) { return subreport(view, widthPx); };
     }
 
     PreparedReport run()
     {
-        for (size_t i = 0; i < m_template.pages.size(); ++i) {
-            runTemplatePage(m_template.pages[i]);
+        QStringList placed;
+        for (const TemplatePage& page : m_template.pages) {
+            for (const Band& band : page.bands) {
+                for (const View& view : band.views) {
+                    if (view.kind == ViewKind::Subreport) {
+                        placed << view.subreportPage.toUpper();
+                    }
+                }
+            }
+        }
+        std::vector<const TemplatePage*> printed;
+        for (const TemplatePage& page : m_template.pages) {
+            if (!placed.contains(page.name.toUpper()) || m_template.pages.size() == 1) {
+                printed.push_back(&page);
+            }
+        }
+        m_lastPrinted = printed.empty() ? nullptr : printed.back();
+        for (const TemplatePage* page : printed) {
+            runTemplatePage(*page);
         }
         m_result.warnings = m_warnings;
+        for (const auto& [source, records] : m_used) {
+            m_result.printedRecords.emplace_back(source->name(), std::vector<int>(records.begin(), records.end()));
+        }
         return std::move(m_result);
     }
 
@@ -149,6 +171,9 @@ private:
         }
         const int record = current(ds);
         *value = record < ds->recordCount() ? ds->value(record, index) : QVariant();
+        if (m_quiet == 0 && record < ds->recordCount()) {
+            m_used[ds].insert(record);
+        }
         return true;
     }
 
@@ -156,6 +181,206 @@ private:
     {
         const auto it = m_current.find(ds);
         return it == m_current.end() ? 0 : it->second;
+    }
+
+    // ---- aggregates ----
+
+    // What a data band printed (or passed over while invisible), with the records current at the time.
+    struct Printed
+    {
+        const Band* band = nullptr;
+        bool visible = true;
+        int line = 0;
+        std::vector<std::pair<const DataSource*, int>> records;
+    };
+
+    // One aggregate call of one band: the entries [from, upTo) of the printed list are in its value. It
+    // starts again after its band printed, unless it is a running total.
+    struct Accumulator
+    {
+        const Band* owner = nullptr;
+        bool running = false;
+        size_t resetAt = 0;
+        size_t from = 0;
+        size_t upTo = 0;
+        double sum = 0;
+        int count = 0;
+        QVariant min;
+        QVariant max;
+    };
+
+    // Entries that are on paper for a band printing now: a data band being placed counts for itself but not
+    // yet for the page footer it pushes onto the next page.
+    size_t printedEnd(const Band* owner) const
+    {
+        return m_pendingBand && owner != m_pendingBand ? m_pendingFrom : m_printed.size();
+    }
+
+    void logPrinted(const Band& band)
+    {
+        Printed entry;
+        entry.band = &band;
+        entry.visible = band.visible;
+        entry.line = m_line;
+        entry.records.assign(m_current.begin(), m_current.end());
+        m_printed.push_back(std::move(entry));
+    }
+
+    void resetAggregates(const Band* owner)
+    {
+        for (auto& [key, accumulator] : m_accumulators) {
+            if (accumulator.owner == owner && !accumulator.running) {
+                accumulator.resetAt = printedEnd(owner);
+            }
+        }
+    }
+
+    const Band* findAnyBand(const QString& name) const
+    {
+        if (const Band* band = BandTree::findBand(*m_page, name)) {
+            return band;
+        }
+        for (const TemplatePage& page : m_template.pages) {
+            if (const Band* band = BandTree::findBand(page, name)) {
+                return band;
+            }
+        }
+        return nullptr;
+    }
+
+    // Without a band argument: the nearest data band above the band that shows the value, else the first.
+    const Band* defaultDataBand() const
+    {
+        const Band* best = nullptr;
+        const Band* first = nullptr;
+        for (const Band& band : m_page->bands) {
+            if (!isDataBand(band.kind)) {
+                continue;
+            }
+            if (!first || band.top < first->top) {
+                first = &band;
+            }
+            if (m_layingOut && band.top <= m_layingOut->top && (!best || band.top > best->top)) {
+                best = &band;
+            }
+        }
+        return best ? best : first;
+    }
+
+    static int compareValues(const QVariant& a, const QVariant& b)
+    {
+        double x = 0;
+        double y = 0;
+        if (ValueFormat::toNumber(a, &x) && ValueFormat::toNumber(b, &y)) {
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const QDateTime da = ValueFormat::toDateTime(a);
+        const QDateTime db = ValueFormat::toDateTime(b);
+        if (da.isValid() && db.isValid()) {
+            return da < db ? -1 : (da > db ? 1 : 0);
+        }
+        return QString::compare(a.toString(), b.toString());
+    }
+
+    bool aggregate(const QString& function, const QStringList& arguments, QVariant* value) override
+    {
+        const bool isCount = function == QLatin1String("COUNT");
+        const qsizetype bandAt = isCount ? 0 : 1;
+        if ((!isCount && arguments.isEmpty()) || arguments.size() > bandAt + 2) {
+            return false;
+        }
+        const QString expression = isCount ? QString() : arguments.at(0);
+        const QString bandName = arguments.value(bandAt).trimmed();
+        int flags = 0;
+        if (arguments.size() > bandAt + 1) {
+            QVariant flagValue;
+            QString error;
+            double number = 0;
+            if (!Expression::evaluate(arguments.at(bandAt + 1), *this, &flagValue, &error) ||
+                !ValueFormat::toNumber(flagValue, &number)) {
+                return false;
+            }
+            flags = int(number);
+        }
+        const Band* band = bandName.isEmpty() ? defaultDataBand() : findAnyBand(bandName);
+        if (!band || !isDataBand(band->kind)) {
+            warn(QStringLiteral("Toplam işlevinin veri bandı bulunamadı: ") + function + u'(' + arguments.join(u',') +
+                 u')');
+            return false;
+        }
+        const QString key = QString::number(quintptr(m_layingOut), 16) + u'|' + function + u'|' + arguments.join(u'|');
+        auto found = m_accumulators.find(key);
+        if (found == m_accumulators.end()) {
+            Accumulator fresh;
+            fresh.owner = m_layingOut;
+            fresh.running = flags & 2;
+            found = m_accumulators.emplace(key, fresh).first;
+        }
+        Accumulator& acc = found->second;
+        const size_t end = printedEnd(m_layingOut);
+        if (acc.from != acc.resetAt || end < acc.upTo) {
+            acc.from = acc.upTo = acc.resetAt;
+            acc.sum = 0;
+            acc.count = 0;
+            acc.min = acc.max = QVariant();
+        }
+        if (acc.upTo < end) {
+            const auto savedCurrent = m_current;
+            const int savedLine = m_line;
+            ++m_quiet;
+            for (size_t i = acc.upTo; i < end; ++i) {
+                const Printed& entry = m_printed[i];
+                if (entry.band != band || (!entry.visible && !(flags & 1))) {
+                    continue;
+                }
+                ++acc.count;
+                if (isCount) {
+                    continue;
+                }
+                for (const auto& [source, record] : entry.records) {
+                    m_current[source] = record;
+                }
+                m_line = entry.line;
+                QVariant item;
+                QString error;
+                if (!Expression::evaluate(expression, *this, &item, &error)) {
+                    --m_quiet;
+                    m_current = savedCurrent;
+                    m_line = savedLine;
+                    acc.from = acc.upTo = acc.resetAt + 1; // start over next time
+                    return false;
+                }
+                double number = 0;
+                if (item.isNull()) {
+                    continue; // a null adds nothing and is neither the least nor the greatest
+                }
+                if (ValueFormat::toNumber(item, &number)) {
+                    acc.sum += number;
+                }
+                if (!acc.min.isValid() || compareValues(item, acc.min) < 0) {
+                    acc.min = item;
+                }
+                if (!acc.max.isValid() || compareValues(item, acc.max) > 0) {
+                    acc.max = item;
+                }
+            }
+            --m_quiet;
+            m_current = savedCurrent;
+            m_line = savedLine;
+            acc.upTo = end;
+        }
+        if (isCount) {
+            *value = double(acc.count);
+        } else if (function == QLatin1String("SUM")) {
+            *value = acc.sum;
+        } else if (function == QLatin1String("AVG")) {
+            *value = acc.count ? acc.sum / acc.count : 0.0;
+        } else if (function == QLatin1String("MIN")) {
+            *value = acc.min;
+        } else {
+            *value = acc.max;
+        }
+        return true;
     }
 
     // ---- pages ----
@@ -168,14 +393,50 @@ private:
         return std::max(limit, 1.0);
     }
 
-    BandInstance layoutBand(const Band& band)
+    int columnCount() const { return m_collector ? 1 : m_page->columns; }
+    double columnWidthMm() const
     {
-        return BandLayout::layout(band, printableWidthMm() * kPxPerMm, m_context);
+        if (columnCount() <= 1) {
+            return printableWidthMm();
+        }
+        return m_page->columnWidth > 0 ? m_page->columnWidth : printableWidthMm() / columnCount();
+    }
+    double columnLeftMm(int column) const
+    {
+        if (size_t(column) < m_page->columnPositions.size()) {
+            return m_page->columnPositions[size_t(column)];
+        }
+        return column * columnWidthMm();
+    }
+    // Width of the bands that flow with the data: a page column, a subreport object, or the printable width.
+    double flowWidthMm() const
+    {
+        if (m_collector) {
+            return m_collectorWidthMm;
+        }
+        return m_fullWidth ? printableWidthMm() : columnWidthMm();
+    }
+
+    BandInstance layoutBand(const Band& band, double widthMm = 0.0)
+    {
+        const Band* saved = m_layingOut;
+        m_layingOut = &band;
+        BandInstance instance = BandLayout::layout(band, (widthMm > 0 ? widthMm : flowWidthMm()) * kPxPerMm, m_context);
+        m_layingOut = saved;
+        return instance;
     }
 
     void emit(BandInstance& instance, double yMm)
     {
-        instance.translate(m_page->leftMargin, m_page->topMargin + yMm);
+        if (m_collector) {
+            instance.translate(0.0, yMm);
+            m_collector->heightMm = std::max(m_collector->heightMm, yMm + instance.heightMm);
+            for (PageItem& item : instance.items) {
+                m_collector->items.push_back(std::move(item));
+            }
+            return;
+        }
+        instance.translate(m_page->leftMargin + (m_fullWidth ? 0.0 : m_columnX), m_page->topMargin + yMm);
         RenderedPage& page = m_result.pages.back();
         for (PageItem& item : instance.items) {
             page.items.push_back(std::move(item));
@@ -192,6 +453,8 @@ private:
         page.landscape = m_page->landscape;
         m_result.pages.push_back(std::move(page));
         m_y = 0.0;
+        m_column = 0;
+        m_columnX = 0.0;
         m_pageOfRun = int(m_result.pages.size());
         const bool first = m_result.pages.size() == size_t(m_firstPageOfTemplate);
         m_footerReserve = 0.0;
@@ -201,6 +464,8 @@ private:
         if (m_tree.columnFooter && m_tree.columnFooter->visible) {
             m_footerReserve += m_tree.columnFooter->height / kPxPerMm;
         }
+        const bool savedFull = m_fullWidth;
+        m_fullWidth = true;
         if (!m_page->freeViews.empty()) {
             BandInstance free = BandLayout::layoutViews(m_page->freeViews, 0, printableWidthMm() * kPxPerMm, false,
                                                         QColor(), FrameSpec(), m_context);
@@ -219,6 +484,7 @@ private:
         if (m_tree.columnHeader && m_tree.columnHeader->visible) {
             showBand(*m_tree.columnHeader);
         }
+        m_fullWidth = savedFull;
         for (const Band* header : m_reprint) {
             showBand(*header);
         }
@@ -229,21 +495,26 @@ private:
     void finishPage(bool last)
     {
         const bool first = m_pageOfRun == m_firstPageOfTemplate;
+        const bool savedFull = m_fullWidth;
+        m_fullWidth = true;
         double y = printableHeightMm();
         const Band* footer = m_tree.pageFooter;
         if (footer && footer->visible && (!first || footer->printOnFirstPage) && (!last || footer->printOnLastPage)) {
             BandInstance instance = layoutBand(*footer);
             y -= instance.heightMm;
             emit(instance, y);
+            resetAggregates(footer);
         }
         if (m_tree.columnFooter && m_tree.columnFooter->visible) {
             BandInstance instance = layoutBand(*m_tree.columnFooter);
             emit(instance, y - instance.heightMm);
+            resetAggregates(m_tree.columnFooter);
         }
         if (m_tree.overlay && m_tree.overlay->visible) {
             BandInstance instance = layoutBand(*m_tree.overlay);
             emit(instance, 0.0);
         }
+        m_fullWidth = savedFull;
     }
 
     void newPage()
@@ -252,9 +523,26 @@ private:
         startPage();
     }
 
+    // The next page column, or a new page after the last one.
+    void nextColumn()
+    {
+        if (!m_fullWidth && m_column + 1 < columnCount()) {
+            ++m_column;
+            m_columnX = columnLeftMm(m_column);
+            m_y = m_contentTop;
+            return;
+        }
+        newPage();
+    }
+
     // Places a laid-out band at the current position, breaking it over pages where it does not fit.
     void place(BandInstance instance, bool allowSplit)
     {
+        if (m_collector) {
+            emit(instance, m_y);
+            m_y += instance.heightMm;
+            return;
+        }
         for (int guard = 0; guard < kMaxPages; ++guard) {
             const double free = bottomLimit() - m_y;
             if (instance.heightMm <= free + kEpsilon || m_inPageHeader) {
@@ -271,13 +559,13 @@ private:
             }
             const double fullPage = bottomLimit() - m_contentTop;
             if (!freshPage && !allowSplit && instance.heightMm <= fullPage + kEpsilon) {
-                newPage();
+                nextColumn();
                 continue;
             }
             double cut = instance.findBreak(free);
             if (cut <= kEpsilon) {
                 if (!freshPage) {
-                    newPage();
+                    nextColumn();
                     continue;
                 }
                 cut = std::max(free, 1.0); // nothing can be cut cleanly: clip at the page end
@@ -285,7 +573,7 @@ private:
             BandInstance rest = instance.splitAt(cut);
             emit(instance, m_y);
             m_y += instance.heightMm;
-            newPage();
+            nextColumn();
             instance = std::move(rest);
             if (instance.items.empty()) {
                 return;
@@ -296,12 +584,13 @@ private:
     void showBand(const Band& band, int depth = 0)
     {
         if (band.visible) {
-            if (band.startNewPage && !m_inPageHeader && m_y > m_contentTop + kEpsilon) {
+            if (band.startNewPage && !m_inPageHeader && !m_collector && m_y > m_contentTop + kEpsilon) {
                 newPage();
             }
             // Like the designer's engine: a band moves to the next page whole unless it may split or is taller than a
             // page.
             place(layoutBand(band), band.allowSplit);
+            resetAggregates(&band);
         }
         if (depth < 32) {
             if (const Band* child = BandTree::findBand(*m_page, band.childName)) {
@@ -319,11 +608,120 @@ private:
         if (header.condition.isEmpty()) {
             return {};
         }
-        if (!Expression::evaluate(header.condition, *this, &value, &error)) {
+        ++m_quiet;
+        const bool ok = Expression::evaluate(header.condition, *this, &value, &error);
+        --m_quiet;
+        if (!ok) {
             warn(QStringLiteral("Grup koşulu hesaplanamadı: ") + header.condition + QStringLiteral(": ") + error);
             return {};
         }
         return ValueFormat::defaultText(value);
+    }
+
+    // A record the band's filter leaves out is neither printed nor counted. A filter that cannot be evaluated
+    // is reported and leaves the records in, so nothing vanishes unnoticed.
+    bool passesFilter(const Band& band)
+    {
+        if (band.filter.isEmpty()) {
+            return true;
+        }
+        QVariant value;
+        QString error;
+        ++m_quiet;
+        const bool ok = Expression::evaluate(band.filter, *this, &value, &error);
+        --m_quiet;
+        if (!ok) {
+            warn(QStringLiteral("Bant süzgeci hesaplanamadı, kayıtlar süzülmeden basıldı: ") + band.name +
+                 QStringLiteral(": ") + error);
+            return true;
+        }
+        if (value.typeId() == QMetaType::Bool) {
+            return value.toBool();
+        }
+        double number = 0;
+        if (ValueFormat::toNumber(value, &number)) {
+            return number != 0;
+        }
+        return value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+
+    // Records of a band printed side by side: one row of cells placed as one band.
+    struct ColumnRow
+    {
+        std::vector<BandInstance> cells;
+        size_t firstEntry = 0;
+    };
+
+    void flushRow(const Band& band, ColumnRow& row)
+    {
+        if (row.cells.empty()) {
+            return;
+        }
+        const double cellWidth = bandColumnWidthMm(band);
+        const double gap = band.columnGap / kPxPerMm;
+        BandInstance combined;
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            BandInstance& cell = row.cells[c];
+            cell.translate(double(c) * (cellWidth + gap), 0.0);
+            combined.heightMm = std::max(combined.heightMm, cell.heightMm);
+            for (PageItem& item : cell.items) {
+                combined.items.push_back(std::move(item));
+            }
+        }
+        row.cells.clear();
+        m_pendingBand = &band;
+        m_pendingFrom = row.firstEntry;
+        place(std::move(combined), band.allowSplit);
+        m_pendingBand = nullptr;
+        resetAggregates(&band);
+    }
+
+    double bandColumnWidthMm(const Band& band) const
+    {
+        if (band.columnWidth > 0) {
+            return band.columnWidth / kPxPerMm;
+        }
+        const double gaps = (band.columns - 1) * band.columnGap / kPxPerMm;
+        return std::max(1.0, (flowWidthMm() - gaps) / band.columns);
+    }
+
+    // A group that would not fit on the rest of this page but fits on an empty one starts on the next.
+    void keepGroupTogether(const DataNode& node, size_t group, const std::vector<int>& records,
+                           const std::vector<std::vector<QString>>& values, size_t from, const DataSource* ds)
+    {
+        if (m_collector || m_y <= m_contentTop + kEpsilon) {
+            return;
+        }
+        auto sameGroup = [&](size_t a, size_t b) {
+            for (size_t g = 0; g <= group; ++g) {
+                if (values[a][g] != values[b][g]) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const double room = bottomLimit() - m_y;
+        const double page = bottomLimit() - m_contentTop;
+        const auto savedCurrent = m_current;
+        const int savedLine = m_line;
+        double height = layoutBand(*node.groups[group].header).heightMm;
+        for (size_t i = from; i < records.size() && (i == from || sameGroup(i, from)) && height <= page; ++i) {
+            if (ds) {
+                m_current[ds] = records[i];
+            }
+            m_line = int(i) + 1;
+            if (node.band->visible) {
+                height += layoutBand(*node.band).heightMm;
+            }
+        }
+        if (const Band* footer = node.groups[group].footer; footer && footer->visible && height <= page) {
+            height += layoutBand(*footer).heightMm;
+        }
+        m_current = savedCurrent;
+        m_line = savedLine;
+        if (height > room + kEpsilon && height <= page + kEpsilon) {
+            nextColumn();
+        }
     }
 
     void runData(const DataNode& node)
@@ -341,9 +739,39 @@ private:
             }
             return;
         }
-        if (count == 0) {
+        std::vector<int> records;
+        records.reserve(size_t(count));
+        for (int record = 0; record < count; ++record) {
+            if (ds) {
+                m_current[ds] = record;
+            }
+            m_line = int(records.size()) + 1;
+            if (passesFilter(band)) {
+                records.push_back(record);
+            }
+        }
+        if (records.empty()) {
             return;
         }
+        // Group values of every record up front, so a group can measure itself before it starts.
+        std::vector<std::vector<QString>> values(records.size(), std::vector<QString>(node.groups.size()));
+        for (size_t i = 0; i < records.size() && !node.groups.empty(); ++i) {
+            if (ds) {
+                m_current[ds] = records[i];
+            }
+            m_line = int(i) + 1;
+            for (size_t g = 0; g < node.groups.size(); ++g) {
+                values[i][g] = groupValue(*node.groups[g].header);
+            }
+        }
+        const int savedLine = m_line;
+        auto select = [&](size_t i) {
+            if (ds) {
+                m_current[ds] = records[i];
+            }
+            m_line = int(i) + 1;
+        };
+        select(0);
         const size_t reprintBase = m_reprint.size();
         if (node.header) {
             showBand(*node.header);
@@ -351,47 +779,66 @@ private:
                 m_reprint.push_back(node.header);
             }
         }
-        std::vector<QString> values(node.groups.size());
         std::vector<size_t> groupReprint(node.groups.size(), m_reprint.size());
-        const int savedLine = m_line;
-        for (int record = 0; record < count; ++record) {
-            if (ds) {
-                m_current[ds] = record;
-            }
-            m_line = record + 1;
+        const bool columns = band.columns > 1;
+        ColumnRow row;
+        for (size_t i = 0; i < records.size(); ++i) {
+            select(i);
             // The outermost group whose value changed closes the inner ones first.
             size_t changed = node.groups.size();
             for (size_t g = 0; g < node.groups.size(); ++g) {
-                const QString value = groupValue(*node.groups[g].header);
-                if (record == 0 || value != values[g]) {
-                    changed = std::min(changed, g);
+                if (i == 0 || values[i][g] != values[i - 1][g]) {
+                    changed = g;
+                    break;
                 }
-                values[g] = value;
             }
-            if (record > 0 && changed < node.groups.size()) {
-                if (ds) {
-                    m_current[ds] = record - 1;
-                }
-                m_line = record;
+            if (i > 0 && changed < node.groups.size()) {
+                flushRow(band, row);
+                select(i - 1);
                 closeGroups(node, changed);
                 m_reprint.resize(groupReprint[changed]);
-                if (ds) {
-                    m_current[ds] = record;
-                }
-                m_line = record + 1;
+                select(i);
             }
             for (size_t g = changed; g < node.groups.size(); ++g) {
+                flushRow(band, row);
+                if (node.groups[g].header->keepTogether) {
+                    keepGroupTogether(node, g, records, values, i, ds);
+                }
                 groupReprint[g] = m_reprint.size();
                 showBand(*node.groups[g].header);
                 if (node.groups[g].header->reprintOnNewPage) {
                     m_reprint.push_back(node.groups[g].header);
                 }
             }
-            showBand(band);
-            for (const DataNode& detail : node.details) {
-                runData(detail);
+            if (columns) {
+                if (row.cells.empty()) {
+                    row.firstEntry = m_printed.size();
+                }
+                logPrinted(band);
+                if (band.visible) {
+                    m_pendingBand = &band;
+                    m_pendingFrom = row.firstEntry;
+                    row.cells.push_back(layoutBand(band, bandColumnWidthMm(band)));
+                    m_pendingBand = nullptr;
+                }
+                if (int(row.cells.size()) >= band.columns) {
+                    flushRow(band, row);
+                }
+            } else {
+                m_pendingFrom = m_printed.size();
+                logPrinted(band);
+                m_pendingBand = &band;
+                showBand(band);
+                m_pendingBand = nullptr;
+            }
+            if (!node.details.empty()) {
+                flushRow(band, row);
+                for (const DataNode& detail : node.details) {
+                    runData(detail);
+                }
             }
         }
+        flushRow(band, row);
         closeGroups(node, 0);
         m_reprint.resize(reprintBase);
         if (node.footer) {
@@ -407,6 +854,78 @@ private:
                 showBand(*footer);
             }
         }
+    }
+
+    const TemplatePage* findPage(const QString& name) const
+    {
+        for (const TemplatePage& page : m_template.pages) {
+            if (sameName(page.name, name)) {
+                return &page;
+            }
+        }
+        return nullptr;
+    }
+
+    // The bands of the page a subreport object names, printed one under the other without page breaks; the
+    // band that holds the object breaks over pages as a whole.
+    BandInstance subreport(const View& view, double widthPx)
+    {
+        BandInstance content;
+        const TemplatePage* page = findPage(view.subreportPage);
+        if (!page) {
+            warn(QStringLiteral("Alt raporun sayfası bulunamadı: ") + view.name + QStringLiteral(" (") +
+                 view.subreportPage + u')');
+            return content;
+        }
+        if (m_subreportDepth >= 4 || page == m_page) {
+            warn(QStringLiteral("Alt rapor kendini içeriyor, basılmadı: ") + view.name);
+            return content;
+        }
+        const TemplatePage* savedPage = m_page;
+        BandInstance* savedCollector = m_collector;
+        const double savedWidth = m_collectorWidthMm;
+        const double savedY = m_y;
+        const double savedTop = m_contentTop;
+        const bool savedHeader = m_inPageHeader;
+        const Band* savedPending = m_pendingBand;
+        const size_t savedPendingFrom = m_pendingFrom;
+        const Band* savedLayingOut = m_layingOut;
+        std::vector<const Band*> savedReprint = std::move(m_reprint);
+        m_reprint.clear();
+        ++m_subreportDepth;
+        m_page = page;
+        m_collector = &content;
+        m_collectorWidthMm = widthPx / kPxPerMm;
+        m_y = 0.0;
+        m_contentTop = 0.0;
+        m_inPageHeader = false;
+        m_pendingBand = nullptr;
+        QStringList treeWarnings;
+        const BandTree tree = BandTree::build(*page, &treeWarnings);
+        for (const QString& w : treeWarnings) {
+            warn(w);
+        }
+        if (tree.reportTitle) {
+            showBand(*tree.reportTitle);
+        }
+        for (const DataNode& master : tree.masters) {
+            runData(master);
+        }
+        if (tree.reportSummary) {
+            showBand(*tree.reportSummary);
+        }
+        --m_subreportDepth;
+        m_page = savedPage;
+        m_collector = savedCollector;
+        m_collectorWidthMm = savedWidth;
+        m_y = savedY;
+        m_contentTop = savedTop;
+        m_inPageHeader = savedHeader;
+        m_pendingBand = savedPending;
+        m_pendingFrom = savedPendingFrom;
+        m_layingOut = savedLayingOut;
+        m_reprint = std::move(savedReprint);
+        return content;
     }
 
     void runTemplatePage(const TemplatePage& page)
@@ -435,7 +954,7 @@ private:
             if (m_tree.reportSummary) {
                 showBand(*m_tree.reportSummary);
             }
-            finishPage(&page == &m_template.pages.back() && r == repeats - 1);
+            finishPage(&page == m_lastPrinted && r == repeats - 1);
         }
     }
 
@@ -463,6 +982,24 @@ private:
     int m_line = 0;
     int m_pageOfRun = 0;
     int m_firstPageOfTemplate = 1;
+    /// The last page printed on its own (pages that subreports place are not).
+    const TemplatePage* m_lastPrinted = nullptr;
+
+    std::vector<Printed> m_printed;
+    std::map<QString, Accumulator> m_accumulators;
+    const Band* m_layingOut = nullptr;
+    const Band* m_pendingBand = nullptr;
+    size_t m_pendingFrom = 0;
+    /// Evaluations that print nothing (filters, group conditions, aggregates) do not mark records as printed.
+    int m_quiet = 0;
+    std::map<const DataSource*, std::set<int>> m_used;
+
+    int m_column = 0;
+    double m_columnX = 0.0;
+    bool m_fullWidth = false;
+    BandInstance* m_collector = nullptr;
+    double m_collectorWidthMm = 0.0;
+    int m_subreportDepth = 0;
 };
 
 } // namespace

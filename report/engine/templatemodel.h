@@ -47,7 +47,7 @@ struct DisplayFormat
     QString decimalSeparator;
 };
 
-enum class ViewKind { Memo, Rich, Picture, Line, Shape };
+enum class ViewKind { Memo, Rich, Picture, Line, Shape, Subreport };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 
 /// One object of a band (or of the page itself); geometry in px relative to its band.
@@ -98,6 +98,8 @@ struct View
     bool center = false;
 
     bool diagonal = false;
+    /// Subreport: the template page whose bands print where this object sits.
+    QString subreportPage;
     ShapeKind shape = ShapeKind::Rectangle;
     double curve = 0.0;
 };
@@ -150,7 +152,16 @@ struct Band
     QString dataSetName;
     int rowCount = 0;
     QString childName;
+    /// Group header: the expression whose change starts a new group.
     QString condition;
+    /// Data band: records for which this expression is false are left out.
+    QString filter;
+    /// Data band: records side by side in this many columns (px widths; 0 width shares the band's width).
+    int columns = 1;
+    double columnWidth = 0.0;
+    double columnGap = 0.0;
+    /// Group header: the group starts on a new page when it would not fit on this one but fits on a page.
+    bool keepTogether = false;
     QColor fill;
     FrameSpec frame;
     std::vector<View> views;
@@ -169,6 +180,11 @@ struct TemplatePage
     bool titleBeforeHeader = true;
     bool printIfEmpty = true;
     QString dataSetName;
+    /// Page columns: the data bands flow down one column after the other (mm; empty positions are spread
+    /// evenly by columnWidth).
+    int columns = 1;
+    double columnWidth = 0.0;
+    std::vector<double> columnPositions;
     std::vector<Band> bands;
     /// Objects placed on the page outside any band: drawn on every output page.
     std::vector<View> freeViews;

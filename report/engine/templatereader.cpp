@@ -463,8 +463,15 @@ private:
         page.titleBeforeHeader = attrs.boolean("TitleBeforeHeader", true);
         page.printIfEmpty = attrs.boolean("PrintIfEmpty", true);
         page.dataSetName = datasetAlias(attrs);
-        if (attrs.integer("Columns", 1) > 1) {
-            warn(QStringLiteral("Sayfa sütunları desteklenmiyor; tek sütun basıldı"));
+        page.columns = std::clamp(attrs.integer("Columns", 1), 1, 20);
+        page.columnWidth = std::clamp(attrs.number("ColumnWidth", 0), 0.0, 5000.0);
+        for (const QString& position :
+             attrs.text("ColumnPositions.Text")
+                 .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
+            double value = 0;
+            if (TemplateReader::parseNumber(position.toUtf8(), &value) && value >= 0 && value < 5000) {
+                page.columnPositions.push_back(value);
+            }
         }
         checkEvents(element, page.name);
         const FontSpec pageFont = readFont(attrs, FontSpec());
@@ -526,14 +533,13 @@ private:
         band.rowCount = std::clamp(attrs.integer("RowCount", 0), 0, 100000);
         band.childName = attrs.text("Child");
         band.condition = attrs.text("Condition");
+        band.filter = isDataBand(kind) ? attrs.text("Filter").trimmed() : QString();
+        band.columns = isDataBand(kind) ? std::clamp(attrs.integer("Columns", 1), 1, 20) : 1;
+        band.columnWidth = std::clamp(attrs.number("ColumnWidth", 0), 0.0, 100000.0);
+        band.columnGap = std::clamp(attrs.number("ColumnGap", 0), 0.0, 100000.0);
+        band.keepTogether = attrs.boolean("KeepTogether", false);
         band.fill = readFill(attrs);
         band.frame = readFrame(attrs);
-        if (!attrs.text("Filter").isEmpty()) {
-            warn(QStringLiteral("Bant süzgeci uygulanmadı: ") + band.name);
-        }
-        if (attrs.integer("Columns", 1) > 1) {
-            warn(QStringLiteral("Bant sütunları desteklenmiyor: ") + band.name);
-        }
         checkEvents(element, band.name);
         const FontSpec bandFont = readFont(attrs, pageFont);
         for (const auto& child : element.children) {
@@ -559,6 +565,8 @@ private:
             view.kind = ViewKind::Line;
         } else if (equalsIgnoreCase(cls, "TfrxShapeView")) {
             view.kind = ViewKind::Shape;
+        } else if (equalsIgnoreCase(cls, "TfrxSubreport")) {
+            view.kind = ViewKind::Subreport;
         } else {
             const QString name = nameOf(element);
             warn(QStringLiteral("Desteklenmeyen nesne atlandı: ") + (name.isEmpty() ? QString() : name + u' ') + u'(' +
@@ -605,6 +613,9 @@ private:
             if (!view.diagonal) {
                 view.frame.sides = std::abs(view.geometry.width()) > std::abs(view.geometry.height()) ? 4 : 1;
             }
+            break;
+        case ViewKind::Subreport:
+            view.subreportPage = attrs.text("Page");
             break;
         case ViewKind::Shape:
             view.shape = ShapeKind(attrs.enumeration("Shape",

@@ -336,11 +336,11 @@ private Q_SLOTS:
         const auto source = listDataset({QStringLiteral("AYŞE")});
         const PreparedReport report = prepare(QStringLiteral("unsupported.fr3"), source.get());
         QCOMPARE(report.pages.size(), size_t(1));
-        QVERIFY(single(report.pages[0], QStringLiteral("AYŞE  ")));
+        // The aggregate in the data band itself is the current record's value.
+        QVERIFY(single(report.pages[0], QStringLiteral("AYŞE  1")));
         const QString all = report.warnings.join(u'\n');
         QVERIFY2(all.contains(QStringLiteral("Barcode1")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("[liste.\"YOK\"]")), qPrintable(all));
-        QVERIFY2(all.contains(QStringLiteral("SUM")), qPrintable(all));
     }
 
     void olderTemplateWithVariables()
