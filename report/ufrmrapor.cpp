@@ -5,6 +5,7 @@
 #include "db/fieldvalue.h"
 #include "db/search.h"
 #include "db/udm.h"
+#include "report/engine/valueformat.h"
 #include "report/preview/reportpreview.h"
 
 #include <QBuffer>
@@ -210,6 +211,10 @@ void Tfrmrapor::showReport(const QByteArray& templateBytes)
         stream.seek(0);
         frxReport1.loadFromStream(stream);
         prepared = frxReport1.prepare();
+        const QString notice = hiddenRowsNotice(prepared, hastaraporu);
+        if (!notice.isEmpty()) {
+            prepared.warnings.prepend(notice);
+        }
     } catch (const Failure& failure) {
         Dialogs::showError(m_owner, failure.message());
         return;
@@ -218,6 +223,39 @@ void Tfrmrapor::showReport(const QByteArray& templateBytes)
         return;
     }
     report::ReportPreview::showModal(std::move(prepared), m_owner);
+}
+
+QString Tfrmrapor::hiddenRowsNotice(const report::PreparedReport& prepared, const report::DataSource& reports)
+{
+    const int durum = reports.fieldIndex(QStringLiteral("DURUMU_1"));
+    const int arsiv = reports.fieldIndex(QStringLiteral("ARSIVDURUM"));
+    const int kodu = reports.fieldIndex(QStringLiteral("KODU_1"));
+    if (durum < 0 || arsiv < 0) {
+        return {};
+    }
+    QStringList keys;
+    for (const auto& [name, records] : prepared.printedRecords) {
+        if (!report::sameName(name, reports.name())) {
+            continue;
+        }
+        for (const int record : records) {
+            if (record >= reports.recordCount()) {
+                continue;
+            }
+            const bool listed = reports.value(record, durum).toString() == QLatin1String("A") &&
+                                reports.value(record, arsiv).toString() == QLatin1String("A");
+            if (!listed) {
+                keys << (kodu >= 0 ? report::ValueFormat::defaultText(reports.value(record, kodu))
+                                   : QString::number(record + 1));
+            }
+        }
+    }
+    if (keys.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("Dikkat: basılan sayfalarda listede gösterilmeyen (arşivlenmiş ya da etkin olmayan) rapor "
+                          "var, şablon bunları süzmüyor. Rapor no: ") +
+           keys.join(QStringLiteral(", "));
 }
 
 void Tfrmrapor::print(double kodu, std::optional<double> doktorKodu)

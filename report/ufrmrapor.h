@@ -34,6 +34,9 @@ public:
     static QStringList qrdoktorLines();
     static QStringList hastaraporuFields();
     static QStringList imzadoktorFields();
+    /// A notice for the preview when the pages show report rows that the list leaves out (archived or not
+    /// active: DURUMU_1 or ARSIVDURUM other than "A"); empty when they show none.
+    static QString hiddenRowsNotice(const report::PreparedReport& prepared, const report::DataSource& reports);
     /// The name of the template row in GNL_RAPORLAR.
     static QString templateName() { return QStringLiteral("HBS_RAPOR_YAZDIR"); }
 

@@ -739,6 +739,7 @@ private:
             }
             return;
         }
+        const int before = ds ? current(ds) : 0;
         std::vector<int> records;
         records.reserve(size_t(count));
         for (int record = 0; record < count; ++record) {
@@ -751,6 +752,9 @@ private:
             }
         }
         if (records.empty()) {
+            if (ds) {
+                m_current[ds] = before; // what follows must not show a record the filter left out
+            }
             return;
         }
         // Group values of every record up front, so a group can measure itself before it starts.

@@ -163,6 +163,11 @@ private Q_SLOTS:
         QVERIFY2(texts.contains(QStringLiteral("501 Ayşe Gül Çiftçioğlu A")), qPrintable(texts.join(u'|')));
         QVERIFY(texts.contains(QStringLiteral("502 Ayşe Gül Çiftçioğlu P")));
         QVERIFY(texts.contains(QStringLiteral("İmza: Şebnem Işık")));
+        // The template does not filter the archived report, which the list does not show: the preview says so.
+        const QStringList& warnings = catcher.reports().front().warnings;
+        QVERIFY2(!warnings.isEmpty() && warnings.first().startsWith(QStringLiteral("Dikkat:")) &&
+                     warnings.first().endsWith(QStringLiteral("Rapor no: 502")),
+                 qPrintable(warnings.join(u'\n')));
         // Field values carry their declared types.
         const auto& ds = form.hastaraporu;
         QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("KODU"))).typeId(), int(QMetaType::Double));
@@ -272,7 +277,8 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral(": 14.03.1975")));
         QVERIFY(texts.contains(QStringLiteral(": Murat Öztürk")));
         QVERIFY(texts.contains(QStringLiteral("Dr. Şebnem Işık")));
-        QVERIFY(texts.contains(QStringLiteral("Sayfa 1 / 2")));
+        // The demo template filters out the archived report row: one report, no notice.
+        QVERIFY(texts.contains(QStringLiteral("Sayfa 1 / 1")));
         bool richReport = false;
         for (const RenderedPage& page : report.pages) {
             for (const PageItem& item : page.items) {
@@ -281,6 +287,29 @@ private Q_SLOTS:
             }
         }
         QVERIFY(richReport);
+        QVERIFY(!texts.contains(QStringLiteral("Arşivlenmiş rapor")));
+        QVERIFY(!texts.contains(QStringLiteral("01.05.2024")));
+    }
+
+    void noticeOnlyForShownHiddenRows()
+    {
+        // A transaction whose only report row is listed: no notice with the unfiltered template either.
+        PreviewCatcher catcher;
+        printReport(*m_dm, m_window.get(), 2002.0, 7.0);
+        QCOMPARE(catcher.reports().size(), size_t(1));
+        QVERIFY2(catcher.reports().front().warnings.isEmpty(),
+                 qPrintable(catcher.reports().front().warnings.join(u'\n')));
+        // An inactive report row (DURUMU not "A") is as hidden from the list as an archived one.
+        m_db->exec(QStringLiteral("UPDATE ov.HBS_RAPOR SET DURUMU = 'P' WHERE KODU = 503"));
+        printReport(*m_dm, m_window.get(), 2002.0, 7.0);
+        QCOMPARE(catcher.reports().size(), size_t(2));
+        QVERIFY(catcher.reports().back().warnings.value(0).endsWith(QStringLiteral("Rapor no: 503")));
+        // The demo template filters it: nothing of it prints and nothing needs saying.
+        setTemplate(readFile(test::sourcePath(QStringLiteral("demo/templates/HBS_RAPOR_YAZDIR.fr3"))));
+        printReport(*m_dm, m_window.get(), 2002.0, 7.0);
+        QCOMPARE(catcher.reports().size(), size_t(3));
+        QVERIFY(catcher.reports().back().warnings.isEmpty());
+        QVERIFY(!catcher.texts(2).join(u'|').contains(QStringLiteral("Tek rapor")));
     }
 };
 
