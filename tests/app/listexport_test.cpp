@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -619,6 +620,17 @@ private Q_SLOTS:
         QVERIFY(data && data->hasHtml());
         QVERIFY(data->text().startsWith(QStringLiteral("Sistem No\tAdı Soyadı")));
         QCOMPARE(data->text().count(u'\n'), 2);
+
+        // Ctrl+C in a filter cell still copies the cell's text.
+        QLineEdit* edit = static_cast<ReportGrid*>(w.cxGrid1)->filterHeader()->filterEdit(1);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->setText(QStringLiteral("Işık"));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Işık"));
+        edit->clear();
+        static_cast<ReportGrid*>(w.cxGrid1)->filterHeader()->applyPendingFilters();
 
         // The filter row narrows what goes out.
         w.cxGrid1DBTableView1->setFilterText(1, QStringLiteral("Ali Veli"));
