@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QUrl>
 
@@ -20,6 +21,18 @@ namespace {
 // The signed-report store's account, a constant of the program.
 const QString FtpUser = QStringLiteral("OV");
 const QString FtpPassword = QStringLiteral("Tr5460");
+
+// The longest file name the usual file systems take: 255 bytes on Linux, 255 UTF-16 units on Windows.
+constexpr int MaxFileNameLength = 255;
+
+int fileNameLength(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return int(name.size());
+#else
+    return int(QFile::encodeName(name).size());
+#endif
+}
 
 bool isForbiddenInFileName(QChar c)
 {
@@ -83,13 +96,19 @@ QString signedreport::remoteFileName(std::optional<double> raporKodu)
 
 QString signedreport::localFileName(const QString& adi, const QString& soyadi, std::optional<double> raporKodu)
 {
-    QString name = adi + QLatin1Char('_') + soyadi + QLatin1Char('_') + keyText(raporKodu) + QStringLiteral(".pdf");
+    QString name = adi + QLatin1Char('_') + soyadi;
+    const QString tail = QLatin1Char('_') + keyText(raporKodu) + QStringLiteral(".pdf");
     for (QChar& c : name) {
         if (isForbiddenInFileName(c)) {
             c = QLatin1Char('_');
         }
     }
-    return name;
+    // A name beyond the file system's limit could not be written at all: the patient's part is cut so that
+    // the key and the extension stay whole.
+    while (!name.isEmpty() && fileNameLength(name + tail) > MaxFileNameLength) {
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    }
+    return name + tail;
 }
 
 SignedReportCommand::SignedReportCommand(FtpClient& client, std::function<QString()> readIp, int ftpPort,
@@ -115,11 +134,14 @@ QString SignedReportCommand::run(const SignedReportRow& row)
     const QString localPath =
         QDir(m_workingFolder).filePath(signedreport::localFileName(row.ADI, row.SOYADI, row.RAPORKODU));
 
-    // The reason of a failed download is not shown; a download that did not succeed opens nothing.
+    // The server's reason of a failed download is not shown; a download that did not succeed opens nothing.
+    // A local file that could not be written (a full disk) is the user's to mend: the system's reason is shown.
     bool fetched = false;
     try {
         const QString host = m_readIp ? m_readIp() : QString();
         fetched = FetchFile(m_client, remoteFile, localPath, host, folder, FtpUser, FtpPassword, m_ftpPort);
+    } catch (const LocalFileError& error) {
+        throw Error(QStringLiteral("Dosya İndiriminde Hata!!! ") + error.message());
     } catch (const std::exception&) {
         fetched = false;
     }

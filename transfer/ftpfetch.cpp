@@ -4,6 +4,7 @@
 #include "common/textcodec.h"
 #include "transfer/curlapi.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
@@ -12,6 +13,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -29,6 +32,16 @@ struct CurlDeleter
     void operator()(CURL* handle) const { CurlApi::get().easyCleanup(handle); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+// Qt's file layer drops the reason of a failed write on some paths ("Unknown error"); the system's own
+// error still has it (for example "No space left on device").
+QString writeFailure(const QFileDevice& file, int systemError)
+{
+    if (systemError != 0) {
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    }
+    return file.errorString();
+}
 
 } // namespace
 
@@ -54,6 +67,7 @@ public:
     {
         if (!m_file.open(QIODevice::WriteOnly)) {
             m_failure = m_file.errorString();
+            m_localFailure = true;
             return false;
         }
         return true;
@@ -75,6 +89,13 @@ public:
         bool go = false;
         run->guarded([&] { go = run->receive(data, length); });
         return go ? length : 0;
+    }
+
+    /// Called by libcurl during the transfer and at least once a second while nothing moves.
+    static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+    {
+        auto* run = static_cast<FetchRun*>(self);
+        return run->stalled(received) ? 1 : 0;
     }
 
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
@@ -104,24 +125,49 @@ public:
             std::rethrow_exception(m_error);
         }
         if (!m_failure.isEmpty()) {
+            if (m_localFailure) {
+                throw LocalFileError(m_failure);
+            }
             throw LayerError(m_failure);
         }
         if (m_replyCode >= 400 && !m_replyText.isEmpty()) {
             throw LayerError(m_replyText);
         }
-        const QString text =
-            curlMessage && *curlMessage ? QString::fromUtf8(curlMessage) : QString::fromUtf8(CurlApi::get().easyStrerror(code));
+        const QString text = curlMessage && *curlMessage ? QString::fromUtf8(curlMessage)
+                                                         : QString::fromUtf8(CurlApi::get().easyStrerror(code));
         throw LayerError(text);
     }
 
     void commit()
     {
+        errno = 0;
         if (!m_file.commit()) {
-            throw LayerError(m_file.errorString());
+            throw LocalFileError(writeFailure(m_file, errno));
         }
     }
 
+    void setStallLimit(int seconds) { m_stallLimitMs = qint64(seconds) * 1000; }
+
 private:
+    // The limit counts from the last byte that arrived (or from the start of the data transfer), not from
+    // an average speed, so a transfer that stops is cut when the limit is reached.
+    bool stalled(curl_off_t received)
+    {
+        if (!m_began || m_stallLimitMs <= 0) {
+            return false;
+        }
+        if (!m_sinceData.isValid() || received != m_lastReceived) {
+            m_lastReceived = received;
+            m_sinceData.start();
+            return false;
+        }
+        if (m_sinceData.elapsed() < m_stallLimitMs) {
+            return false;
+        }
+        m_failure = QStringLiteral("Transfer stalled: no data received for %1 seconds").arg(m_stallLimitMs / 1000);
+        return true;
+    }
+
     FtpClient& client()
     {
         if (!m_client) {
@@ -204,6 +250,8 @@ private:
         }
         // A begin handler that failed gets no end event.
         m_began = guarded([this] { Q_EMIT client().workBegin(); });
+        m_sinceData.start();
+        m_lastReceived = 0;
         return m_began;
     }
 
@@ -212,8 +260,10 @@ private:
         if (!begin()) {
             return false;
         }
+        errno = 0;
         if (m_file.write(data, qint64(length)) != qint64(length)) {
-            m_failure = m_file.errorString();
+            m_failure = writeFailure(m_file, errno);
+            m_localFailure = true;
             return false;
         }
         m_received += qint64(length);
@@ -227,9 +277,13 @@ private:
     int m_replyCode = 0;
     QString m_replyText;
     QString m_failure;
+    bool m_localFailure = false;
     std::exception_ptr m_error;
     bool m_began = false;
     qint64 m_received = 0;
+    qint64 m_stallLimitMs = 0;
+    curl_off_t m_lastReceived = 0;
+    QElapsedTimer m_sinceData;
 };
 
 FtpClient::FtpClient(QObject* parent) : QObject(parent) {}
@@ -296,8 +350,10 @@ bool FetchFile(FtpClient& client, const QString& remoteFile, const QString& loca
     curl.easySetopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, replyTimeout);
     curl.easySetopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, replyTimeout);
-    curl.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl.easySetopt(h, CURLOPT_LOW_SPEED_TIME, stallTimeout);
+    run.setStallLimit(int(stallTimeout));
+    curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, &FetchRun::onProgress);
+    curl.easySetopt(h, CURLOPT_XFERINFODATA, &run);
+    curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L);
     curl.easySetopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
     curl.easySetopt(h, CURLOPT_HEADERFUNCTION, &FetchRun::onHeader);
     curl.easySetopt(h, CURLOPT_HEADERDATA, &run);

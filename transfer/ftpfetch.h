@@ -1,9 +1,19 @@
 #pragma once
 
+#include "common/error.h"
+
 #include <QObject>
 #include <QString>
 
 namespace ruduzav {
+
+/// A fetch that failed on the local side (the target could not be created, written or put in place); the
+/// text is the system's reason, for example "No space left on device".
+class LocalFileError : public LayerError
+{
+public:
+    using LayerError::LayerError;
+};
 
 /// The FTP client a window owns and passes to FetchFile. Its signals fire only for the data transfer of a
 /// fetch, on the thread that called FetchFile, in the order workBegin, work..., workEnd. A slot may call
@@ -51,7 +61,8 @@ qint64 RemoteFileSize();
 /// that replaces localPath only after a complete transfer; on any failure localPath is untouched and no
 /// temporary file remains. The connection is closed when the call returns, whatever happened.
 /// Returns true after a complete fetch; throws LayerError with the server's reply or the transfer layer's
-/// message otherwise, and Error when the client is already busy with a fetch.
+/// message otherwise (LocalFileError when the local file failed), and Error when the client is already busy
+/// with a fetch.
 bool FetchFile(FtpClient& client, const QString& remoteFile, const QString& localPath, const QString& host,
                const QString& folder, const QString& user, const QString& password, int port = 21);
 

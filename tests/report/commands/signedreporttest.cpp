@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,6 +106,8 @@ private Q_SLOTS:
     void localFileName_data();
     void localFileName();
     void downloadsAndOpens();
+    void longNameDownloads();
+    void fullDiskShowsTheReason();
     void refusesUnsignedReports_data();
     void refusesUnsignedReports();
     void failedDownloads_data();
@@ -172,6 +176,17 @@ void SignedReportTest::localFileName_data()
                                          << "<d>|\"e\"" << std::optional<double>(3) << "a_b_c__d___e__3.pdf";
     QTest::newRow("control characters") << QString("x\ny\tz") << QString(QChar(0)) + "q" << std::optional<double>(4)
                                         << "x_y_z__q_4.pdf";
+    // 255 bytes at most: the patient's part is cut, the key and ".pdf" stay.
+    QTest::newRow("just fits") << QString(120, u'A') << QString(120, u'B') << std::optional<double>(123456789)
+                               << QString(120, u'A') + "_" + QString(120, u'B') + "_123456789.pdf";
+    QTest::newRow("too long, ASCII") << QString(200, u'A') << QString(200, u'B') << std::optional<double>(10452)
+                                     << QString(200, u'A') + "_" + QString(44, u'B') + "_10452.pdf";
+    // "Ş" takes two bytes; a letter is never split.
+    QTest::newRow("too long, Turkish letters")
+        << QString(200, u'Ş') << "KAYA" << std::optional<double>(7) << QString(124, u'Ş') + "_7.pdf";
+    QTest::newRow("too long, a character beyond the BMP")
+        << QString::fromUtf8("😀").repeated(100) << "" << std::optional<double>(1)
+        << QString::fromUtf8("😀").repeated(62) + "_1.pdf";
 }
 
 void SignedReportTest::localFileName()
@@ -204,6 +219,48 @@ void SignedReportTest::downloadsAndOpens()
     QVERIFY(session.contains(QStringLiteral("CWD RAPOR/2016/06/06")));
     QVERIFY(session.contains(QStringLiteral("RETR 10452.pdf")));
     QVERIFY(session.contains(QStringLiteral("QUIT")));
+}
+
+void SignedReportTest::longNameDownloads()
+{
+    FtpTestServer server;
+    server.addFile(QStringLiteral("RAPOR/2016/06/06/10452.pdf"), Pdf);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    Harness h(server);
+    SignedReportRow row = signedRow();
+    row.ADI = QString(150, u'Ç');
+    row.SOYADI = QString(150, u'Ö');
+
+    const QString path = h.command().run(row);
+    const QString name = QFileInfo(path).fileName();
+    QVERIFY(name.endsWith(QLatin1String("_10452.pdf")));
+    QVERIFY(QFile::encodeName(name).size() <= 255);
+    QVERIFY(name.startsWith(QString(120, u'Ç')));
+    QCOMPARE(readAll(path), Pdf);
+    QCOMPARE(h.opened, QStringList{path});
+}
+
+void SignedReportTest::fullDiskShowsTheReason()
+{
+    FtpTestServer server;
+    server.addFile(QStringLiteral("RAPOR/2016/06/06/10452.pdf"), Pdf + QByteArray(600000, 'x'));
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    Harness h(server);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=128k"), QStringLiteral("tmpfs"), h.work.path()});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+        QSKIP("mounting a small tmpfs needs root");
+    }
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{h.work.path()};
+
+    QCOMPARE(h.run(signedRow()), QStringLiteral("Dosya İndiriminde Hata!!! No space left on device"));
+    QVERIFY(h.opened.isEmpty());
+    QVERIFY(h.files().isEmpty());
 }
 
 void SignedReportTest::refusesUnsignedReports_data()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void unwritableTargetFolder();
+    void stallCutAtTheLimit();
+    void fullDiskGivesTheSystemsReason();
     void reportsSizeAboveFourGiB();
     void slotsMayProcessEvents();
     void refusesNestedFetchOnBusyClient();
@@ -294,7 +297,8 @@ void FtpFetchTest::failures_data()
     QTest::newRow("no reply to log-in") << f << Folder << RemoteName << "(?i)time" << NotChecked << false;
     f = {};
     f.stallAfterBytes = 200000;
-    QTest::newRow("data stalls") << f << Folder << RemoteName << "(?i)slow|time" << size << true;
+    QTest::newRow("data stalls") << f << Folder << RemoteName << "^Transfer stalled: no data received for 2 seconds$"
+                                 << size << true;
     f = {};
     f.reportedSizes.insert(RemoteName, size + 1000);
     QTest::newRow("fewer bytes than announced")
@@ -374,6 +378,79 @@ void FtpFetchTest::unwritableTargetFolder()
         QVERIFY(!e.message().isEmpty());
     }
     QVERIFY(entries(local.path()).isEmpty());
+}
+
+void FtpFetchTest::stallCutAtTheLimit()
+{
+    // The limit counts from the last byte that arrived, not from an average of the speed before.
+    FtpTestServer server;
+    server.addFile(Folder + RemoteName, m_content);
+    FtpTestServer::Faults faults;
+    faults.stallAfterBytes = 400000;
+    QVERIFY2(server.start(faults), qPrintable(server.errorString()));
+    QTemporaryDir local;
+    QObject owner;
+    FtpClient* client = newClient(&owner);
+    client->setStallTimeout(3);
+    QElapsedTimer sinceLastData;
+    qint64 lastCount = 0;
+    connect(client, &FtpClient::work, this, [&](qint64 bytes) {
+        lastCount = bytes;
+        sinceLastData.start();
+    });
+    QString error;
+    try {
+        FetchFile(*client, RemoteName, local.filePath(QStringLiteral("rapor.pdf")), server.host(), Folder,
+                  FtpTestServer::User, FtpTestServer::Password, server.port());
+        QFAIL("the fetch did not fail");
+    } catch (const ruduzav::LayerError& e) {
+        error = e.message();
+    }
+    const qint64 waited = sinceLastData.elapsed();
+    QCOMPARE(lastCount, qint64(400000));
+    QVERIFY2(error.contains(QLatin1String("no data received for 3 seconds")), qPrintable(error));
+    // libcurl looks at an idle transfer about once a second.
+    QVERIFY2(waited >= 3000 && waited < 4300, qPrintable(QString::number(waited)));
+    QVERIFY(entries(local.path()).isEmpty());
+}
+
+void FtpFetchTest::fullDiskGivesTheSystemsReason()
+{
+    // A small file system of its own: a real full disk, without filling the machine's.
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+        QSKIP("mounting a small tmpfs needs root");
+    }
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{mountPoint.path()};
+
+    const QString target = mountPoint.path() + QStringLiteral("/rapor.pdf");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(OldContent) == OldContent.size());
+    old.close();
+
+    FtpTestServer server;
+    server.addFile(Folder + RemoteName, m_content);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QObject owner;
+    FtpClient* client = newClient(&owner);
+    QString error;
+    try {
+        FetchFile(*client, RemoteName, target, server.host(), Folder, FtpTestServer::User, FtpTestServer::Password,
+                  server.port());
+        QFAIL("the fetch did not fail");
+    } catch (const ruduzav::LayerError& e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(QLatin1String("No space left on device")), qPrintable(error));
+    QCOMPARE(readAll(target), OldContent);
+    QCOMPARE(entries(mountPoint.path()), QStringList{QStringLiteral("rapor.pdf")});
 }
 
 void FtpFetchTest::reportsSizeAboveFourGiB()
