@@ -1,34 +1,18 @@
 #pragma once
 
+#include "report/script/host.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 namespace ruduzav::report {
 
-/// Where an expression finds its names: dataset fields ("ds."F"" or "ds.F"), system values
-/// (Date, Time, Page#, TotalPages# ...) and template variables.
-class NameResolver
-{
-public:
-    virtual ~NameResolver() = default;
-    /// True when name is known; *value receives its value (a null QVariant for a null field).
-    virtual bool resolve(const QString& name, QVariant* value) = 0;
-    /// The aggregate functions (SUM, COUNT, AVG, MIN, MAX) receive their arguments as written, not
-    /// evaluated: the engine evaluates them per record of the band they name. True when handled; the
-    /// default knows none.
-    virtual bool aggregate(const QString& function, const QStringList& arguments, QVariant* value)
-    {
-        Q_UNUSED(function);
-        Q_UNUSED(arguments);
-        Q_UNUSED(value);
-        return false;
-    }
-};
+/// Where an expression finds its names; the script library defines it so that memo expressions and scripts
+/// resolve names the same way.
+using NameResolver = script::NameResolver;
 
-/// Evaluates the expressions of memo texts: references, string and number literals, + - * /,
-/// comparisons, and/or/not, and a few functions (IIF, FormatDateTime, FormatFloat, Trim, UpperCase,
-/// LowerCase, Copy, Length, IntToStr, FloatToStr, DateToStr, TimeToStr).
+/// Evaluates the expressions of memo texts with the script library's grammar and function library.
 class Expression
 {
 public:

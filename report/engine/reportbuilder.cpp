@@ -5,6 +5,7 @@
 #include "report/engine/bandtree.h"
 #include "report/engine/expression.h"
 #include "report/engine/valueformat.h"
+#include "report/script/host.h"
 
 #include <map>
 #include <set>
@@ -105,14 +106,18 @@ public:
         for (const auto& [variable, expression] : m_template.variables) {
             if (sameName(variable, trimmed)) {
                 if (m_variableDepth > 8) {
-                    return false;
+                    throw script::Failure(variable + QStringLiteral(" değişkeni kendine dayanıyor"));
                 }
                 ++m_variableDepth;
                 QString error;
                 const bool ok = expression.contains(u'\n') ? (*value = expression, true)
                                                            : Expression::evaluate(expression, *this, value, &error);
                 --m_variableDepth;
-                return ok;
+                if (!ok) {
+                    // the variable exists: say why it has no value rather than call it unknown
+                    throw script::Failure(QStringLiteral("%1 değişkeni hesaplanamadı: %2").arg(variable, error));
+                }
+                return true;
             }
         }
         return false;

@@ -1,0 +1,1244 @@
+#include "report/script/interpreter.h"
+
+#include "report/script/functions.h"
+#include "report/script/lexer.h"
+#include "report/script/values.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ruduzav::script {
+
+namespace {
+
+/// C++ recursion the evaluation may use (statements, expressions and calls together).
+constexpr int kMaxNesting = 1500;
+/// Longest text a script may build by concatenation.
+constexpr qsizetype kMaxText = 1 << 20;
+
+const QHash<QString, QVariant>& constants()
+{
+    static const QHash<QString, QVariant> table = [] {
+        QHash<QString, QVariant> t;
+        t.insert(QStringLiteral("TRUE"), true);
+        t.insert(QStringLiteral("FALSE"), false);
+        t.insert(QStringLiteral("NIL"), QVariant());
+        t.insert(QStringLiteral("NULL"), QVariant());
+        t.insert(QStringLiteral("UNASSIGNED"), QVariant());
+        // colours as the designer stores them: 0x00BBGGRR
+        const std::pair<const char*, qint64> colors[] = {
+            {"CLBLACK", 0x000000},         {"CLMAROON", 0x000080},      {"CLGREEN", 0x008000},
+            {"CLOLIVE", 0x008080},         {"CLNAVY", 0x800000},        {"CLPURPLE", 0x800080},
+            {"CLTEAL", 0x808000},          {"CLGRAY", 0x808080},        {"CLGREY", 0x808080},
+            {"CLSILVER", 0xC0C0C0},        {"CLRED", 0x0000FF},         {"CLLIME", 0x00FF00},
+            {"CLYELLOW", 0x00FFFF},        {"CLBLUE", 0xFF0000},        {"CLFUCHSIA", 0xFF00FF},
+            {"CLAQUA", 0xFFFF00},          {"CLWHITE", 0xFFFFFF},       {"CLLTGRAY", 0xC0C0C0},
+            {"CLDKGRAY", 0x808080},        {"CLMONEYGREEN", 0xC0DCC0},  {"CLSKYBLUE", 0xF0CAA6},
+            {"CLCREAM", 0xF0FBFF},         {"CLMEDGRAY", 0xA4A0A0},     {"CLNONE", 0x1FFFFFFF},
+            {"CLTRANSPARENT", 0x1FFFFFFF}, {"CLWINDOWTEXT", -16777208}, {"CLWINDOW", -16777211},
+            {"CLBTNFACE", -16777201}};
+        for (const auto& [name, value] : colors) {
+            t.insert(QLatin1String(name), value);
+        }
+        const std::pair<const char*, qint64> enums[] = {
+            // font styles and frame sides are bit masks, so [fsBold, fsItalic] and ftLeft + ftTop both work
+            {"FSBOLD", 1},        {"FSITALIC", 2},       {"FSUNDERLINE", 4},  {"FSSTRIKEOUT", 8}, {"FTLEFT", 1},
+            {"FTRIGHT", 2},       {"FTTOP", 4},          {"FTBOTTOM", 8},     {"HALEFT", 0},      {"HARIGHT", 1},
+            {"HACENTER", 2},      {"HABLOCK", 3},        {"VATOP", 0},        {"VABOTTOM", 1},    {"VACENTER", 2},
+            {"SMDONTSTRETCH", 0}, {"SMACTUALHEIGHT", 1}, {"SMMAXHEIGHT", 2},  {"FSSOLID", 0},     {"FSDASH", 1},
+            {"FSDOT", 2},         {"FSDASHDOT", 3},      {"FSDASHDOTDOT", 4}, {"FSDOUBLE", 5},    {"RFREPLACEALL", 1},
+            {"RFIGNORECASE", 2}};
+        for (const auto& [name, value] : enums) {
+            t.insert(QLatin1String(name), value);
+        }
+        t.insert(QStringLiteral("CRLF"), QStringLiteral("\r\n"));
+        return t;
+    }();
+    return table;
+}
+
+bool isTypeCast(const QString& key)
+{
+    static const char* const classes[] = {
+        "TFRXMEMOVIEW",      "TFRXCOMPONENT",       "TFRXVIEW",       "TFRXBAND",       "TFRXMASTERDATA",
+        "TFRXDATABAND",      "TFRXPICTUREVIEW",     "TFRXRICHVIEW",   "TFRXLINEVIEW",   "TFRXSHAPEVIEW",
+        "TFRXSYSMEMOVIEW",   "TFRXREPORTCOMPONENT", "TFRXPAGE",       "TFRXREPORTPAGE", "TOBJECT",
+        "TCOMPONENT",        "TFRXDETAILDATA",      "TFRXHEADER",     "TFRXFOOTER",     "TFRXCHILD",
+        "TFRXGROUPHEADER",   "TFRXGROUPFOOTER",     "TFRXPAGEHEADER", "TFRXPAGEFOOTER", "TFRXREPORTTITLE",
+        "TFRXREPORTSUMMARY", "TFRXCUSTOMMEMOVIEW"};
+    for (const char* c : classes) {
+        if (key == QLatin1String(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isAggregate(const QString& key)
+{
+    return key == QLatin1String("SUM") || key == QLatin1String("COUNT") || key == QLatin1String("AVG") ||
+           key == QLatin1String("MIN") || key == QLatin1String("MAX");
+}
+
+bool isText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QChar;
+}
+
+bool isBool(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Bool;
+}
+
+// Exact integer arithmetic while it fits; the floating result otherwise.
+QVariant integerOp(Node::Op op, qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    bool overflow = false;
+    switch (op) {
+    case Node::Op::Add:
+        overflow = __builtin_add_overflow(a, b, &r);
+        break;
+    case Node::Op::Sub:
+        overflow = __builtin_sub_overflow(a, b, &r);
+        break;
+    case Node::Op::Mul:
+        overflow = __builtin_mul_overflow(a, b, &r);
+        break;
+    default:
+        break;
+    }
+    if (overflow) {
+        const double x = double(a);
+        const double y = double(b);
+        return op == Node::Op::Add ? x + y : op == Node::Op::Sub ? x - y : x * y;
+    }
+    return r;
+}
+
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    if (isObject(a) || isObject(b)) {
+        const ObjectRef x = a.value<ObjectRef>();
+        const ObjectRef y = b.value<ObjectRef>();
+        return isObject(a) && isObject(b) && x.id == y.id && x.path == y.path ? 0 : 1;
+    }
+    if (isBool(a) && isBool(b)) {
+        return int(a.toBool()) - int(b.toBool());
+    }
+    const bool aNum = Values::isNumeric(a) || isBool(a);
+    const bool bNum = Values::isNumeric(b) || isBool(b);
+    double x = 0;
+    double y = 0;
+    if ((Values::isDate(a) || Values::isDate(b)) && !isText(a) && !isText(b)) {
+        x = a.isNull() ? 0 : Functions::toNumber(a);
+        y = b.isNull() ? 0 : Functions::toNumber(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if ((aNum || bNum) && Values::toNumber(a.isNull() ? QVariant(0.0) : a, &x) &&
+        Values::toNumber(b.isNull() ? QVariant(0.0) : b, &y)) {
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    const int c = Functions::toText(a).compare(Functions::toText(b));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+qint64 bits(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QVariantList) {
+        qint64 mask = 0;
+        for (const QVariant& item : v.toList()) {
+            mask |= Functions::toInteger(item);
+        }
+        return mask;
+    }
+    return Functions::toInteger(v);
+}
+
+// Dotted text of a chain of names ("hastaraporu.ADI", "ds."F""); empty when the chain holds anything else.
+QString dotted(const Node& node, const Node** root)
+{
+    if (node.kind == Node::Kind::Name) {
+        *root = &node;
+        return node.text;
+    }
+    if (node.kind == Node::Kind::Member) {
+        const QString base = dotted(*node.kids[0], root);
+        return base.isEmpty() ? QString() : base + u'.' + node.text;
+    }
+    return {};
+}
+
+} // namespace
+
+struct Interpreter::Abort
+{
+    QString message;
+    int line = 0;
+    bool fatal = false;
+    QString routine;
+};
+
+class Interpreter::Nesting
+{
+public:
+    explicit Nesting(Interpreter& i) : m_i(i)
+    {
+        if (++m_i.m_nesting > kMaxNesting) {
+            --m_i.m_nesting;
+            throw Abort{QStringLiteral("çok derin özyineleme"), m_i.m_line, true, m_i.routineName()};
+        }
+    }
+    ~Nesting() { --m_i.m_nesting; }
+
+private:
+    Interpreter& m_i;
+};
+
+Interpreter::Interpreter(NameResolver* names, ObjectHost* host) : m_names(names), m_host(host) {}
+
+bool Interpreter::constant(const QString& key, QVariant* value)
+{
+    const auto& table = constants();
+    const auto it = table.constFind(key);
+    if (it == table.constEnd()) {
+        return false;
+    }
+    *value = it.value();
+    return true;
+}
+
+QString Interpreter::routineName() const
+{
+    return !m_frames.empty() && m_frames.back().routine ? m_frames.back().routine->name : QStringLiteral("ana blok");
+}
+
+void Interpreter::fail(const QString& message) const
+{
+    throw Abort{message, m_line, false, routineName()};
+}
+
+void Interpreter::step()
+{
+    if (++m_steps > m_limits.steps) {
+        throw Abort{QStringLiteral("adım sınırı aşıldı"), m_line, true, routineName()};
+    }
+}
+
+QVariant Interpreter::initial(const QString& type)
+{
+    static const char* const integers[] = {"INTEGER", "CARDINAL", "LONGINT",  "INT64",   "BYTE",
+                                           "WORD",    "SMALLINT", "SHORTINT", "LONGWORD"};
+    static const char* const floats[] = {"DOUBLE", "REAL", "EXTENDED", "SINGLE", "CURRENCY"};
+    static const char* const texts[] = {"STRING", "ANSISTRING", "WIDESTRING", "UNICODESTRING", "CHAR", "WIDECHAR"};
+    for (const char* t : integers) {
+        if (type == QLatin1String(t)) {
+            return qint64(0);
+        }
+    }
+    for (const char* t : floats) {
+        if (type == QLatin1String(t)) {
+            return 0.0;
+        }
+    }
+    for (const char* t : texts) {
+        if (type == QLatin1String(t)) {
+            return QString();
+        }
+    }
+    if (type == QLatin1String("BOOLEAN")) {
+        return false;
+    }
+    return {};
+}
+
+QVariant Interpreter::convert(const QString& type, const QVariant& value)
+{
+    if (type.isEmpty()) {
+        return value;
+    }
+    const QVariant kind = initial(type);
+    switch (kind.typeId()) {
+    case QMetaType::LongLong:
+        return Functions::toInteger(value);
+    case QMetaType::Double:
+        return Functions::toNumber(value);
+    case QMetaType::QString:
+        return Functions::toText(value);
+    case QMetaType::Bool:
+        return Values::truthy(value);
+    default:
+        return value;
+    }
+}
+
+void Interpreter::load(std::shared_ptr<const Program> program, QStringList* errors)
+{
+    m_program = std::move(program);
+    m_globals.clear();
+    m_frames.clear();
+    if (!m_program) {
+        return;
+    }
+    for (const VarDecl& decl : m_program->globals) {
+        Slot s;
+        s.type = decl.type;
+        s.isConst = decl.isConst;
+        s.value = initial(decl.type);
+        if (decl.init) {
+            m_steps = 0;
+            try {
+                s.value = convert(decl.type, evaluate(*decl.init));
+            } catch (const Failure& e) {
+                if (errors) {
+                    *errors << QStringLiteral("Betik satır %1: %2").arg(decl.init->line).arg(e.message());
+                }
+            }
+        }
+        m_globals.insert(decl.key, s);
+    }
+}
+
+bool Interpreter::hasRoutine(const QString& name) const
+{
+    return m_program && m_program->routine(identifierKey(name));
+}
+
+bool Interpreter::global(const QString& name, QVariant* value) const
+{
+    const auto it = m_globals.constFind(identifierKey(name));
+    if (it == m_globals.constEnd()) {
+        return false;
+    }
+    *value = it->value;
+    return true;
+}
+
+bool Interpreter::runMain(QString* error)
+{
+    if (!m_program || !m_program->main) {
+        return true;
+    }
+    m_steps = 0;
+    m_frames.clear();
+    try {
+        exec(*m_program->main);
+        return true;
+    } catch (const Abort& a) {
+        if (error) {
+            *error = a.fatal ? QStringLiteral("Betik durduruldu: ana blok, satır %1: %2").arg(a.line).arg(a.message)
+                             : QStringLiteral("Betik hatası: ana blok, satır %1: %2").arg(a.line).arg(a.message);
+        }
+    } catch (const Failure& f) {
+        if (error) {
+            *error = QStringLiteral("Betik hatası: ana blok, satır %1: %2").arg(m_line).arg(f.message());
+        }
+    }
+    m_frames.clear();
+    m_nesting = 0;
+    return false;
+}
+
+bool Interpreter::run(const QString& name, const std::vector<QVariant>& arguments, QVariant* result, QString* error,
+                      bool* stopped)
+{
+    if (stopped) {
+        *stopped = false;
+    }
+    const Routine* routine = m_program ? m_program->routine(identifierKey(name)) : nullptr;
+    if (!routine) {
+        if (error) {
+            *error = QStringLiteral("Betik yordamı bulunamadı: ") + name;
+        }
+        return false;
+    }
+    m_steps = 0;
+    m_frames.clear();
+    m_nesting = 0;
+    try {
+        std::vector<QVariant> args = arguments;
+        args.resize(std::min(args.size(), routine->params.size()));
+        const QVariant value = callRoutine(*routine, nullptr, std::move(args));
+        if (result) {
+            *result = value;
+        }
+        return true;
+    } catch (const Abort& a) {
+        if (error) {
+            const QString where =
+                a.routine == routine->name ? a.routine : routine->name + QStringLiteral(" > ") + a.routine;
+            *error = a.fatal
+                         ? QStringLiteral("Betik durduruldu: %1, satır %2: %3").arg(where).arg(a.line).arg(a.message)
+                         : QStringLiteral("Betik hatası: %1, satır %2: %3").arg(where).arg(a.line).arg(a.message);
+        }
+        if (stopped) {
+            *stopped = a.fatal;
+        }
+    } catch (const Failure& f) {
+        if (error) {
+            *error = QStringLiteral("Betik hatası: %1, satır %2: %3").arg(routine->name).arg(m_line).arg(f.message());
+        }
+    }
+    m_frames.clear();
+    m_nesting = 0;
+    return false;
+}
+
+QVariant Interpreter::evaluate(const Node& expression)
+{
+    try {
+        return eval(expression);
+    } catch (const Abort& a) {
+        throw Failure(a.message);
+    }
+}
+
+// ---- statements ----
+
+Interpreter::Flow Interpreter::execBlock(const Node& node)
+{
+    for (const auto& kid : node.kids) {
+        const Flow flow = exec(*kid);
+        if (flow != Flow::Normal) {
+            return flow;
+        }
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::exec(const Node& node)
+{
+    Nesting nesting(*this);
+    m_line = node.line;
+    step();
+    try {
+        return execStatement(node);
+    } catch (const Failure& f) {
+        throw Abort{f.message(), m_line, false, routineName()};
+    }
+}
+
+Interpreter::Flow Interpreter::execStatement(const Node& node)
+{
+    switch (node.kind) {
+    case Node::Kind::Block:
+        return execBlock(node);
+    case Node::Kind::Assign: {
+        const QVariant value = eval(*node.kids[1]);
+        m_line = node.line;
+        assign(*node.kids[0], value);
+        return Flow::Normal;
+    }
+    case Node::Kind::ExprStmt: {
+        const Node& target = *node.kids[0];
+        if (target.kind == Node::Kind::Call) {
+            eval(target);
+        } else if (target.kind == Node::Kind::Name) {
+            const QString key = identifierKey(target.text);
+            std::vector<QVariant> none;
+            bool found = false;
+            callNamed(key, target, none, &found);
+            if (!found) {
+                fail(QStringLiteral("bilinmeyen yordam: ") + target.text);
+            }
+        } else {
+            const QVariant object = toObject(eval(*target.kids[0]), target);
+            QVariant ignored;
+            if (!m_host || !m_host->callMethod(object.value<ObjectRef>(), target.text, {}, &ignored)) {
+                fail(QStringLiteral("bilinmeyen yöntem: ") + target.text);
+            }
+        }
+        return Flow::Normal;
+    }
+    case Node::Kind::If:
+        if (Values::truthy(eval(*node.kids[0]))) {
+            return exec(*node.kids[1]);
+        }
+        if (node.kids.size() > 2) {
+            return exec(*node.kids[2]);
+        }
+        return Flow::Normal;
+    case Node::Kind::While:
+        while (Values::truthy(eval(*node.kids[0]))) {
+            const Flow flow = exec(*node.kids[1]);
+            if (flow == Flow::Break) {
+                break;
+            }
+            if (flow == Flow::Exit) {
+                return flow;
+            }
+            step();
+        }
+        return Flow::Normal;
+    case Node::Kind::Repeat:
+        for (;;) {
+            const Flow flow = execBlock(*node.kids[0]);
+            if (flow == Flow::Break) {
+                break;
+            }
+            if (flow == Flow::Exit) {
+                return flow;
+            }
+            if (Values::truthy(eval(*node.kids[1]))) {
+                break;
+            }
+            step();
+        }
+        return Flow::Normal;
+    case Node::Kind::For: {
+        const qint64 from = Functions::toInteger(eval(*node.kids[0]));
+        const qint64 to = Functions::toInteger(eval(*node.kids[1]));
+        const bool up = node.op == Node::Op::To;
+        auto variable = std::make_unique<Node>(Node::Kind::Name, node.line);
+        variable->text = node.text;
+        for (qint64 i = from; up ? i <= to : i >= to;) {
+            assign(*variable, QVariant(i));
+            const Flow flow = exec(*node.kids[2]);
+            if (flow == Flow::Break) {
+                break;
+            }
+            if (flow == Flow::Exit) {
+                return flow;
+            }
+            step();
+            if (i == (up ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min())) {
+                break;
+            }
+            i += up ? 1 : -1;
+        }
+        return Flow::Normal;
+    }
+    case Node::Kind::Case: {
+        const QVariant selector = eval(*node.kids[0]);
+        for (size_t i = 1; i < node.kids.size(); ++i) {
+            const Node& arm = *node.kids[i];
+            if (arm.kind != Node::Kind::CaseArm) {
+                return execBlock(arm); // else part
+            }
+            for (const auto& label : arm.kids[0]->kids) {
+                bool match = false;
+                if (label->kind == Node::Kind::Binary && label->op == Node::Op::Range) {
+                    match = compareValues(selector, eval(*label->kids[0])) >= 0 &&
+                            compareValues(selector, eval(*label->kids[1])) <= 0;
+                } else {
+                    match = compareValues(selector, eval(*label)) == 0;
+                }
+                if (match) {
+                    return exec(*arm.kids[1]);
+                }
+            }
+        }
+        return Flow::Normal;
+    }
+    case Node::Kind::With: {
+        const size_t count = node.kids.size() - 1;
+        for (size_t i = 0; i < count; ++i) {
+            const QVariant object = toObject(eval(*node.kids[i]), *node.kids[i]);
+            if (m_frames.empty()) {
+                m_frames.emplace_back();
+            }
+            m_frames.back().with.push_back(object);
+        }
+        Flow flow = Flow::Normal;
+        try {
+            flow = exec(*node.kids[count]);
+        } catch (...) {
+            auto& with = m_frames.back().with;
+            with.resize(with.size() - std::min(with.size(), count));
+            throw;
+        }
+        auto& with = m_frames.back().with;
+        with.resize(with.size() - std::min(with.size(), count));
+        return flow;
+    }
+    case Node::Kind::Try: {
+        const size_t withDepth = m_frames.empty() ? 0 : m_frames.back().with.size();
+        const size_t frames = m_frames.size();
+        if (node.op == Node::Op::Except) {
+            try {
+                return execBlock(*node.kids[0]);
+            } catch (const Abort& a) {
+                if (a.fatal) {
+                    throw;
+                }
+            } catch (const Failure&) {
+            }
+            m_frames.resize(frames);
+            if (!m_frames.empty()) {
+                m_frames.back().with.resize(withDepth);
+            }
+            return execBlock(*node.kids[1]);
+        }
+        Flow flow = Flow::Normal;
+        try {
+            flow = execBlock(*node.kids[0]);
+        } catch (...) {
+            m_frames.resize(frames);
+            execBlock(*node.kids[1]);
+            throw;
+        }
+        const Flow after = execBlock(*node.kids[1]);
+        return after != Flow::Normal ? after : flow;
+    }
+    case Node::Kind::Exit:
+        if (!node.kids.empty()) {
+            const QVariant value = eval(*node.kids[0]);
+            if (m_frames.empty() || !m_frames.back().routine || !m_frames.back().routine->isFunction) {
+                fail(QStringLiteral("Exit değeri yalnız işlevde verilebilir"));
+            }
+            Slot& result = m_frames.back().vars[QStringLiteral("RESULT")];
+            result.value = convert(result.type, value);
+        }
+        return Flow::Exit;
+    case Node::Kind::Break:
+        return Flow::Break;
+    case Node::Kind::Continue:
+        return Flow::Continue;
+    default:
+        return Flow::Normal;
+    }
+}
+
+Interpreter::Slot* Interpreter::slot(const QString& key)
+{
+    if (!m_frames.empty()) {
+        Frame& frame = m_frames.back();
+        auto it = frame.vars.find(key);
+        if (it != frame.vars.end()) {
+            return &it.value();
+        }
+        if (frame.routine && frame.routine->isFunction && key == frame.routine->key) {
+            auto result = frame.vars.find(QStringLiteral("RESULT"));
+            if (result != frame.vars.end()) {
+                return &result.value();
+            }
+        }
+    }
+    auto it = m_globals.find(key);
+    return it == m_globals.end() ? nullptr : &it.value();
+}
+
+void Interpreter::assign(const Node& target, const QVariant& value)
+{
+    if (isObject(value) && target.kind != Node::Kind::Name) {
+        fail(QStringLiteral("nesne bir özelliğe atanamaz"));
+    }
+    if (value.typeId() == QMetaType::QString && value.toString().size() > kMaxText) {
+        fail(QStringLiteral("metin çok uzun"));
+    }
+    switch (target.kind) {
+    case Node::Kind::Name: {
+        const QString key = identifierKey(target.text);
+        if (!m_frames.empty()) {
+            Frame& frame = m_frames.back();
+            const bool local =
+                frame.vars.contains(key) || (frame.routine && frame.routine->isFunction && key == frame.routine->key);
+            if (!local && m_host) {
+                for (auto it = frame.with.rbegin(); it != frame.with.rend(); ++it) {
+                    if (m_host->setMember(it->value<ObjectRef>(), target.text, {}, value)) {
+                        return;
+                    }
+                }
+            }
+        }
+        Slot* s = slot(key);
+        if (!s) {
+            fail(QStringLiteral("bilinmeyen ad: ") + target.text);
+        }
+        if (s->isConst) {
+            fail(QStringLiteral("sabite atama yapılamaz: ") + target.text);
+        }
+        try {
+            s->value = convert(s->type, value);
+        } catch (const Failure& f) {
+            fail(target.text + QStringLiteral(": ") + f.message());
+        }
+        return;
+    }
+    case Node::Kind::Member: {
+        const QVariant object = toObject(eval(*target.kids[0]), target);
+        m_line = target.line;
+        if (!m_host->setMember(object.value<ObjectRef>(), target.text, {}, value)) {
+            fail(QStringLiteral("bilinmeyen özellik: ") + target.text);
+        }
+        return;
+    }
+    case Node::Kind::Index: {
+        const Node& base = *target.kids[0];
+        std::vector<QVariant> index = arguments(target);
+        if (base.kind == Node::Kind::Member) {
+            const QVariant object = toObject(eval(*base.kids[0]), base);
+            if (!m_host->setMember(object.value<ObjectRef>(), base.text, index, value)) {
+                fail(QStringLiteral("bilinmeyen özellik: ") + base.text);
+            }
+            return;
+        }
+        QVariant text = eval(base);
+        if (!isText(text) || index.size() != 1) {
+            fail(QStringLiteral("dizinlenemeyen ifade"));
+        }
+        QString s = text.toString();
+        const qint64 i = Functions::toInteger(index[0]);
+        const QString c = Functions::toText(value);
+        if (i < 1 || i > s.size() || c.size() != 1) {
+            fail(QStringLiteral("dizin sınır dışında"));
+        }
+        s[qsizetype(i - 1)] = c.at(0);
+        assign(base, s);
+        return;
+    }
+    default:
+        fail(QStringLiteral("atanamayan ifade"));
+    }
+}
+
+QVariant Interpreter::toObject(const QVariant& value, const Node& where)
+{
+    if (!isObject(value) || !m_host) {
+        m_line = where.line;
+        fail(QStringLiteral("nesne değil: ") + (where.kind == Node::Kind::Name ? where.text : QStringLiteral("ifade")));
+    }
+    return value;
+}
+
+std::vector<QVariant> Interpreter::arguments(const Node& call, size_t from)
+{
+    std::vector<QVariant> args;
+    args.reserve(call.kids.size() - std::min(call.kids.size(), from));
+    for (size_t i = from; i < call.kids.size(); ++i) {
+        args.push_back(eval(*call.kids[i]));
+    }
+    return args;
+}
+
+// ---- expressions ----
+
+QVariant Interpreter::eval(const Node& node)
+{
+    Nesting nesting(*this);
+    try {
+        switch (node.kind) {
+        case Node::Kind::Literal:
+            return node.value;
+        case Node::Kind::Name:
+            return evalName(node);
+        case Node::Kind::Reference: {
+            QVariant value;
+            if (m_names && m_names->resolve(node.text, &value)) {
+                return value;
+            }
+            if (global(node.text, &value)) {
+                return value;
+            }
+            m_line = node.line;
+            fail(QStringLiteral("bilinmeyen ad: ") + node.text);
+        }
+        case Node::Kind::Member:
+            return evalMember(node);
+        case Node::Kind::Index:
+            return evalIndex(node);
+        case Node::Kind::Call:
+            return evalCall(node);
+        case Node::Kind::Unary:
+            return evalUnary(node);
+        case Node::Kind::Binary:
+            return evalBinary(node);
+        case Node::Kind::Set:
+            return evalSet(node);
+        default:
+            fail(QStringLiteral("ifade bekleniyordu"));
+        }
+    } catch (const Failure& f) {
+        m_line = std::max(m_line, node.line);
+        throw Abort{f.message(), node.line, false, routineName()};
+    }
+}
+
+QVariant Interpreter::evalName(const Node& node)
+{
+    const QString key = identifierKey(node.text);
+    if (!m_frames.empty()) {
+        Frame& frame = m_frames.back();
+        const auto it = frame.vars.constFind(key);
+        if (it != frame.vars.constEnd()) {
+            return it->value;
+        }
+        if (m_host) {
+            for (auto w = frame.with.rbegin(); w != frame.with.rend(); ++w) {
+                QVariant value;
+                if (m_host->getMember(w->value<ObjectRef>(), node.text, {}, &value)) {
+                    return value;
+                }
+            }
+        }
+    }
+    const auto g = m_globals.constFind(key);
+    if (g != m_globals.constEnd()) {
+        return g->value;
+    }
+    QVariant value;
+    if (m_program) {
+        if (const Routine* routine = m_program->routine(key)) {
+            return callRoutine(*routine, nullptr, {});
+        }
+    }
+    if (constant(key, &value)) {
+        return value;
+    }
+    if (m_names && m_names->resolve(node.text, &value)) {
+        return value;
+    }
+    if (m_host) {
+        const int id = m_host->findObject(node.text);
+        if (id >= 0) {
+            return QVariant::fromValue(ObjectRef{id, QString()});
+        }
+    }
+    std::vector<QVariant> none;
+    if (Functions::call(key, none, &value)) {
+        return value;
+    }
+    m_line = node.line;
+    fail(QStringLiteral("bilinmeyen ad: ") + node.text);
+}
+
+QVariant Interpreter::evalMember(const Node& node)
+{
+    const Node* root = nullptr;
+    const QString name = dotted(node, &root);
+    if (!name.isEmpty() && m_names) {
+        // alias.FIELD unless the first name is the script's own
+        const QString key = identifierKey(root->text);
+        const bool own = (!m_frames.empty() && m_frames.back().vars.contains(key)) || m_globals.contains(key);
+        QVariant value;
+        if (!own && m_names->resolve(name, &value)) {
+            return value;
+        }
+    }
+    const QVariant base = eval(*node.kids[0]);
+    if (!isObject(base) || !m_host) {
+        m_line = node.line;
+        fail(QStringLiteral("bilinmeyen ad: ") + (name.isEmpty() ? node.text : name));
+    }
+    QVariant value;
+    if (!m_host->getMember(base.value<ObjectRef>(), node.text, {}, &value)) {
+        m_line = node.line;
+        fail(QStringLiteral("bilinmeyen özellik: ") + node.text);
+    }
+    return value;
+}
+
+QVariant Interpreter::evalIndex(const Node& node)
+{
+    const Node& base = *node.kids[0];
+    const std::vector<QVariant> index = arguments(node);
+    if (base.kind == Node::Kind::Member) {
+        const QVariant object = eval(*base.kids[0]);
+        if (isObject(object) && m_host) {
+            QVariant value;
+            if (!m_host->getMember(object.value<ObjectRef>(), base.text, index, &value)) {
+                m_line = node.line;
+                fail(QStringLiteral("bilinmeyen özellik: ") + base.text);
+            }
+            return value;
+        }
+    }
+    const QVariant value = eval(base);
+    if (index.size() == 1 && isText(value)) {
+        const QString s = value.toString();
+        const qint64 i = Functions::toInteger(index[0]);
+        if (i < 1 || i > s.size()) {
+            fail(QStringLiteral("dizin sınır dışında"));
+        }
+        return QString(s.at(qsizetype(i - 1)));
+    }
+    if (index.size() == 1 && value.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = value.toList();
+        const qint64 i = Functions::toInteger(index[0]);
+        if (i < 0 || i >= list.size()) {
+            fail(QStringLiteral("dizin sınır dışında"));
+        }
+        return list.at(qsizetype(i));
+    }
+    fail(QStringLiteral("dizinlenemeyen ifade"));
+}
+
+bool Interpreter::callIntrinsic(const QString& key, const Node& call, QVariant* result)
+{
+    const size_t argc = call.kids.size() - 1;
+    if (key == QLatin1String("IIF")) {
+        if (argc != 3) {
+            fail(QStringLiteral("IIF: bağımsız değişken sayısı yanlış"));
+        }
+        *result = Values::truthy(eval(*call.kids[1])) ? eval(*call.kids[2]) : eval(*call.kids[3]);
+        return true;
+    }
+    if (key == QLatin1String("INC") || key == QLatin1String("DEC")) {
+        if (argc < 1 || argc > 2) {
+            fail(call.kids[0]->text + QStringLiteral(": bağımsız değişken sayısı yanlış"));
+        }
+        const QVariant current = eval(*call.kids[1]);
+        const qint64 by = argc == 2 ? Functions::toInteger(eval(*call.kids[2])) : 1;
+        const Node::Op op = key == QLatin1String("INC") ? Node::Op::Add : Node::Op::Sub;
+        const QVariant next = Values::isInteger(current) || current.isNull()
+                                  ? integerOp(op, current.toLongLong(), by)
+                                  : QVariant(op == Node::Op::Add ? Functions::toNumber(current) + double(by)
+                                                                 : Functions::toNumber(current) - double(by));
+        assign(*call.kids[1], next);
+        *result = QVariant();
+        return true;
+    }
+    if (key == QLatin1String("DELETE")) {
+        if (argc != 3) {
+            fail(QStringLiteral("Delete: bağımsız değişken sayısı yanlış"));
+        }
+        QString s = Functions::toText(eval(*call.kids[1]));
+        const qint64 from = Functions::toInteger(eval(*call.kids[2]));
+        const qint64 count = Functions::toInteger(eval(*call.kids[3]));
+        if (from >= 1 && from <= s.size() && count > 0) {
+            s.remove(qsizetype(from - 1), qsizetype(std::min<qint64>(count, s.size())));
+        }
+        assign(*call.kids[1], s);
+        *result = QVariant();
+        return true;
+    }
+    if (key == QLatin1String("INSERT")) {
+        if (argc != 3) {
+            fail(QStringLiteral("Insert: bağımsız değişken sayısı yanlış"));
+        }
+        const QString part = Functions::toText(eval(*call.kids[1]));
+        QString s = Functions::toText(eval(*call.kids[2]));
+        const qint64 at = std::clamp<qint64>(Functions::toInteger(eval(*call.kids[3])), 1, s.size() + 1);
+        s.insert(qsizetype(at - 1), part);
+        assign(*call.kids[2], s);
+        *result = QVariant();
+        return true;
+    }
+    return false;
+}
+
+QVariant Interpreter::callNamed(const QString& key, const Node& call, std::vector<QVariant>& args, bool* found)
+{
+    *found = true;
+    QVariant result;
+    if (m_program) {
+        if (const Routine* routine = m_program->routine(key)) {
+            return callRoutine(*routine, call.kind == Node::Kind::Call ? &call : nullptr, std::move(args));
+        }
+    }
+    if (m_host && m_host->callFunction(key, args, &result)) {
+        return result;
+    }
+    if (Functions::call(key, args, &result)) {
+        return result;
+    }
+    if (m_names && m_names->call(key, args, &result)) {
+        return result;
+    }
+    if (isTypeCast(key) && args.size() == 1) {
+        return args[0];
+    }
+    *found = false;
+    return {};
+}
+
+QVariant Interpreter::evalCall(const Node& node)
+{
+    const Node& callee = *node.kids[0];
+    m_line = node.line;
+    if (callee.kind == Node::Kind::Member) {
+        const QVariant object = toObject(eval(*callee.kids[0]), *callee.kids[0]);
+        std::vector<QVariant> args = arguments(node);
+        QVariant result;
+        m_line = node.line;
+        if (!m_host->callMethod(object.value<ObjectRef>(), callee.text, args, &result)) {
+            fail(QStringLiteral("bilinmeyen yöntem: ") + callee.text);
+        }
+        return result;
+    }
+    const QString key = identifierKey(callee.text);
+    QVariant result;
+    const bool own = m_program && m_program->routine(key);
+    if (!own && callIntrinsic(key, node, &result)) {
+        return result;
+    }
+    if (!own && isAggregate(key) && m_names) {
+        if (m_names->aggregate(key, node.raw, &result)) {
+            return result;
+        }
+        if (key == QLatin1String("SUM") || key == QLatin1String("COUNT") || key == QLatin1String("AVG") ||
+            node.kids.size() != 3) {
+            fail(callee.text + QStringLiteral(": toplam işlevi burada kullanılamaz"));
+        }
+    }
+    if (!own && (key == QLatin1String("DATE") || key == QLatin1String("TIME")) && node.kids.size() == 1 && m_names &&
+        m_names->resolve(callee.text, &result)) {
+        return result; // the report's print moment
+    }
+    std::vector<QVariant> args;
+    if (!own) {
+        args = arguments(node);
+    }
+    m_line = node.line;
+    bool found = false;
+    result = callNamed(key, node, args, &found);
+    if (!found) {
+        fail(QStringLiteral("desteklenmeyen işlev: ") + callee.text);
+    }
+    return result;
+}
+
+QVariant Interpreter::callRoutine(const Routine& routine, const Node* call, std::vector<QVariant> arguments)
+{
+    if (int(m_frames.size()) >= m_limits.calls) {
+        throw Abort{QStringLiteral("çok derin özyineleme"), m_line, true, routine.name};
+    }
+    step();
+    const size_t given = call ? call->kids.size() - 1 : arguments.size();
+    if (given > routine.params.size()) {
+        fail(routine.name + QStringLiteral(": bağımsız değişken sayısı yanlış"));
+    }
+    Frame frame;
+    frame.routine = &routine;
+    for (size_t i = 0; i < routine.params.size(); ++i) {
+        const Param& p = routine.params[i];
+        QVariant value;
+        if (i < given) {
+            value = call ? eval(*call->kids[i + 1]) : arguments[i];
+        } else if (p.defaultValue) {
+            value = eval(*p.defaultValue);
+        } else if (call) {
+            fail(routine.name + QStringLiteral(": bağımsız değişken sayısı yanlış"));
+        } else {
+            value = initial(p.type); // an event handler declared with fewer arguments than it is given
+        }
+        Slot s;
+        s.type = p.type;
+        s.value = isObject(value) ? value : convert(p.type, value);
+        frame.vars.insert(p.key, s);
+    }
+    for (const VarDecl& decl : routine.locals) {
+        Slot s;
+        s.type = decl.type;
+        s.isConst = decl.isConst;
+        s.value = decl.init ? convert(decl.type, eval(*decl.init)) : initial(decl.type);
+        frame.vars.insert(decl.key, s);
+    }
+    if (routine.isFunction) {
+        Slot s;
+        s.type = routine.resultType;
+        s.value = initial(routine.resultType);
+        frame.vars.insert(QStringLiteral("RESULT"), s);
+    }
+    m_frames.push_back(std::move(frame));
+    struct Pop
+    {
+        std::vector<Frame>& frames;
+        size_t size;
+        ~Pop() { frames.resize(std::min(frames.size(), size)); }
+    } pop{m_frames, m_frames.size() - 1};
+    exec(*routine.body);
+    Frame& done = m_frames.back();
+    const QVariant result = routine.isFunction ? done.vars.value(QStringLiteral("RESULT")).value : QVariant();
+    // var parameters: copy the final values back to what the caller passed
+    std::vector<std::pair<const Node*, QVariant>> back;
+    if (call) {
+        for (size_t i = 0; i < given; ++i) {
+            if (routine.params[i].byRef) {
+                back.emplace_back(call->kids[i + 1].get(), done.vars.value(routine.params[i].key).value);
+            }
+        }
+    }
+    m_frames.pop_back();
+    for (const auto& [target, value] : back) {
+        if (target->kind == Node::Kind::Name || target->kind == Node::Kind::Member ||
+            target->kind == Node::Kind::Index) {
+            assign(*target, value);
+        }
+    }
+    return result;
+}
+
+QVariant Interpreter::evalSet(const Node& node)
+{
+    QVariantList list;
+    for (const auto& kid : node.kids) {
+        if (kid->kind == Node::Kind::Binary && kid->op == Node::Op::Range) {
+            const qint64 from = Functions::toInteger(eval(*kid->kids[0]));
+            const qint64 to = Functions::toInteger(eval(*kid->kids[1]));
+            if (to - from > 255 || to < from) {
+                fail(QStringLiteral("küme aralığı desteklenmiyor"));
+            }
+            for (qint64 i = from; i <= to; ++i) {
+                list << QVariant(i);
+            }
+        } else {
+            list << eval(*kid);
+        }
+    }
+    return list;
+}
+
+QVariant Interpreter::evalUnary(const Node& node)
+{
+    const QVariant v = eval(*node.kids[0]);
+    switch (node.op) {
+    case Node::Op::Not:
+        if (isBool(v) || v.isNull()) {
+            return !Values::truthy(v);
+        }
+        if (Values::isInteger(v)) {
+            return qint64(~v.toLongLong());
+        }
+        return !Values::truthy(v);
+    case Node::Op::Neg:
+        if (Values::isInteger(v)) {
+            const qint64 x = v.toLongLong();
+            return x == std::numeric_limits<qint64>::min() ? QVariant(-double(x)) : QVariant(-x);
+        }
+        if (v.isNull()) {
+            return qint64(0);
+        }
+        return -Functions::toNumber(v);
+    default:
+        return Values::isNumeric(v) ? v : QVariant(Functions::toNumber(v));
+    }
+}
+
+QVariant Interpreter::evalBinary(const Node& node)
+{
+    const Node::Op op = node.op;
+    const QVariant a = eval(*node.kids[0]);
+    if ((op == Node::Op::And || op == Node::Op::Or) && isBool(a)) {
+        // short-circuit, as the designer's compiler does
+        if (op == Node::Op::And && !a.toBool()) {
+            return false;
+        }
+        if (op == Node::Op::Or && a.toBool()) {
+            return true;
+        }
+        return Values::truthy(eval(*node.kids[1]));
+    }
+    if (op == Node::Op::In) {
+        const QVariant set = eval(*node.kids[1]);
+        if (set.typeId() == QMetaType::QVariantList) {
+            for (const QVariant& item : set.toList()) {
+                if (compareValues(a, item) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        const qint64 bit = Functions::toInteger(a);
+        return bit != 0 && (bits(set) & bit) == bit;
+    }
+    const QVariant b = eval(*node.kids[1]);
+    m_line = node.line;
+    switch (op) {
+    case Node::Op::Add: {
+        if (isText(a) || isText(b)) {
+            if (a.typeId() == QMetaType::QVariantList || b.typeId() == QMetaType::QVariantList) {
+                fail(QStringLiteral("küme metne eklenemez"));
+            }
+            const QString left = Functions::toText(a);
+            const QString right = Functions::toText(b);
+            if (left.size() + right.size() > kMaxText) {
+                fail(QStringLiteral("metin çok uzun"));
+            }
+            return QString(left + right);
+        }
+        if (a.typeId() == QMetaType::QVariantList || b.typeId() == QMetaType::QVariantList) {
+            return bits(a) | bits(b); // set union
+        }
+        if (a.isNull() && b.isNull()) {
+            return {};
+        }
+        if (Values::isDate(a) != Values::isDate(b)) {
+            const QDateTime dt = Values::fromDays(Functions::toNumber(a) + Functions::toNumber(b));
+            if (dt.isValid()) {
+                return dt;
+            }
+        }
+        [[fallthrough]];
+    }
+    case Node::Op::Sub:
+    case Node::Op::Mul: {
+        if ((Values::isInteger(a) || a.isNull()) && (Values::isInteger(b) || b.isNull())) {
+            return integerOp(op, a.toLongLong(), b.toLongLong());
+        }
+        if (op == Node::Op::Sub && Values::isDate(a) && !Values::isDate(b)) {
+            const QDateTime dt = Values::fromDays(Functions::toNumber(a) - Functions::toNumber(b));
+            if (dt.isValid()) {
+                return dt;
+            }
+        }
+        const double x = Functions::toNumber(a);
+        const double y = Functions::toNumber(b);
+        return op == Node::Op::Add ? x + y : op == Node::Op::Sub ? x - y : x * y;
+    }
+    case Node::Op::Div: {
+        const double y = Functions::toNumber(b);
+        if (y == 0) {
+            fail(QStringLiteral("sıfıra bölme"));
+        }
+        return Functions::toNumber(a) / y;
+    }
+    case Node::Op::IntDiv:
+    case Node::Op::Mod: {
+        const qint64 x =
+            Values::isInteger(a) ? a.toLongLong() : Functions::toInteger(std::trunc(Functions::toNumber(a)));
+        const qint64 y =
+            Values::isInteger(b) ? b.toLongLong() : Functions::toInteger(std::trunc(Functions::toNumber(b)));
+        if (y == 0) {
+            fail(QStringLiteral("sıfıra bölme"));
+        }
+        if (y == -1) {
+            return op == Node::Op::Mod
+                       ? QVariant(qint64(0))
+                       : (x == std::numeric_limits<qint64>::min() ? QVariant(-double(x)) : QVariant(-x));
+        }
+        return op == Node::Op::Mod ? x % y : x / y;
+    }
+    case Node::Op::And:
+    case Node::Op::Or:
+    case Node::Op::Xor:
+        if ((Values::isInteger(a) || a.typeId() == QMetaType::QVariantList) &&
+            (Values::isInteger(b) || b.typeId() == QMetaType::QVariantList)) {
+            const qint64 x = bits(a);
+            const qint64 y = bits(b);
+            return op == Node::Op::And ? (x & y) : op == Node::Op::Or ? (x | y) : (x ^ y);
+        }
+        if (op == Node::Op::And) {
+            return Values::truthy(a) && Values::truthy(b);
+        }
+        if (op == Node::Op::Or) {
+            return Values::truthy(a) || Values::truthy(b);
+        }
+        return Values::truthy(a) != Values::truthy(b);
+    case Node::Op::Shl:
+    case Node::Op::Shr: {
+        const quint64 x = quint64(Functions::toInteger(a));
+        const qint64 n = Functions::toInteger(b);
+        if (n < 0 || n > 63) {
+            return qint64(0);
+        }
+        return qint64(op == Node::Op::Shl ? x << n : x >> n);
+    }
+    case Node::Op::Eq:
+        return compareValues(a, b) == 0;
+    case Node::Op::Ne:
+        return compareValues(a, b) != 0;
+    case Node::Op::Lt:
+        return compareValues(a, b) < 0;
+    case Node::Op::Le:
+        return compareValues(a, b) <= 0;
+    case Node::Op::Gt:
+        return compareValues(a, b) > 0;
+    case Node::Op::Ge:
+        return compareValues(a, b) >= 0;
+    default:
+        fail(QStringLiteral("desteklenmeyen işleç"));
+    }
+}
+
+} // namespace ruduzav::script
