@@ -11,6 +11,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("RE RUVEVID"));
 
     ruduzav::Tfrmmain frmmain(nullptr);
+#ifdef RUDUZAV_DEMO_RELEASE
+    // The build the demo's own update server offers: its title shows that the update arrived.
+    frmmain.setWindowTitle(QStringLiteral("OV Yazılım-Rapor Programı -" RUDUZAV_DEMO_RELEASE));
+#endif
     ruduzav::Tdm dm;
     frmmain.setDataModule(&dm);
     frmmain.start();
