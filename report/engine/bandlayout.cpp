@@ -345,6 +345,7 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         }
         case ViewKind::Line: {
             p.item.kind = PageItem::Kind::Line;
+            p.item.fill = QColor(); // the designer stores Color="0" on lines; it never fills their box
             if (view.diagonal) {
                 p.item.line = QLineF(drawn.topLeft(), drawn.bottomRight());
             } else if (view.frame.sides & 4) {

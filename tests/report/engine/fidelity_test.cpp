@@ -112,6 +112,10 @@ private Q_SLOTS:
         // The leftward line shows on paper.
         const QImage image = paintPage(report.pages.at(0));
         QVERIFY(inkIn(image, QRectF(70, 19, 30, 2)) > 0);
+        // A diagonal line with the designer's Color="0" is a line, not a filled box.
+        QVERIFY(!lines[2]->fill.isValid());
+        QVERIFY(inkIn(image, QRectF(148, 32, 10, 10)) > 0);
+        QCOMPARE(inkIn(image, QRectF(141, 42, 6, 6)), 0);
     }
 
     void verticalBandsAreSkippedWhole()
