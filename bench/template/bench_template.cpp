@@ -31,7 +31,7 @@ struct Data
                            {QStringLiteral("KODU"), QStringLiteral("ADISOYADI"), QStringLiteral("DOGUM_TARIHI"),
                             QStringLiteral("TCKIMLIK_NO"), QStringLiteral("ISLEM_TARIHI"), QStringLiteral("KURUMADI"),
                             QStringLiteral("RAPOR"), QStringLiteral("MAKROSKOPI"), QStringLiteral("MIKROSKOPI"),
-                            QStringLiteral("TANINOTU")}};
+                            QStringLiteral("TANINOTU"), QStringLiteral("DURUMU_1"), QStringLiteral("ARSIVDURUM")}};
     MemoryDataSource doktor{QStringLiteral("imzadoktor"),
                             {QStringLiteral("ADISOYADI"), QStringLiteral("DIPLOMA_NO"), QStringLiteral("IMZA")}};
 
@@ -45,7 +45,7 @@ struct Data
                              QDateTime(QDate(1975, 3, 14), QTime(0, 0)), 12345678901.0,
                              QDateTime(QDate(2024, 5, 6), QTime(9, 30)), QStringLiteral("ÖRNEK SİGORTA A.Ş."), kRapor,
                              makro, QStringLiteral("Kesitlerde çok katlı yassı epitel izlenmiştir."),
-                             QStringLiteral("Kronik servisit.")});
+                             QStringLiteral("Kronik servisit."), QStringLiteral("A"), QStringLiteral("A")});
         }
         doktor.addRecord({QStringLiteral("Şebnem Işık"), QStringLiteral("DP-77123"),
                           QStringLiteral("{\\rtf1\\ansi\\ansicpg1254 \\i \\'deebnem I\\'fe\\'fdk\\par}")});
@@ -104,6 +104,77 @@ void BM_HundredPagesToPdf(benchmark::State& state)
     state.counters["records"] = double(records);
 }
 BENCHMARK(BM_HundredPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A grouped list: a filter that leaves out one row in nine, sums, counts, averages, least and greatest in
+// group footers, page totals and a running total in the page footer, groups kept together, a barcode per row.
+QByteArray listTemplate()
+{
+    QFile file(QStringLiteral(RUDUZAV_SOURCE_DIR "/bench/template/dokum_toplamlar.fr3"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::abort();
+    }
+    return file.readAll();
+}
+
+struct ListData
+{
+    MemoryDataSource islemler{
+        QStringLiteral("islemler"),
+        {"KODU", "ADISOYADI", "KURUM", "TARIH", "BLOK", "UCRET", "DURUMU_1", "ARSIVDURUM", "TANI"}};
+
+    explicit ListData(int records)
+    {
+        const QStringList kurum{QStringLiteral("Emekli Sandığı"), QStringLiteral("Özel Sağlık Sigortası A.Ş."),
+                                QStringLiteral("SGK İstanbul İl Müdürlüğü")};
+        const QStringList tani{QStringLiteral("Kronik nonspesifik servisit"),
+                               QStringLiteral("Tubuler adenom, düşük dereceli displazi"),
+                               QStringLiteral("Benign nevüs")};
+        for (int i = 0; i < records; ++i) {
+            // Institutions come in runs of 40, as a list sorted by institution has them.
+            islemler.addRecord({double(24000 + i), QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU %1").arg(i),
+                                kurum.at((i / 40) % kurum.size()), QDateTime(QDate(2024, 5, 1 + i % 28), QTime(9, 0)),
+                                double(1 + i % 4), 150.0 + (i % 5) * 87.5, QStringLiteral("A"),
+                                i % 9 == 4 ? QStringLiteral("P") : QStringLiteral("A"), tani.at(i % tani.size())});
+        }
+    }
+};
+
+void BM_HundredPagesAggregatesToPdf(benchmark::State& state)
+{
+    const QByteArray bytes = listTemplate();
+    auto pagesFor = [&bytes](int records, int* warnings) {
+        const ListData probe(records);
+        ReportEngine engine;
+        engine.loadFromBytes(bytes);
+        engine.setDataSources({&probe.islemler});
+        const PreparedReport report = engine.prepare();
+        *warnings = int(report.warnings.size());
+        return int(report.pages.size());
+    };
+    int warnings = 0;
+    int records = 2000;
+    for (int pages = pagesFor(records, &warnings), guard = 0; pages != 100 && guard < 20;
+         pages = pagesFor(records, &warnings), ++guard) {
+        records += (100 - pages) * 15 + (pages > 100 ? -1 : 1);
+    }
+    const ListData data(records);
+    size_t pages = 0;
+    for (auto _ : state) {
+        ReportEngine engine;
+        engine.loadFromBytes(bytes);
+        engine.setDataSources({&data.islemler});
+        const PreparedReport report = engine.prepare();
+        const QByteArray pdf = PdfExport::toPdf(report);
+        benchmark::DoNotOptimize(pdf.data());
+        pages = report.pages.size();
+        warnings = int(report.warnings.size());
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["records"] = double(records);
+    // Nonzero while an object of the template is still skipped (the barcode before its engine existed).
+    state.counters["warnings"] = double(warnings);
+}
+BENCHMARK(BM_HundredPagesAggregatesToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

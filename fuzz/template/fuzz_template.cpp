@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the template reader and, for templates that read, prepares their pages from a
 // small dataset. Errors are the reader's Error; anything else (crash, leak, hang) is a finding.
 #include "common/error.h"
+#include "report/engine/pagepainter.h"
 #include "report/engine/reportengine.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <cstdint>
 #include <cstdlib>
 
@@ -30,6 +33,11 @@ bool smallEnoughToLayOut(const Template& t)
         for (const Band& band : page.bands) {
             if (band.rowCount > 20) {
                 return false;
+            }
+            for (const View& view : band.views) {
+                if (view.kind == ViewKind::Subreport && band.rowCount > 5) {
+                    return false;
+                }
             }
         }
     }
@@ -60,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine.setDataSources({&list, &hasta});
     try {
         const PreparedReport report = engine.prepare();
-        (void)report;
+        // Paint the first pages small: clipping, line directions and split rich text run through the painter.
+        QImage image(210, 297, QImage::Format_RGB32);
+        QPainter painter(&image);
+        for (size_t i = 0; i < report.pages.size() && i < 3; ++i) {
+            PagePainter::paint(&painter, report.pages[i], 1.0);
+        }
     } catch (const Error&) {
     }
     return 0;
