@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -216,6 +217,23 @@ private:
     std::map<quint64, lxw_format*> m_formats;
 };
 
+/// UTF-8 text for the library, made in one reused buffer instead of a new array per cell.
+class Utf8Buffer
+{
+public:
+    const char* operator()(QStringView text)
+    {
+        m_bytes.resize(text.size() * 3 + 1);
+        char* end = m_encoder.appendToBuffer(m_bytes.data(), text);
+        *end = '\0';
+        return m_bytes.constData();
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QByteArray m_bytes;
+};
+
 struct WorkbookCloser
 {
     lxw_workbook* book = nullptr;
@@ -386,6 +404,7 @@ void writeListXlsx(const ListTable& table, const QString& fileName)
             throw Error(fileError(fileName, QStringLiteral("çalışma sayfası oluşturulamadı")));
         }
         XlsxFormats formats(closer.book);
+        Utf8Buffer utf8;
         lxw_format* captionFormat = workbook_add_format(closer.book);
         format_set_bold(captionFormat);
         format_set_pattern(captionFormat, LXW_PATTERN_SOLID);
@@ -443,7 +462,7 @@ void writeListXlsx(const ListTable& table, const QString& fileName)
                     break;
                 }
                 // A cell holds at most 32,767 characters; a longer value is cut rather than failing the file.
-                keep(worksheet_write_string(sheet, r + 1, c, text.left(32767).toUtf8().constData(),
+                keep(worksheet_write_string(sheet, r + 1, c, utf8(QStringView(text).left(32767)),
                                             formats.cell(row.fill, XlsxFormats::Text)));
             }
         }
