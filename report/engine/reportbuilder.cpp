@@ -681,6 +681,30 @@ private:
         resetAggregates(&band);
     }
 
+    // One record of a band printed in columns, with its child bands under it in the same cell.
+    BandInstance layoutCell(const Band& band)
+    {
+        const double width = bandColumnWidthMm(band);
+        BandInstance cell = layoutBand(band, width);
+        const Band* current = &band;
+        for (int depth = 0; depth < 32; ++depth) {
+            const Band* child = BandTree::findBand(*m_page, current->childName);
+            if (!child || child == current || child->kind != BandKind::Child) {
+                break;
+            }
+            if (child->visible) {
+                BandInstance below = layoutBand(*child, width);
+                below.translate(0.0, cell.heightMm);
+                cell.heightMm += below.heightMm;
+                for (PageItem& item : below.items) {
+                    cell.items.push_back(std::move(item));
+                }
+            }
+            current = child;
+        }
+        return cell;
+    }
+
     double bandColumnWidthMm(const Band& band) const
     {
         if (band.columnWidth > 0) {
@@ -827,7 +851,7 @@ private:
                 if (band.visible) {
                     m_pendingBand = &band;
                     m_pendingFrom = row.firstEntry;
-                    row.cells.push_back(layoutBand(band, bandColumnWidthMm(band)));
+                    row.cells.push_back(layoutCell(band));
                     m_pendingBand = nullptr;
                 }
                 if (int(row.cells.size()) >= band.columns) {

@@ -148,16 +148,19 @@ private Q_SLOTS:
         const auto source = listDataset(names(7));
         const PreparedReport report = prepare(QStringLiteral("band_columns.fr3"), source.get());
         const RenderedPage& page = report.pages.at(0);
-        // 60 mm columns with a 1 mm gap, three a row.
+        // 60 mm columns with a 1 mm gap, three a row; each record 5 mm and its child 3 mm.
         const double left[] = {10, 71, 132};
         for (int i = 0; i < 7; ++i) {
             const PageItem* item = single(page, QStringLiteral("Hasta %1").arg(i + 1));
             QVERIFY2(item, qPrintable(QString::number(i)));
             QVERIFY2(near(item->rect.left(), left[i % 3]), qPrintable(QString::number(item->rect.left())));
-            QVERIFY(near(item->rect.top(), 10 + 5 * (i / 3)));
+            QVERIFY(near(item->rect.top(), 10 + 8 * (i / 3)));
+            // The child band prints under its record, in the same column.
+            const PageItem* child = single(page, QStringLiteral("#%1").arg(i + 1));
+            QVERIFY(child && near(child->rect.left(), left[i % 3]) && near(child->rect.top(), 15 + 8 * (i / 3)));
         }
         const PageItem* summary = single(page, QStringLiteral("S:7"));
-        QVERIFY(summary && near(summary->rect.top(), 25));
+        QVERIFY(summary && near(summary->rect.top(), 34));
     }
 
     void pageColumnsFlowDownThenAcross()
