@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "db/fieldvalue.h"
+#include "db/odbctext.h"
 
 #include <sqlite3.h>
 
@@ -272,11 +273,17 @@ bool ReportRow::isNull(int index) const
     return null;
 }
 
-ReportRow ReportRow::fromQuery(const QSqlQuery& query)
+ReportRow ReportRow::fromQuery(const QSqlQuery& query, OdbcTextReader* textReader)
 {
     ReportRow row;
     forEachField(row, [&](int i, auto& member) {
         using M = std::decay_t<decltype(member)>;
+        if constexpr (std::is_same_v<M, QByteArray>) {
+            if (textReader) {
+                member = textReader->read(i);
+                return;
+            }
+        }
         const QVariant v = query.value(i);
         if constexpr (std::is_same_v<M, QString>) {
             member = field::toText(v);
