@@ -2,8 +2,10 @@
 #include "app/ufrmmain.h"
 #include "common/dialogs.h"
 #include "db/udm.h"
+#include "tests/support/ftptestserver.h"
 #include "tests/support/tempdatabase.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace ruduzav;
 
@@ -146,6 +149,39 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(Dialogs::errorBoxText(message), shown);
+    }
+
+    // "Online Güncelle..." asks the update server the settings name, here a local one that refuses the log-on:
+    // nothing is swapped and no outside host is contacted.
+    void updateGoesToTheServerOfTheSettings()
+    {
+        test::TempDatabase db;
+        test::FtpTestServer server;
+        test::FtpTestServer::Faults faults;
+        faults.refuseLogin = true;
+        QVERIFY2(server.start(faults), qPrintable(server.errorString()));
+        writeSettings("[ov]\nDBFILE=" + db.path().toUtf8() + "\nUPDATEHOST=127.0.0.1\nUPDATEPORT=" +
+                      QByteArray::number(server.port()) + "\nUPDATEFOLDER=/guncel/\n");
+        Tdm dm;
+        auto window = startWindow(&dm);
+        QTRY_VERIFY(dm.baglan.isConnected());
+        bool pressed = false;
+        QTimer::singleShot(50, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* update = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("RzBitBtn2")) : nullptr;
+            auto* close = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")) : nullptr;
+            if (update && close) {
+                pressed = true;
+                update->click();
+                close->click();
+            }
+        });
+        window->OnlineGncelle1->trigger();
+        QVERIFY(pressed);
+        QVERIFY(server.waitForSessionsClosed(1));
+        const QStringList session = server.sessions().value(0);
+        QVERIFY2(session.contains(QStringLiteral("USER ruduzavguncel")), qPrintable(session.join(u'|')));
+        QCOMPARE(Dialogs::shownErrors().size(), 1);
     }
 
     void credentialsFromTheSettingsHideTheirFields()
