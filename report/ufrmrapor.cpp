@@ -6,6 +6,7 @@
 #include "db/search.h"
 #include "db/udm.h"
 #include "report/engine/valueformat.h"
+#include "report/designlink.h"
 #include "report/preview/reportpreview.h"
 
 #include <QBuffer>
@@ -222,7 +223,10 @@ void Tfrmrapor::showReport(const QByteArray& templateBytes)
         Dialogs::showError(m_owner, QStringLiteral("Rapor hazırlanamadı: ") + QString::fromLocal8Bit(e.what()));
         return;
     }
-    report::ReportPreview::showModal(std::move(prepared), m_owner);
+    // The preview's edit button opens the designer on copies; nothing it changes reaches GNL_RAPORLAR.
+    report::ReportPreview::showModal(std::move(prepared), m_owner, [&](report::ReportPreview& preview) {
+        connectDesigner(preview, templateBytes, {&hastaraporu, &imzadoktor});
+    });
 }
 
 QString Tfrmrapor::hiddenRowsNotice(const report::PreparedReport& prepared, const report::DataSource& reports)

@@ -78,23 +78,24 @@ void appendStartTag(QByteArray& out, const XmlElement& element, bool close)
     out += close ? "/>" : ">";
 }
 
-void appendElement(QByteArray& out, const XmlElement& element, int depth)
+void appendElement(QByteArray& out, const XmlElement& element, int depth, const char* newline = "\n")
 {
     out += QByteArray(depth * 2, ' ');
     if (element.children.empty()) {
         appendStartTag(out, element, true);
-        out += '\n';
+        out += newline;
         return;
     }
     appendStartTag(out, element, false);
-    out += '\n';
+    out += newline;
     for (const auto& child : element.children) {
-        appendElement(out, *child, depth + 1);
+        appendElement(out, *child, depth + 1, newline);
     }
     out += QByteArray(depth * 2, ' ');
     out += "</";
     out += element.name;
-    out += ">\n";
+    out += '>';
+    out += newline;
 }
 
 XmlElement* findParent(XmlElement* from, const XmlElement* element)
@@ -139,6 +140,8 @@ std::unique_ptr<DesignDocument> DesignDocument::fromBytes(const QByteArray& data
     TemplateReader::read(data);
     std::unique_ptr<DesignDocument> doc(new DesignDocument);
     doc->m_doc = XmlScanner::parse(data);
+    // Files from the designer's workstations end their lines with CR LF; they keep doing so.
+    doc->m_crlf = data.contains("\r\n");
     const QByteArray& encoding = doc->m_doc.encoding;
     if (encoding.startsWith("windows-")) {
         const int cp = encoding.mid(8).toInt();
@@ -194,7 +197,8 @@ QByteArray DesignDocument::declaration() const
     if (m_doc.hasStandalone) {
         decl += " standalone=\"no\"";
     }
-    decl += "?>\n";
+    decl += "?>";
+    decl += m_crlf ? "\r\n" : "\n";
     return decl;
 }
 
@@ -202,7 +206,7 @@ QByteArray DesignDocument::toBytes() const
 {
     QByteArray out = declaration();
     out.reserve(64 * 1024);
-    appendElement(out, *m_doc.root, 0);
+    appendElement(out, *m_doc.root, 0, m_crlf ? "\r\n" : "\n");
     return out;
 }
 

@@ -94,6 +94,7 @@ private:
 
     XmlDocument m_doc;
     int m_codePage = 1254;
+    bool m_crlf = true;
 };
 
 } // namespace ruduzav::report

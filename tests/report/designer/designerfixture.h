@@ -47,7 +47,7 @@ struct Datasets
                          QDateTime(QDate(1975, 3, 14), QTime(0, 0)),
                          QStringLiteral("{\\rtf1\\ansi Kronik iltihap.\\par}"), QStringLiteral("Doku parçası.")});
         doktor.addRecord({QStringLiteral("Şebnem Işık"), QStringLiteral("DP-77123")});
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 120; ++i) {
             liste.addRecord({QStringLiteral("Kayıt %1").arg(i), QStringLiteral("G%1").arg(i / 10),
                              QStringLiteral("Metin"), double(i)});
         }

@@ -67,6 +67,13 @@ private Q_SLOTS:
         const test::Datasets data;
         QCOMPARE(test::pageDifference(test::prepareBytes(original, data), test::prepareBytes(saved, data)), QString());
 
+        // Line ends stay as the file had them.
+        if (original.contains("\r\n")) {
+            QCOMPARE(saved.count('\n'), saved.count("\r\n"));
+        } else {
+            QVERIFY(!saved.contains("\r\n"));
+        }
+
         // Saving what was saved changes nothing more.
         QCOMPARE(DesignDocument::fromBytes(saved)->toBytes(), saved);
     }

@@ -1,0 +1,208 @@
+// The preview's edit button and the designer: a prepared page as a template and back, and the pages the
+// designer's changes leave in the preview.
+#include "designerfixture.h"
+
+#include "common/dialogs.h"
+#include "report/designer/designscene.h"
+#include "report/designer/preparedpage.h"
+#include "report/designer/reportdesigner.h"
+#include "report/designlink.h"
+#include "report/engine/pagepainter.h"
+#include "report/preview/reportpreview.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace ruduzav;
+using namespace ruduzav::report;
+
+namespace {
+
+QImage render(const RenderedPage& page)
+{
+    const double perMm = 4.0;
+    QImage image(int(page.paperMm.width() * perMm), int(page.paperMm.height() * perMm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    PagePainter::paint(&painter, page, perMm);
+    return image;
+}
+
+// Share of pixels that differ clearly between two renderings of the same size.
+double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) {
+        return 1.0;
+    }
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (std::abs(qGray(pa[x]) - qGray(pb[x])) > 64) {
+                ++differing;
+            }
+        }
+    }
+    return double(differing) / (double(a.width()) * a.height());
+}
+
+// Runs body on the designer once it is shown modally, then closes it.
+void whenDesignerOpens(const std::function<void(ReportDesigner&)>& body)
+{
+    QTimer::singleShot(0, [body] {
+        ReportDesigner* designer = nullptr;
+        QTRY_VERIFY((designer = qobject_cast<ReportDesigner*>(QApplication::activeModalWidget())) != nullptr);
+        body(*designer);
+        designer->accept();
+    });
+}
+
+void changeText(ReportDesigner& designer, XmlElement* element, const QString& text)
+{
+    designer.scene().selectElements({element});
+    designer.findChild<QPlainTextEdit*>(QStringLiteral("edMetin"))->setPlainText(text);
+    designer.findChild<QPushButton*>(QStringLiteral("btnMetinUygula"))->click();
+}
+
+} // namespace
+
+class DesignLinkTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        Dialogs::setRecording(true);
+        Dialogs::clearShown();
+    }
+
+    void preparedPageAsTemplateLooksTheSame()
+    {
+        const test::Datasets data;
+        const PreparedReport prepared = test::prepareBytes(test::demoTemplate(), data);
+        QVERIFY(!prepared.pages.empty());
+        for (const RenderedPage& page : prepared.pages) {
+            const QByteArray bytes = PreparedPageTemplate::toTemplate(page);
+            const RenderedPage again = PreparedPageTemplate::toPage(bytes);
+            QCOMPARE(again.paperMm, page.paperMm);
+            // Every text comes back as it was printed, brackets included, never evaluated.
+            QStringList before;
+            QStringList after;
+            for (const PageItem& item : page.items) {
+                if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
+                    before << item.text;
+                }
+            }
+            for (const PageItem& item : again.items) {
+                if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
+                    after << item.text;
+                }
+            }
+            QCOMPARE(after, before);
+            const double share = differingShare(render(page), render(again));
+            QVERIFY2(share < 0.002, qPrintable(QString::number(share)));
+        }
+    }
+
+    void richTextKeepsItsFormatting()
+    {
+        QTextDocument doc;
+        doc.setHtml(QStringLiteral("<p align=\"center\"><b>Kalın</b> ve <i>eğik</i> {süslü} \\ yazı</p><p>İkinci</p>"));
+        const QByteArray rtf = PreparedPageTemplate::documentRtf(doc);
+        QVERIFY(rtf.startsWith("{\\rtf1"));
+        QVERIFY(rtf.contains("\\qc"));
+        QVERIFY(rtf.contains("\\b "));
+        QVERIFY(rtf.contains("\\{s\\u252?sl\\u252?\\} \\\\ yaz\\u305?"));
+        PageItem item;
+        item.kind = PageItem::Kind::RichText;
+        item.rect = QRectF(20, 30, 120, 30);
+        item.document = std::make_shared<QTextDocument>();
+        item.document->setHtml(doc.toHtml());
+        RenderedPage page;
+        page.items.push_back(item);
+        const RenderedPage again = PreparedPageTemplate::toPage(PreparedPageTemplate::toTemplate(page));
+        QCOMPARE(again.items.size(), size_t(1));
+        QCOMPARE(again.items.front().kind, PageItem::Kind::RichText);
+        QCOMPARE(again.items.front().document->toPlainText(), QStringLiteral("Kalın ve eğik {süslü} \\ yazı\nİkinci"));
+    }
+
+    void editPageReplacesOnlyThatPage()
+    {
+        const test::Datasets data;
+        const QByteArray bytes = test::readFile(test::dataPath(QStringLiteral("templates/layout_basic.fr3")));
+        PreparedReport prepared = test::prepareBytes(bytes, data);
+        QVERIFY(prepared.pages.size() >= 2);
+        const PreparedReport original = prepared;
+        ReportPreview preview(std::move(prepared));
+        connectDesigner(preview, bytes, data.all());
+        preview.show();
+
+        whenDesignerOpens([](ReportDesigner& designer) {
+            // The page's texts are objects of their own, printed as they stand.
+            for (XmlElement* object : DesignDocument::objectsOf(*designer.document().pages().front())) {
+                if (designer.document().text(*object, "Text") == QStringLiteral("Kayıt 3")) {
+                    changeText(designer, object, QStringLiteral("[Düzeltilmiş kayıt]"));
+                }
+            }
+        });
+        Q_EMIT preview.editPageRequested(0);
+        QCOMPARE(Dialogs::shownErrors(), QStringList());
+        QCOMPARE(preview.report().pages.size(), original.pages.size());
+        QCOMPARE(test::itemsWithText(preview.report().pages[0], QStringLiteral("Kayıt 3")).size(), size_t(0));
+        QCOMPARE(test::itemsWithText(preview.report().pages[0], QStringLiteral("[Düzeltilmiş kayıt]")).size(),
+                 size_t(1));
+        PreparedReport rest = preview.report();
+        PreparedReport restOriginal = original;
+        rest.pages.erase(rest.pages.begin());
+        restOriginal.pages.erase(restOriginal.pages.begin());
+        QCOMPARE(test::pageDifference(restOriginal, rest), QString());
+
+        // Closing the designer without a change leaves the page as it was.
+        const QImage before = render(preview.report().pages[1]);
+        whenDesignerOpens([](ReportDesigner&) {});
+        Q_EMIT preview.editPageRequested(1);
+        QCOMPARE(render(preview.report().pages[1]), before);
+    }
+
+    void showTemplateRepreparesFromTheEditedCopy()
+    {
+        const test::Datasets data;
+        const QByteArray bytes = test::demoTemplate();
+        ReportPreview preview(test::prepareBytes(bytes, data));
+        connectDesigner(preview, bytes, data.all());
+        preview.show();
+
+        whenDesignerOpens([](ReportDesigner& designer) {
+            // The data tree lists the datasets the printing form gives.
+            auto* memo = test::findNamed(designer.document().root(), QStringLiteral("MemoBaslik"));
+            QVERIFY(memo);
+            changeText(designer, memo, QStringLiteral("KONSÜLTASYON RAPORU"));
+        });
+        Q_EMIT preview.editTemplateRequested();
+        QCOMPARE(Dialogs::shownErrors(), QStringList());
+        QCOMPARE(test::itemsWithText(preview.report().pages.front(), QStringLiteral("KONSÜLTASYON RAPORU")).size(),
+                 size_t(1));
+        QCOMPARE(test::itemsWithText(preview.report().pages.front(), QStringLiteral("PATOLOJİ RAPORU")).size(),
+                 size_t(0));
+
+        // The next "show template" starts from the edited copy.
+        QString seen;
+        whenDesignerOpens([&seen](ReportDesigner& designer) {
+            auto* memo = test::findNamed(designer.document().root(), QStringLiteral("MemoBaslik"));
+            seen = designer.document().text(*memo, "Text");
+        });
+        Q_EMIT preview.editTemplateRequested();
+        QCOMPARE(seen, QStringLiteral("KONSÜLTASYON RAPORU"));
+    }
+};
+
+QTEST_MAIN(DesignLinkTest)
+#include "designlink_test.moc"
