@@ -4,6 +4,7 @@
 #include "report/engine/bandlayout.h"
 #include "report/engine/bandtree.h"
 #include "report/engine/expression.h"
+#include "report/engine/scripthost.h"
 #include "report/engine/valueformat.h"
 #include "report/script/host.h"
 
@@ -22,8 +23,9 @@ class Run : public NameResolver
 {
 public:
     Run(const Template& report, const std::vector<const DataSource*>& sources, const QDateTime& printTime,
-        int totalPages)
-        : m_template(report), m_sources(sources), m_printTime(printTime), m_totalPages(totalPages)
+        int totalPages, ScriptHost* script = nullptr, Template* live = nullptr, bool finalPass = true)
+        : m_template(report), m_sources(sources), m_printTime(printTime), m_totalPages(totalPages), m_script(script),
+          m_live(live), m_finalPass(finalPass)
     {
         m_context.names = this;
         m_context.warn = [this](const QString& text) { warn(text); };
@@ -53,8 +55,14 @@ public:
             }
         }
         m_lastPrinted = printed.empty() ? nullptr : printed.back();
+        if (m_script) {
+            startScript();
+        }
         for (const TemplatePage* page : printed) {
             runTemplatePage(*page);
+        }
+        if (m_script) {
+            m_script->endPass();
         }
         m_result.warnings = m_warnings;
         for (const auto& [source, records] : m_used) {
@@ -64,6 +72,28 @@ public:
     }
 
     bool usedTotalPages() const { return m_usedTotalPages; }
+
+    // The script sees this run: its names, its datasets and the print position.
+    void startScript()
+    {
+        ScriptHost::Run run;
+        run.names = this;
+        run.warn = [this](const QString& text) { warn(text); };
+        run.field = [this](const QString& alias, const QString& field, QVariant* value) {
+            return fieldValue(alias, field, value);
+        };
+        run.hasDataset = [this](const QString& alias) { return source(alias) != nullptr; };
+        run.curY = [this] { return m_y * kPxPerMm; };
+        run.setCurY = [this](double px) { m_y = std::clamp(px / kPxPerMm, 0.0, m_page ? bottomLimit() : 0.0); };
+        run.freeSpace = [this] { return m_page ? (bottomLimit() - m_y) * kPxPerMm : 0.0; };
+        run.pageHeight = [this] { return m_page ? printableHeightMm() * kPxPerMm : 0.0; };
+        m_script->beginPass(*m_live, run, m_finalPass);
+    }
+
+    bool call(const QString& function, const std::vector<QVariant>& arguments, QVariant* value) override
+    {
+        return m_script && m_script->call(function, arguments, value);
+    }
 
     bool resolve(const QString& name, QVariant* value) override
     {
@@ -103,6 +133,9 @@ public:
             *value = double(m_line);
             return true;
         }
+        if (m_script && m_script->variable(trimmed, value)) {
+            return true;
+        }
         for (const auto& [variable, expression] : m_template.variables) {
             if (sameName(variable, trimmed)) {
                 if (m_variableDepth > 8) {
@@ -120,7 +153,7 @@ public:
                 return true;
             }
         }
-        return false;
+        return m_script && m_script->global(trimmed, value);
     }
 
 private:
@@ -472,6 +505,7 @@ private:
         const bool savedFull = m_fullWidth;
         m_fullWidth = true;
         if (!m_page->freeViews.empty()) {
+            const ScriptHost::Scope script(m_script, *m_page);
             BandInstance free = BandLayout::layoutViews(m_page->freeViews, 0, printableWidthMm() * kPxPerMm, false,
                                                         QColor(), FrameSpec(), m_context);
             emit(free, 0.0);
@@ -504,6 +538,7 @@ private:
         m_fullWidth = true;
         double y = printableHeightMm();
         const Band* footer = m_tree.pageFooter;
+        const ScriptHost::Scope footerScript(m_script, footer);
         if (footer && footer->visible && (!first || footer->printOnFirstPage) && (!last || footer->printOnLastPage)) {
             BandInstance instance = layoutBand(*footer);
             y -= instance.heightMm;
@@ -511,11 +546,13 @@ private:
             resetAggregates(footer);
         }
         if (m_tree.columnFooter && m_tree.columnFooter->visible) {
+            const ScriptHost::Scope script(m_script, m_tree.columnFooter);
             BandInstance instance = layoutBand(*m_tree.columnFooter);
             emit(instance, y - instance.heightMm);
             resetAggregates(m_tree.columnFooter);
         }
         if (m_tree.overlay && m_tree.overlay->visible) {
+            const ScriptHost::Scope script(m_script, m_tree.overlay);
             BandInstance instance = layoutBand(*m_tree.overlay);
             emit(instance, 0.0);
         }
@@ -588,6 +625,7 @@ private:
 
     void showBand(const Band& band, int depth = 0)
     {
+        const ScriptHost::Scope script(m_script, &band);
         if (band.visible) {
             if (band.startNewPage && !m_inPageHeader && !m_collector && m_y > m_contentTop + kEpsilon) {
                 newPage();
@@ -848,6 +886,7 @@ private:
                     row.firstEntry = m_printed.size();
                 }
                 logPrinted(band);
+                const ScriptHost::Scope script(m_script, &band);
                 if (band.visible) {
                     m_pendingBand = &band;
                     m_pendingFrom = row.firstEntry;
@@ -980,6 +1019,9 @@ private:
             }
             m_firstPageOfTemplate = int(m_result.pages.size()) + 1;
             m_reprint.clear();
+            if (m_script) {
+                m_script->pageStarts(page);
+            }
             startPage();
             for (const DataNode& master : m_tree.masters) {
                 runData(master);
@@ -997,6 +1039,9 @@ private:
     int m_totalPages = 0;
     bool m_usedTotalPages = false;
     int m_variableDepth = 0;
+    ScriptHost* m_script = nullptr;
+    Template* m_live = nullptr;
+    bool m_finalPass = true;
 
     PreparedReport m_result;
     QStringList m_warnings;
@@ -1045,12 +1090,33 @@ ReportBuilder::ReportBuilder(const Template& report, std::vector<const DataSourc
 PreparedReport ReportBuilder::build() const
 {
     const QDateTime now = m_printTime.isValid() ? m_printTime : QDateTime::currentDateTime();
-    Run first(m_template, m_sources, now, 0);
-    PreparedReport result = first.run();
-    if (first.usedTotalPages()) {
-        // Second pass with the page count known.
-        Run second(m_template, m_sources, now, int(result.pages.size()));
-        result = second.run();
+    // A script works on a copy of the template made for each pass; its globals live across the passes.
+    const std::unique_ptr<ScriptHost> script = ScriptHost::create(m_template);
+    Template live;
+    bool usedTotalPages = false;
+    auto pass = [&](int totalPages, bool finalPass) {
+        if (script) {
+            live = m_template;
+        }
+        Run run(script ? live : m_template, m_sources, now, totalPages, script.get(), &live, finalPass);
+        PreparedReport prepared = run.run();
+        usedTotalPages = run.usedTotalPages();
+        return prepared;
+    };
+    PreparedReport result = pass(0, !m_template.doublePass);
+    if (m_template.doublePass || usedTotalPages) {
+        // Second pass with the page count known. Without the designer's two-pass mode the script starts
+        // afresh, as if this were the only pass.
+        if (script && !m_template.doublePass) {
+            script->restart();
+        }
+        const QStringList firstWarnings = result.warnings;
+        result = pass(int(result.pages.size()), true);
+        for (const QString& warning : firstWarnings) {
+            if (!result.warnings.contains(warning)) {
+                result.warnings << warning;
+            }
+        }
     }
     return result;
 }

@@ -50,6 +50,9 @@ struct DisplayFormat
 enum class ViewKind { Memo, Rich, Picture, Line, Shape, Subreport };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 
+/// Script procedures an object names for its events: (event, procedure), e.g. ("OnBeforePrint", "Memo1OnBeforePrint").
+using ScriptEvents = std::vector<std::pair<QString, QString>>;
+
 /// One object of a band (or of the page itself); geometry in px relative to its band.
 struct View
 {
@@ -102,6 +105,7 @@ struct View
     QString subreportPage;
     ShapeKind shape = ShapeKind::Rectangle;
     double curve = 0.0;
+    ScriptEvents events;
 };
 
 enum class BandKind {
@@ -165,6 +169,7 @@ struct Band
     QColor fill;
     FrameSpec frame;
     std::vector<View> views;
+    ScriptEvents events;
 };
 
 struct TemplatePage
@@ -188,6 +193,7 @@ struct TemplatePage
     std::vector<Band> bands;
     /// Objects placed on the page outside any band: drawn on every output page.
     std::vector<View> freeViews;
+    ScriptEvents events;
 };
 
 /// A print template as read from its XML form.
@@ -202,6 +208,13 @@ struct Template
     /// Print options the template carries: the printer's name ("Varsayılan" or empty for the default) and copies.
     QString printerName;
     int copies = 1;
+    /// The template's script unit exactly as stored (ScriptText), and its language ("PascalScript").
+    QString script;
+    QString scriptLanguage;
+    /// Report events (OnStartReport, OnStopReport).
+    ScriptEvents events;
+    /// The designer's two-pass mode: the first pass only counts pages (scripts see Engine.FinalPass false).
+    bool doublePass = false;
     /// What the engine skipped while reading: shown in the preview, never fatal.
     QStringList warnings;
 };

@@ -219,8 +219,8 @@ public:
         m_template.version = attrs.text("Version");
         m_template.printerName = attrs.text("PrintOptions.Printer");
         m_template.copies = std::clamp(attrs.integer("PrintOptions.Copies", 1), 1, 999);
-        checkScript(attrs);
-        checkEvents(root, QStringLiteral("rapor"));
+        readScript(attrs);
+        m_template.events = readEvents(root, QStringLiteral("rapor"), {"OnStartReport", "OnStopReport"});
         if (const QByteArray* propData = attrs.raw("PropData")) {
             readRootPropData(*propData);
         }
@@ -260,21 +260,39 @@ private:
         return Attributes(element, m_oldFormat, m_codePage).text("Name");
     }
 
-    void checkScript(const Attributes& attrs)
+    // The script is kept verbatim (the designer shows and saves it); the engine runs PascalScript only.
+    void readScript(const Attributes& attrs)
     {
-        const QString script = attrs.text("ScriptText.Text");
-        if (!isTrivialScript(script)) {
-            warn(QStringLiteral("Şablonun betik kodu çalıştırılmadı"));
+        m_template.script = attrs.text("ScriptText.Text");
+        m_template.scriptLanguage = attrs.text("ScriptLanguage");
+        m_template.doublePass = attrs.boolean("EngineOptions.DoublePass", false);
+        const QString language = m_template.scriptLanguage.trimmed();
+        m_scriptRuns = language.isEmpty() || language.compare(QLatin1String("PascalScript"), Qt::CaseInsensitive) == 0;
+        if (!m_scriptRuns && !isTrivialScript(m_template.script)) {
+            warn(QStringLiteral("Şablonun betik dili desteklenmiyor, betik çalıştırılmadı: ") + language);
         }
     }
 
-    void checkEvents(const XmlElement& element, const QString& owner)
+    // The events the engine runs are kept; the others (preview clicks, manual builds ...) are named.
+    ScriptEvents readEvents(const XmlElement& element, const QString& owner,
+                            std::initializer_list<const char*> supported = {"OnBeforePrint", "OnAfterPrint",
+                                                                            "OnAfterData"})
     {
+        ScriptEvents events;
         for (const auto& [key, value] : element.attributes) {
             if (key.size() > 2 && key.startsWith("On") && !value.trimmed().isEmpty() && !key.contains('.')) {
-                warn(QStringLiteral("Betik olayı çalıştırılmadı: ") + owner + u'.' + QString::fromLatin1(key));
+                bool runs = false;
+                for (const char* name : supported) {
+                    runs = runs || equalsIgnoreCase(key, name);
+                }
+                if (runs && m_scriptRuns) {
+                    events.emplace_back(QString::fromLatin1(key), QString::fromUtf8(value).trimmed());
+                } else {
+                    warn(QStringLiteral("Betik olayı çalıştırılmadı: ") + owner + u'.' + QString::fromLatin1(key));
+                }
             }
         }
+        return events;
     }
 
     void addDataset(const QString& component, const QString& alias)
@@ -473,7 +491,7 @@ private:
                 page.columnPositions.push_back(value);
             }
         }
-        checkEvents(element, page.name);
+        page.events = readEvents(element, page.name, {"OnBeforePrint"});
         const FontSpec pageFont = readFont(attrs, FontSpec());
         for (const auto& child : element.children) {
             const XmlElement& e = *child;
@@ -540,7 +558,7 @@ private:
         band.keepTogether = attrs.boolean("KeepTogether", false);
         band.fill = readFill(attrs);
         band.frame = readFrame(attrs);
-        checkEvents(element, band.name);
+        band.events = readEvents(element, band.name);
         const FontSpec bandFont = readFont(attrs, pageFont);
         for (const auto& child : element.children) {
             if (std::optional<View> view = readView(*child, bandFont)) {
@@ -595,7 +613,7 @@ private:
             view.openDelimiter = delimiters.left(comma);
             view.closeDelimiter = delimiters.mid(comma + 1);
         }
-        checkEvents(element, view.name);
+        view.events = readEvents(element, view.name);
 
         switch (view.kind) {
         case ViewKind::Memo:
@@ -709,6 +727,7 @@ private:
     Template m_template;
     bool m_oldFormat = false;
     int m_codePage = 1254;
+    bool m_scriptRuns = true;
 };
 
 } // namespace

@@ -131,6 +131,8 @@ struct Program
     NodePtr main;
     QStringList warnings;
 
+    /// Upper-cased names of routines left out for a syntax error (already warned about).
+    QStringList skipped;
     /// Upper-cased name to routine.
     QHash<QString, const Routine*> index;
 

@@ -352,9 +352,21 @@ bool Interpreter::run(const QString& name, const std::vector<QVariant>& argument
         }
         return false;
     }
-    m_steps = 0;
-    m_frames.clear();
-    m_nesting = 0;
+    // A nested run (a script function called from an expression an event evaluates) shares the budget.
+    const bool nested = m_running > 0;
+    const size_t frames = m_frames.size();
+    const int nesting = m_nesting;
+    const int line = m_line;
+    if (!nested) {
+        m_steps = 0;
+        m_frames.clear();
+        m_nesting = 0;
+    }
+    struct Running
+    {
+        int& count;
+        ~Running() { --count; }
+    } running{++m_running};
     try {
         std::vector<QVariant> args = arguments;
         args.resize(std::min(args.size(), routine->params.size()));
@@ -362,6 +374,7 @@ bool Interpreter::run(const QString& name, const std::vector<QVariant>& argument
         if (result) {
             *result = value;
         }
+        m_line = line;
         return true;
     } catch (const Abort& a) {
         if (error) {
@@ -379,8 +392,9 @@ bool Interpreter::run(const QString& name, const std::vector<QVariant>& argument
             *error = QStringLiteral("Betik hatası: %1, satır %2: %3").arg(routine->name).arg(m_line).arg(f.message());
         }
     }
-    m_frames.clear();
-    m_nesting = 0;
+    m_frames.resize(std::min(m_frames.size(), frames));
+    m_nesting = nesting;
+    m_line = line;
     return false;
 }
 

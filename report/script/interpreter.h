@@ -27,6 +27,7 @@ public:
     explicit Interpreter(NameResolver* names = nullptr, ObjectHost* host = nullptr);
 
     void setLimits(const Limits& limits) { m_limits = limits; }
+    void setNames(NameResolver* names) { m_names = names; }
     /// Takes a unit and gives its globals their initial values; an initialiser that fails is reported
     /// through *error and leaves that global empty.
     void load(std::shared_ptr<const Program> program, QStringList* errors = nullptr);
@@ -99,6 +100,8 @@ private:
     qint64 m_steps = 0;
     int m_nesting = 0;
     int m_line = 0;
+    /// Runs in progress: a memo expression may call a script function while an event runs.
+    int m_running = 0;
 };
 
 } // namespace ruduzav::script

@@ -365,6 +365,9 @@ private:
         } catch (const ParseError& e) {
             program.warnings << partWarning(e,
                                             name.isEmpty() ? QStringLiteral("yordam (satır %1)").arg(startLine) : name);
+            if (!name.isEmpty()) {
+                program.skipped << identifierKey(name);
+            }
             skipRoutine(startOffset, startLine);
         }
     }

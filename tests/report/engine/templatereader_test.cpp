@@ -198,7 +198,7 @@ private Q_SLOTS:
     {
         const Template t = TemplateReader::read(fixture(QStringLiteral("unsupported.fr3")));
         const QString all = t.warnings.join(u'\n');
-        QVERIFY2(all.contains(QStringLiteral("betik kodu")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("betik dili desteklenmiyor")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("MasterData1.OnBeforePrint")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("Barcode1 (TfrxBarcodeView)")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("TfrxWatermarkThing")), qPrintable(all));
