@@ -1,9 +1,11 @@
 #include "app/filterheader.h"
 
 #include "app/reportlistmodel.h"
+#include "app/rowfilter.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +23,33 @@ namespace {
 
 constexpr int kButtonWidth = 16;
 const QString kAllValues = QStringLiteral("(Tümü)");
+
+/// The value list of a header section. A list view as a popup neither closes on Escape nor on a click
+/// outside it (its own mouse handling replaces the one that does), which left the window unusable.
+class FilterDropDown : public QListWidget
+{
+public:
+    explicit FilterDropDown(QWidget* parent) : QListWidget(parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            close();
+            event->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!rect().contains(event->position().toPoint())) {
+            close();
+            return;
+        }
+        QListWidget::mousePressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -162,6 +191,20 @@ void FilterHeader::setFilterText(int column, const QString& text, bool exact)
     viewport()->update();
 }
 
+void FilterHeader::clearAllFilters()
+{
+    m_typingTimer->stop();
+    for (int c = 0; c < m_edits.size(); ++c) {
+        m_edits[c]->clear();
+        m_pending[c] = false;
+    }
+    if (m_model) {
+        m_model->clearFilters();
+    }
+    updatePlaceholder();
+    viewport()->update();
+}
+
 void FilterHeader::applyPendingFilters()
 {
     m_typingTimer->stop();
@@ -181,12 +224,42 @@ QListWidget* FilterHeader::dropDown() const
     return m_dropDown.data();
 }
 
+int FilterHeader::gripWidth() const
+{
+    return style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this) + 1;
+}
+
+QRect FilterHeader::buttonRect(const QRect& section) const
+{
+    // The button stands left of the resize grip, so dragging a border never opens the list.
+    const int grip = gripWidth();
+    const int bw = qMax(0, qMin(kButtonWidth, section.width() - 2 * grip));
+    return QRect(section.right() - grip - bw + 1, section.top(), bw, section.height());
+}
+
 QRect FilterHeader::dropDownButtonRect(int logicalIndex) const
 {
-    const int x = sectionViewportPosition(logicalIndex);
-    const int w = sectionSize(logicalIndex);
-    const int bw = qMin(kButtonWidth, w);
-    return QRect(x + w - bw, 0, bw, viewport()->height());
+    return buttonRect(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), viewport()->height()));
+}
+
+bool FilterHeader::isOnGrip(const QPoint& pos) const
+{
+    const int logical = logicalIndexAt(pos);
+    if (logical < 0) {
+        return false;
+    }
+    const int left = sectionViewportPosition(logical);
+    const int right = left + sectionSize(logical);
+    const int grip = gripWidth();
+    return pos.x() >= right - grip || (pos.x() < left + grip && visualIndex(logical) > 0);
+}
+
+QSize FilterHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    // Room for the caption, the drop-down button and the grip.
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    size.rwidth() += kButtonWidth + gripWidth() + 2;
+    return size;
 }
 
 void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
@@ -198,7 +271,8 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     initStyleOption(&option);
     initStyleOptionForIndex(&option, logicalIndex);
     option.rect = rect;
-    const int bw = qMin(kButtonWidth, rect.width());
+    const QRect button = buttonRect(rect);
+    const int bw = rect.right() - button.left() + 1;
     painter->save();
     style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
     // The caption keeps clear of the drop-down button.
@@ -207,7 +281,9 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     painter->restore();
 
-    const QRect button(rect.right() - bw + 1, rect.top(), bw, rect.height());
+    if (button.width() < 8) {
+        return;
+    }
     const bool active = m_model && m_model->hasFilter(logicalIndex);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -226,8 +302,9 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
 void FilterHeader::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        const int logical = logicalIndexAt(event->position().toPoint());
-        if (logical >= 0 && dropDownButtonRect(logical).contains(event->position().toPoint())) {
+        const QPoint pos = event->position().toPoint();
+        const int logical = logicalIndexAt(pos);
+        if (logical >= 0 && !isOnGrip(pos) && dropDownButtonRect(logical).contains(pos)) {
             showDropDown(logical);
             event->accept();
             return;
@@ -238,8 +315,16 @@ void FilterHeader::mousePressEvent(QMouseEvent* event)
 
 void FilterHeader::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // On a border the header fits the column itself; elsewhere on a caption the column under it fits.
+    const QPoint pos = event->position().toPoint();
+    const int logical = logicalIndexAt(pos);
+    if (event->button() == Qt::LeftButton && logical >= 0 && !isOnGrip(pos) &&
+        !dropDownButtonRect(logical).contains(pos)) {
+        Q_EMIT sectionHandleDoubleClicked(logical);
+        event->accept();
+        return;
+    }
     QHeaderView::mouseDoubleClickEvent(event);
-    Q_EMIT doubleClicked();
 }
 
 QListWidget* FilterHeader::showDropDown(int column)
@@ -252,7 +337,7 @@ QListWidget* FilterHeader::showDropDown(int column)
         m_dropDown->close();
         m_dropDown->deleteLater();
     }
-    auto* list = new QListWidget(this);
+    auto* list = new FilterDropDown(this);
     m_dropDown = list;
     list->setObjectName(QStringLiteral("filterDropDown"));
     list->setWindowFlags(Qt::Popup);
@@ -261,15 +346,34 @@ QListWidget* FilterHeader::showDropDown(int column)
     // A popup is a window of its own and would take the application's font instead of the list's.
     list->setFont(font());
     list->addItem(kAllValues);
+    // Empty and filled rows as entries of their own where the column has both.
+    if (m_model->hasEmptyValues(column)) {
+        list->addItem(ColumnFilter::emptyText());
+        if (m_model->hasFilledValues(column)) {
+            list->addItem(ColumnFilter::filledText());
+        }
+    }
     list->addItems(m_model->distinctValues(column));
-    const QString current = m_model->filterText(column);
+    const bool dateColumn = ReportListModel::isDateColumn(column);
+    QString current = m_model->filterText(column);
+    if (dateColumn && current.endsWith(u'%')) {
+        current.chop(1);
+    }
     const QList<QListWidgetItem*> selected = list->findItems(current, Qt::MatchExactly);
     list->setCurrentItem(current.isEmpty() || selected.isEmpty() ? list->item(0) : selected.first());
-    connect(list, &QListWidget::itemClicked, this, [this, column, list](QListWidgetItem* item) {
+    connect(list, &QListWidget::itemClicked, this, [this, column, list, dateColumn](QListWidgetItem* item) {
         const bool all = list->row(item) == 0;
-        const QString value = all ? QString() : item->text();
+        const QString text = item->text();
+        const bool presence = text == ColumnFilter::emptyText() || text == ColumnFilter::filledText();
         list->close();
-        setFilterText(column, value, !all);
+        if (all) {
+            setFilterText(column, QString());
+        } else if (dateColumn && !presence) {
+            // A day of a date column keeps every time of that day.
+            setFilterText(column, ReportListModel::dayFilter(text));
+        } else {
+            setFilterText(column, text, true);
+        }
     });
     connect(list, &QListWidget::itemActivated, list, &QListWidget::itemClicked);
 

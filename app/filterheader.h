@@ -34,6 +34,8 @@ public:
     QLineEdit* filterEdit(int column) const { return m_edits.value(column); }
     /// Sets a column's filter text and applies it at once; exact: the text is a value, not a pattern.
     void setFilterText(int column, const QString& text, bool exact = false);
+    /// Empties every filter cell and shows all rows.
+    void clearAllFilters();
     /// Applies typed text that is still waiting for its pause.
     void applyPendingFilters();
     /// True while the filter row shows "Aranacak Değeri Giriniz".
@@ -47,20 +49,22 @@ public:
 
     QSize sizeHint() const override;
 
-Q_SIGNALS:
-    void doubleClicked();
-
 protected:
     void updateGeometries() override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeEdits();
     void updatePlaceholder();
     int editHeight() const;
+    int gripWidth() const;
+    QRect buttonRect(const QRect& section) const;
+    /// True where a press starts resizing a section.
+    bool isOnGrip(const QPoint& pos) const;
 
     ReportListModel* m_model = nullptr;
     QList<QLineEdit*> m_edits;

@@ -5,6 +5,7 @@
 #include "db/reportquery.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace ruduzav {
@@ -15,13 +16,19 @@ ReportGrid::ReportGrid(QWidget* parent) : QTableView(parent)
     setHorizontalHeader(m_header);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
     setCornerButtonEnabled(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    connect(m_header, &FilterHeader::doubleClicked, this, &ReportGrid::viewDoubleClicked);
+    m_header->setSectionsMovable(true);
+    m_header->setResizeContentsPrecision(500);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical) {
+        if (!m_programResize && logical >= 0 && logical < static_cast<int>(m_userWidth.size())) {
+            m_userWidth[static_cast<size_t>(logical)] = true;
+        }
+    });
 }
 
 QString ReportGrid::emptyText()
@@ -34,21 +41,95 @@ void ReportGrid::setListModel(ReportListModel* model)
     m_model = model;
     setModel(model);
     m_header->setListModel(model);
+    m_userWidth.assign(ReportListModel::kColumnCount, false);
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicatorClearable(true);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_header->setSectionsClickable(true);
+
+    // The designed widths, widened where a caption would be cut (a face wider than the designed one).
     for (int c = 0; c < ReportListModel::kColumnCount; ++c) {
         const int width = ReportListModel::columns()[static_cast<size_t>(c)].width;
-        if (width > 0) {
-            setColumnWidth(c, width);
-        }
+        setProgramWidth(c, qMax(width > 0 ? width : m_header->defaultSectionSize(), m_header->sectionSizeHint(c)));
     }
+    // The signed mark stands first, where the eye starts.
+    m_header->moveSection(m_header->visualIndex(ReportListModel::kSignedColumn), 0);
     ReportQuery* query = model->query();
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, query](const QModelIndex& current) {
         if (!m_syncing) {
             query->setCurrent(current.isValid() ? m_model->queryRow(current.row()) : -1);
         }
     });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { Q_EMIT selectionCountChanged(static_cast<int>(selectionModel()->selectedRows().size())); });
     connect(query, &ReportQuery::currentChanged, this, &ReportGrid::followQuery);
     connect(model, &ReportListModel::filterApplied, this, &ReportGrid::afterFilter);
+    connect(query, &ReportQuery::rowsReset, this, [this, query] {
+        if (query->rowCount() > 0) {
+            fitColumns();
+        }
+    });
+    connect(query, &ReportQuery::loadingChanged, this, [this](bool loading) {
+        if (!loading) {
+            fitColumns();
+        }
+    });
+    connect(m_header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        m_model->sort(column, order);
+        if (currentIndex().isValid()) {
+            scrollTo(currentIndex());
+        }
+    });
     afterFilter();
+}
+
+void ReportGrid::setProgramWidth(int column, int width)
+{
+    m_programResize = true;
+    setColumnWidth(column, width);
+    m_programResize = false;
+}
+
+bool ReportGrid::isWidthSetByUser(int column) const
+{
+    return column >= 0 && column < static_cast<int>(m_userWidth.size()) && m_userWidth[static_cast<size_t>(column)];
+}
+
+void ReportGrid::setWidthSetByUser(int column, bool set)
+{
+    if (column >= 0 && column < static_cast<int>(m_userWidth.size())) {
+        m_userWidth[static_cast<size_t>(column)] = set;
+    }
+}
+
+void ReportGrid::fitColumns()
+{
+    for (int c = 0; c < ReportListModel::kColumnCount; ++c) {
+        if (isWidthSetByUser(c)) {
+            continue;
+        }
+        const int fitted = qMax(m_header->sectionSizeHint(c), sizeHintForColumn(c));
+        setProgramWidth(c, qMin(fitted, kMaxFittedWidth));
+    }
+}
+
+std::vector<int> ReportGrid::selectedQueryRows() const
+{
+    std::vector<int> rows;
+    QModelIndexList selected = selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : selected) {
+        const int r = m_model->queryRow(index.row());
+        if (r >= 0) {
+            rows.push_back(r);
+        }
+    }
+    if (rows.empty() && m_model->query()->currentIndex() >= 0 &&
+        m_model->viewRow(m_model->query()->currentIndex()) >= 0) {
+        rows.push_back(m_model->query()->currentIndex());
+    }
+    return rows;
 }
 
 void ReportGrid::followQuery(int queryRow)
@@ -89,7 +170,10 @@ void ReportGrid::paintEvent(QPaintEvent* event)
 void ReportGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
-    Q_EMIT viewDoubleClicked();
+    // Only a row prints; the empty area and the captions do not.
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
+        Q_EMIT rowDoubleClicked();
+    }
 }
 
 } // namespace ruduzav

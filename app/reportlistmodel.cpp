@@ -2,10 +2,11 @@
 
 #include "db/reportquery.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ruduzav {
 
@@ -74,6 +75,7 @@ const std::array<ReportListModel::Column, ReportListModel::kColumnCount>& Report
         {"Tarih", "TARIH", 100},
         {"Teslim Durumu", "TESLIMDURUMU", 75},
         {"Teslim Tarihi", "TESLIMTARIHI", 0},
+        {"E-İmza", "IMZADURUMU", 46},
     }};
     return list;
 }
@@ -82,6 +84,14 @@ ReportListModel::ReportListModel(ReportQuery* query, QObject* parent) : QAbstrac
 {
     connect(m_query, &ReportQuery::rowsReset, this, &ReportListModel::rebuild);
     connect(m_query, &ReportQuery::rowChanged, this, &ReportListModel::refreshRow);
+    connect(m_query, &ReportQuery::rowsAppended, this, &ReportListModel::appendRows);
+    // Rows that arrived while loading were added at the end; the sort takes them in once all are there.
+    connect(m_query, &ReportQuery::loadingChanged, this, [this](bool loading) {
+        if (!loading && m_sortColumn >= 0) {
+            m_order.clear();
+            refilter();
+        }
+    });
     rebuild();
 }
 
@@ -128,6 +138,8 @@ QString ReportListModel::displayText(int queryRow, int column) const
         return row.TESLIMDURUMU;
     case 8:
         return listDateText(row.TESLIMTARIHI);
+    case kSignedColumn:
+        return row.IMZADURUMU == QLatin1String("A") ? signedMark() : QString();
     default:
         return {};
     }
@@ -144,6 +156,12 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return displayText(r, index.column());
     case Qt::BackgroundRole:
         return cxGrid1DBTableView1StylesGetContentStyle(m_query->row(r)).background;
+    case Qt::TextAlignmentRole:
+        return index.column() == kSignedColumn ? QVariant(Qt::AlignCenter) : QVariant();
+    case Qt::ToolTipRole:
+        return index.column() == kSignedColumn && !displayText(r, kSignedColumn).isEmpty()
+                   ? QVariant(QStringLiteral("E-İmzalı rapor"))
+                   : QVariant();
     default:
         return {};
     }
@@ -153,6 +171,9 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount) {
         return QString::fromUtf8(columns()[static_cast<size_t>(section)].caption);
+    }
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == kSignedColumn) {
+        return QStringLiteral("E-İmzalı raporlar işaretlidir");
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -170,9 +191,21 @@ void ReportListModel::appendCell(int queryRow, int column, const QString& shown)
     f.length[static_cast<size_t>(queryRow)] = static_cast<quint32>(shown.size());
 }
 
+QStringView ReportListModel::folded(int queryRow, int column) const
+{
+    const FoldedColumn& f = m_folded[static_cast<size_t>(column)];
+    return QStringView(f.buffer.constData() + f.start[static_cast<size_t>(queryRow)],
+                       f.length[static_cast<size_t>(queryRow)]);
+}
+
 void ReportListModel::rebuild()
 {
     const int n = m_query->rowCount();
+    m_order.clear();
+    m_waiting.assign(static_cast<size_t>(n), 0);
+    for (int r = 0; r < n; ++r) {
+        m_waiting[static_cast<size_t>(r)] = m_query->row(r).TESLIMDURUMU.isEmpty() ? 1 : 0;
+    }
     for (int c = 0; c < kColumnCount; ++c) {
         FoldedColumn& f = m_folded[static_cast<size_t>(c)];
         f.buffer.clear();
@@ -189,13 +222,52 @@ void ReportListModel::rebuild()
     refilter();
 }
 
+void ReportListModel::appendRows(int first, int count)
+{
+    // Rows arriving while a search still reads: folded and filtered one by one, added at the end.
+    const int n = first + count;
+    m_waiting.resize(static_cast<size_t>(n), 0);
+    m_viewRowOf.resize(static_cast<size_t>(n), -1);
+    for (int c = 0; c < kColumnCount; ++c) {
+        FoldedColumn& f = m_folded[static_cast<size_t>(c)];
+        f.start.resize(static_cast<size_t>(n), 0);
+        f.length.resize(static_cast<size_t>(n), 0);
+        for (int r = first; r < n; ++r) {
+            appendCell(r, c, displayText(r, c));
+        }
+    }
+    std::vector<int> kept;
+    for (int r = first; r < n; ++r) {
+        m_waiting[static_cast<size_t>(r)] = m_query->row(r).TESLIMDURUMU.isEmpty() ? 1 : 0;
+        if (passes(r)) {
+            kept.push_back(r);
+        }
+    }
+    if (!kept.empty()) {
+        const int at = rowCount();
+        beginInsertRows({}, at, at + static_cast<int>(kept.size()) - 1);
+        for (const int r : kept) {
+            m_viewRowOf[static_cast<size_t>(r)] = static_cast<int>(m_visible.size());
+            m_visible.push_back(r);
+            m_waitingShown += m_waiting[static_cast<size_t>(r)];
+        }
+        endInsertRows();
+    }
+    Q_EMIT filterApplied();
+}
+
 void ReportListModel::refreshRow(int queryRow)
 {
     // A row changed by a command keeps its place; the filter is applied again at its next change.
     for (int c = 0; c < kColumnCount; ++c) {
         appendCell(queryRow, c, displayText(queryRow, c));
     }
+    const char waiting = m_query->row(queryRow).TESLIMDURUMU.isEmpty() ? 1 : 0;
     const int v = viewRow(queryRow);
+    if (v >= 0) {
+        m_waitingShown += waiting - m_waiting[static_cast<size_t>(queryRow)];
+    }
+    m_waiting[static_cast<size_t>(queryRow)] = waiting;
     if (v >= 0) {
         Q_EMIT dataChanged(index(v, 0), index(v, kColumnCount - 1));
     }
@@ -223,6 +295,22 @@ void ReportListModel::clearFilters()
     refilter();
 }
 
+bool ReportListModel::hasAnyFilter() const
+{
+    return std::any_of(m_filters.begin(), m_filters.end(), [](const ColumnFilter& f) { return f.isActive(); });
+}
+
+bool ReportListModel::passes(int queryRow, int skipColumn) const
+{
+    for (int c = 0; c < kColumnCount; ++c) {
+        const ColumnFilter& filter = m_filters[static_cast<size_t>(c)];
+        if (c != skipColumn && filter.isActive() && !filter.matchesFolded(folded(queryRow, c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void ReportListModel::refilter()
 {
     beginResetModel();
@@ -233,16 +321,19 @@ void ReportListModel::refilter()
             active.push_back(c);
         }
     }
+    if (m_sortColumn >= 0 && static_cast<int>(m_order.size()) != n) {
+        sortOrderOfRows();
+    }
     m_visible.clear();
     m_visible.reserve(static_cast<size_t>(n));
     m_viewRowOf.assign(static_cast<size_t>(n), -1);
-    for (int r = 0; r < n; ++r) {
+    m_waitingShown = 0;
+    const bool sorted = m_sortColumn >= 0;
+    for (int i = 0; i < n; ++i) {
+        const int r = sorted ? m_order[static_cast<size_t>(i)] : i;
         bool keep = true;
         for (const int c : active) {
-            const FoldedColumn& f = m_folded[static_cast<size_t>(c)];
-            const QStringView value(f.buffer.constData() + f.start[static_cast<size_t>(r)],
-                                    f.length[static_cast<size_t>(r)]);
-            if (!m_filters[static_cast<size_t>(c)].matchesFolded(value)) {
+            if (!m_filters[static_cast<size_t>(c)].matchesFolded(folded(r, c))) {
                 keep = false;
                 break;
             }
@@ -250,46 +341,169 @@ void ReportListModel::refilter()
         if (keep) {
             m_viewRowOf[static_cast<size_t>(r)] = static_cast<int>(m_visible.size());
             m_visible.push_back(r);
+            m_waitingShown += m_waiting[static_cast<size_t>(r)];
         }
     }
     endResetModel();
     Q_EMIT filterApplied();
 }
 
+void ReportListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= kColumnCount) {
+        column = -1;
+    }
+    if (column == m_sortColumn && (column < 0 || order == m_sortOrder)) {
+        return;
+    }
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_order.clear();
+    refilter();
+}
+
+namespace {
+
+qint64 dateKey(const QDateTime& value)
+{
+    // Day and time without the time zone: the same order, far cheaper for many rows.
+    if (!value.isValid()) {
+        return std::numeric_limits<qint64>::min();
+    }
+    return value.date().toJulianDay() * 86400000 + value.time().msecsSinceStartOfDay();
+}
+
+} // namespace
+
+void ReportListModel::sortOrderOfRows()
+{
+    const int n = m_query->rowCount();
+    m_order.resize(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        m_order[static_cast<size_t>(r)] = r;
+    }
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    const int column = m_sortColumn;
+    auto sortBy = [&](const auto& less) {
+        if (descending) {
+            std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
+        } else {
+            std::stable_sort(m_order.begin(), m_order.end(), less);
+        }
+    };
+    if (column == 0) {
+        std::vector<double> keys(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            keys[static_cast<size_t>(r)] = m_query->row(r).KODU.value_or(-std::numeric_limits<double>::infinity());
+        }
+        sortBy([&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+        return;
+    }
+    if (isDateColumn(column)) {
+        std::vector<qint64> keys(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            const ReportRow& row = m_query->row(r);
+            keys[static_cast<size_t>(r)] = dateKey(column == 2   ? row.ISLEM_TARIHI
+                                                   : column == 6 ? row.TARIH
+                                                                 : row.TESLIMTARIHI);
+        }
+        sortBy([&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+        return;
+    }
+    // Texts: order keys in one buffer, compared code unit by code unit; equal keys keep the search's order.
+    QString buffer;
+    buffer.reserve(n * 14);
+    std::vector<quint32> start(static_cast<size_t>(n) + 1);
+    const FoldedColumn& f = m_folded[static_cast<size_t>(column)];
+    for (int r = 0; r < n; ++r) {
+        start[static_cast<size_t>(r)] = static_cast<quint32>(buffer.size());
+        appendTurkishSortKey(
+            QStringView(f.buffer.constData() + f.start[static_cast<size_t>(r)], f.length[static_cast<size_t>(r)]),
+            buffer);
+    }
+    start[static_cast<size_t>(n)] = static_cast<quint32>(buffer.size());
+    const QChar* base = buffer.constData();
+    sortBy([&](int a, int b) {
+        const QStringView ka(base + start[static_cast<size_t>(a)],
+                             start[static_cast<size_t>(a) + 1] - start[static_cast<size_t>(a)]);
+        const QStringView kb(base + start[static_cast<size_t>(b)],
+                             start[static_cast<size_t>(b) + 1] - start[static_cast<size_t>(b)]);
+        return ka.compare(kb) < 0;
+    });
+}
+
+bool ReportListModel::hasEmptyValues(int column) const
+{
+    const int n = m_query->rowCount();
+    for (int r = 0; r < n; ++r) {
+        if (folded(r, column).isEmpty() && passes(r, column)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReportListModel::hasFilledValues(int column) const
+{
+    const int n = m_query->rowCount();
+    for (int r = 0; r < n; ++r) {
+        if (!folded(r, column).isEmpty() && passes(r, column)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QStringList ReportListModel::distinctValues(int column) const
 {
     QSet<QString> seen;
     QStringList values;
-    std::vector<std::pair<QDateTime, QString>> dates;
-    const bool dateColumn = column == 2 || column == 6 || column == 8;
+    std::vector<std::pair<QDate, QString>> dates;
+    const bool dateColumn = isDateColumn(column);
     const int n = m_query->rowCount();
     for (int r = 0; r < n; ++r) {
+        if (folded(r, column).isEmpty() || !passes(r, column)) {
+            continue;
+        }
         QString shown = displayText(r, column);
-        if (shown.isEmpty() || seen.contains(shown)) {
+        if (dateColumn) {
+            shown.truncate(10); // grouped by day
+        }
+        if (seen.contains(shown)) {
             continue;
         }
         seen.insert(shown);
         if (dateColumn) {
             const ReportRow& row = m_query->row(r);
-            dates.emplace_back(column == 2   ? row.ISLEM_TARIHI
-                               : column == 6 ? row.TARIH
-                                             : row.TESLIMTARIHI,
-                               std::move(shown));
+            const QDateTime& when = column == 2 ? row.ISLEM_TARIHI : column == 6 ? row.TARIH : row.TESLIMTARIHI;
+            dates.emplace_back(when.date(), std::move(shown));
         } else {
             values << std::move(shown);
         }
     }
     if (dateColumn) {
-        // Dates in time order, not in the order of their text.
+        // Days in time order, not in the order of their text.
         std::sort(dates.begin(), dates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [when, shown] : dates) {
             values << std::move(shown);
         }
         return values;
     }
-    QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
-    collator.setNumericMode(true);
-    std::sort(values.begin(), values.end(), collator);
+    if (column == 0) {
+        std::sort(values.begin(), values.end(),
+                  [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); });
+        return values;
+    }
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(static_cast<size_t>(values.size()));
+    for (QString& value : values) {
+        keyed.emplace_back(turkishSortKey(foldTurkish(value)), std::move(value));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    values.clear();
+    for (auto& [key, value] : keyed) {
+        values << std::move(value);
+    }
     return values;
 }
 

@@ -27,8 +27,9 @@ const ContentStyle& cxGrid1DBTableView1StylesGetContentStyle(const ReportRow& ro
 /// Text of a date as the list shows it: dd.MM.yyyy, with HH:mm when the time is not midnight.
 QString listDateText(const QDateTime& value);
 
-/// The table view of the report list (cxGrid1DBTableView1): nine read-only columns over the rows of the
-/// search query, filtered in memory by the filter row. View rows map to query rows through queryRow().
+/// The table view of the report list (cxGrid1DBTableView1): the nine read-only columns of the designed list
+/// and a narrow mark of signed reports over the rows of the search query, filtered in memory by the filter
+/// row and optionally sorted. View rows map to query rows through queryRow().
 class ReportListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -40,7 +41,10 @@ public:
         const char* field;
         int width; ///< pixels; 0 for the view's default
     };
-    static constexpr int kColumnCount = 9;
+    static constexpr int kColumnCount = 10;
+    /// The column that marks reports with a signed PDF.
+    static constexpr int kSignedColumn = 9;
+    static QString signedMark() { return QStringLiteral("\u2713"); }
     static const std::array<Column, kColumnCount>& columns();
 
     explicit ReportListModel(ReportQuery* query, QObject* parent = nullptr);
@@ -50,6 +54,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    /// Sorts the shown rows by a column (Turkish alphabetical order for texts, by value for numbers and
+    /// dates); column -1 turns sorting off (the order of the search).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     ReportQuery* query() const { return m_query; }
     /// Query row shown in a view row; -1 outside.
@@ -62,11 +71,23 @@ public:
     QString filterText(int column) const { return m_filters[static_cast<size_t>(column)].text(); }
     bool hasFilter(int column) const { return m_filters[static_cast<size_t>(column)].isActive(); }
     void clearFilters();
+    bool hasAnyFilter() const;
+
+    /// Rows shown, and of those the waiting (no delivery mark) and the delivered ones.
+    int waitingShown() const { return m_waitingShown; }
+    int deliveredShown() const { return rowCount() - m_waitingShown; }
 
     /// The text a cell shows.
     QString displayText(int queryRow, int column) const;
-    /// The column's distinct shown values over all fetched rows, in Turkish order, blanks left out.
+    /// The column's distinct shown values over the fetched rows that the other columns' filters keep, in
+    /// Turkish order (dates by time, grouped by day), blanks left out.
     QStringList distinctValues(int column) const;
+    /// Whether any row that the other columns' filters keep has an empty (or a filled) value in column.
+    bool hasEmptyValues(int column) const;
+    bool hasFilledValues(int column) const;
+    /// A filter that keeps the rows of one day of a date column ("05.06.2016" gives "05.06.2016%").
+    static QString dayFilter(const QString& day) { return day + u'%'; }
+    static bool isDateColumn(int column) { return column == 2 || column == 6 || column == 8; }
 
 Q_SIGNALS:
     /// The visible rows were recomputed (after a filter change or new rows).
@@ -74,9 +95,14 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void appendRows(int first, int count);
     void refreshRow(int queryRow);
     void refilter();
     void appendCell(int queryRow, int column, const QString& shown);
+    /// Whether a row passes every active filter but the one of skipColumn.
+    bool passes(int queryRow, int skipColumn = -1) const;
+    QStringView folded(int queryRow, int column) const;
+    void sortOrderOfRows();
 
     // Folded shown values per column in one buffer each; cell (row, column) is a slice of it.
     struct FoldedColumn
@@ -91,6 +117,12 @@ private:
     std::array<ColumnFilter, kColumnCount> m_filters;
     std::vector<int> m_visible;
     std::vector<int> m_viewRowOf;
+    /// Query rows in sort order (empty while sorting is off).
+    std::vector<int> m_order;
+    std::vector<char> m_waiting;
+    int m_waitingShown = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 } // namespace ruduzav

@@ -1,5 +1,7 @@
 #include "app/rowfilter.h"
 
+#include <array>
+
 namespace ruduzav {
 namespace {
 
@@ -19,7 +21,67 @@ inline QChar foldChar(QChar c)
     return c.toLower();
 }
 
+// Primary weights of the lower-case Turkish alphabet (with q, w, x where foreign names need them).
+constexpr char16_t kAlphabet[] = u"abc\u00e7defg\u011fh\u0131ijklmno\u00f6pqrs\u015ftu\u00fcvwxyz";
+
+char16_t slowSortWeight(QChar c)
+{
+    QChar folded = foldChar(c);
+    char16_t u = folded.unicode();
+    if (u >= u'0' && u <= u'9') {
+        return char16_t(0x80 + (u - u'0'));
+    }
+    if (u < 0x80 && !(u >= u'a' && u <= u'z')) {
+        return u; // blanks and signs first
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; kAlphabet[i]; ++i) {
+            if (kAlphabet[i] == u) {
+                return char16_t(0x100 + i);
+            }
+        }
+        // â, î, û, é ... read as their base letter.
+        const QString decomposed = folded.decomposition();
+        if (decomposed.isEmpty()) {
+            break;
+        }
+        folded = decomposed.front().toLower();
+        u = folded.unicode();
+    }
+    return char16_t(0x200 + u);
+}
+
+// Latin letters cover nearly every name; their weights come from a table built once.
+constexpr char16_t kTableSize = 0x180;
+
+inline char16_t sortWeight(QChar c)
+{
+    static const auto table = [] {
+        std::array<char16_t, kTableSize> weights{};
+        for (char16_t u = 0; u < kTableSize; ++u) {
+            weights[u] = slowSortWeight(QChar(u));
+        }
+        return weights;
+    }();
+    return c.unicode() < kTableSize ? table[c.unicode()] : slowSortWeight(c);
+}
+
 } // namespace
+
+void appendTurkishSortKey(QStringView text, QString& out)
+{
+    for (const QChar c : text) {
+        out.append(QChar(sortWeight(c)));
+    }
+}
+
+QString turkishSortKey(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    appendTurkishSortKey(text, out);
+    return out;
+}
 
 void appendFoldedTurkish(QStringView text, QString& out)
 {
@@ -39,12 +101,22 @@ QString foldTurkish(QStringView text)
 ColumnFilter::ColumnFilter(const QString& text, bool exact)
     : m_text(text), m_folded(foldTurkish(text)), m_pattern(!exact && (text.contains(u'%') || text.contains(u'_')))
 {
+    if (text == emptyText()) {
+        m_presence = Presence::Empty;
+        m_pattern = false;
+    } else if (text == filledText()) {
+        m_presence = Presence::Filled;
+        m_pattern = false;
+    }
 }
 
 bool ColumnFilter::matchesFolded(QStringView foldedValue) const
 {
     if (m_folded.isEmpty()) {
         return true;
+    }
+    if (m_presence != Presence::Any) {
+        return foldedValue.isEmpty() == (m_presence == Presence::Empty);
     }
     if (m_pattern) {
         return likeMatch(foldedValue, m_folded);

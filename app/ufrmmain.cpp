@@ -25,12 +25,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -44,6 +47,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace ruduzav {
@@ -220,6 +224,17 @@ void Tfrmmain::buildTopPanel()
     RzBitBtn3->setGeometry(998, 23, 120, 25);
 
     fitTopPanel();
+    m_panelGroups = {{RzLabel1, editkurumno, RzLabel2, editsifre, RzLabel3, editprotokol, RzLabel6, editsistemno,
+                      RzLabel4, editadisoyadi},
+                     {RzLabel5, editbas, editbit},
+                     {rdteslim},
+                     {btnara, RzBitBtn1, btnrapor, RzBitBtn3}};
+    for (const QList<QWidget*>& group : std::as_const(m_panelGroups)) {
+        for (QWidget* widget : group) {
+            m_designedPlace.insert(widget, widget->geometry());
+        }
+    }
+    RzPanel1->installEventFilter(this);
 
     // Tab order of the designed panel.
     const QList<QWidget*> order{editkurumno, editsifre, editprotokol, editadisoyadi, btnara,   btnrapor,
@@ -266,6 +281,38 @@ void Tfrmmain::fitTopPanel()
     RzLabel5->move((editbas->x() + editbit->geometry().right() - RzLabel5->width()) / 2, RzLabel5->y());
 }
 
+void Tfrmmain::flowTopPanel(int width)
+{
+    constexpr int kRowHeight = 48;
+    constexpr int kMargin = 5;
+    int dx = 0;
+    int dy = 0;
+    bool firstInRow = true;
+    for (const QList<QWidget*>& group : std::as_const(m_panelGroups)) {
+        QRect bounds;
+        for (QWidget* widget : group) {
+            bounds |= m_designedPlace.value(widget);
+        }
+        if (!firstInRow && bounds.right() - dx > width - kMargin) {
+            dy += kRowHeight;
+            dx = bounds.left() - kMargin;
+        }
+        for (QWidget* widget : group) {
+            widget->setGeometry(m_designedPlace.value(widget).translated(-dx, dy));
+        }
+        firstInRow = false;
+    }
+    RzPanel1->setFixedHeight(54 + dy);
+}
+
+bool Tfrmmain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == RzPanel1 && event->type() == QEvent::Resize) {
+        flowTopPanel(RzPanel1->width());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void Tfrmmain::buildLowerArea()
 {
     RzSplitter1 = new QSplitter(Qt::Horizontal, this);
@@ -284,7 +331,7 @@ void Tfrmmain::buildLowerArea()
     auto* grid = new ReportGrid(left);
     grid->setObjectName(QStringLiteral("cxGrid1"));
     grid->setListModel(cxGrid1DBTableView1);
-    connect(grid, &ReportGrid::viewDoubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
+    connect(grid, &ReportGrid::rowDoubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
     cxGrid1 = grid;
     leftColumn->addWidget(cxGrid1, 1);
     // Copying, spreadsheet export and printing of the shown rows: the list's context menu and shortcuts.
@@ -305,8 +352,22 @@ void Tfrmmain::buildLowerArea()
     RzPanel2->setObjectName(QStringLiteral("RzPanel2"));
     RzPanel2->setFixedHeight(45);
     RzBitBtn2 = makeButton(RzPanel2, QStringLiteral("RzBitBtn2"), QStringLiteral("Teslim Al"), Glyph::Deliver);
-    RzBitBtn2->setGeometry(7, 5, 89, 35);
+    RzBitBtn2->setFixedSize(89, 35);
+    lblDurum = new QLabel(RzPanel2);
+    lblDurum->setObjectName(QStringLiteral("lblDurum"));
+    lblDurum->setTextFormat(Qt::PlainText);
+    lblDurum->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* panelRow = new QHBoxLayout(RzPanel2);
+    panelRow->setContentsMargins(7, 5, 7, 5);
+    panelRow->setSpacing(10);
+    panelRow->addWidget(RzBitBtn2);
+    panelRow->addWidget(lblDurum, 1);
     leftColumn->addWidget(RzPanel2);
+    connect(cxGrid1DBTableView1, &ReportListModel::filterApplied, this, &Tfrmmain::updateStatus);
+    connect(cxGrid1DBTableView1, &QAbstractItemModel::dataChanged, this, &Tfrmmain::updateStatus);
+    connect(grid, &ReportGrid::selectionCountChanged, this, &Tfrmmain::updateStatus);
+    connect(qrhasta, &ReportQuery::loadingChanged, this, &Tfrmmain::updateStatus);
+    updateStatus();
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn2Click(); }); });
 
     auto* viewer = new ReportViewer(RzSplitter1);
@@ -336,6 +397,38 @@ void Tfrmmain::buildLowerArea()
     RzSplitter1->setStretchFactor(0, 57);
     RzSplitter1->setStretchFactor(1, 43);
     RzSplitter1->setSizes({692, 1218 - 692 - 7});
+}
+
+void Tfrmmain::setLastResult(const QString& text)
+{
+    m_lastResult = text;
+    updateStatus();
+}
+
+void Tfrmmain::updateStatus()
+{
+    if (!lblDurum) {
+        return;
+    }
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    const ReportListModel* model = cxGrid1DBTableView1;
+    QStringList parts;
+    if (qrhasta->isLoading()) {
+        parts << QStringLiteral("Kayıtlar okunuyor: %1").arg(turkish.toString(qrhasta->rowCount()));
+    } else {
+        parts << QStringLiteral("%1 / %2 kayıt")
+                     .arg(turkish.toString(model->rowCount()), turkish.toString(qrhasta->rowCount()));
+    }
+    parts << QStringLiteral("%1 bekliyor, %2 teslim alındı")
+                 .arg(turkish.toString(model->waitingShown()), turkish.toString(model->deliveredShown()));
+    const int selected = static_cast<int>(cxGrid1->selectionModel()->selectedRows().size());
+    parts << QStringLiteral("%1 seçili").arg(turkish.toString(selected));
+    if (!m_lastResult.isEmpty()) {
+        parts << m_lastResult;
+    }
+    const QString text = parts.join(QStringLiteral("  |  "));
+    lblDurum->setText(text);
+    lblDurum->setToolTip(text);
 }
 
 void Tfrmmain::guard(const std::function<void()>& command)
@@ -486,7 +579,21 @@ void Tfrmmain::RzBitBtn3Click()
     SignedReportCommand command(
         *IdFTP1, [] { return ReadSetting(QStringLiteral("IP")); }, Settings::read().ftpPort(), QDir::currentPath(),
         RzLauncher1, waitBeforeLaunch);
-    command.run(row ? SignedReportRow::from(*row) : SignedReportRow());
+    const QString path = command.run(row ? SignedReportRow::from(*row) : SignedReportRow());
+    setLastResult(QStringLiteral("E-imzalı rapor indirildi: %1").arg(QFileInfo(path).fileName()));
+    if (!command.opened()) {
+        // Without a PDF viewer nothing opens; the clerk still learns where the file is.
+        const QString folder = QFileInfo(path).absolutePath();
+        if (Dialogs::ask(this, QStringLiteral("E-imzalı rapor kaydedildi:\n%1\n\nBu bilgisayarda PDF dosyasını açacak "
+                                              "bir program bulunamadı. Dosyanın klasörü açılsın mı?")
+                                   .arg(QDir::toNativeSeparators(path)))) {
+            if (openFolder) {
+                openFolder(folder);
+            } else {
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            }
+        }
+    }
 }
 
 void Tfrmmain::OnlineGncelle1Click()

@@ -3,6 +3,7 @@
 #include "app/maskededit.h"
 
 #include <QDate>
+#include <QHash>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -108,12 +109,25 @@ public:
     /// The list's table view over qrhasta (columns, row colours, filter row).
     ReportListModel* cxGrid1DBTableView1 = nullptr;
 
+    /// The line under the list: rows shown and found, waiting and delivered, selected, the last result.
+    QLabel* lblDurum = nullptr;
+    /// Opens a folder in the desktop's file manager (tests replace it).
+    std::function<bool(const QString&)> openFolder;
+
+    /// The text of the status line's last part: what the last command did.
+    QString lastResult() const { return m_lastResult; }
+
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildTopPanel();
     void fitTopPanel();
+    /// Wraps the top panel's groups onto further rows when the window is too narrow for one.
+    void flowTopPanel(int width);
+    void updateStatus();
+    void setLastResult(const QString& text);
     /// Shows a modal window of the program (the print preview, the update dialog).
     void runModal(const std::function<void()>& show);
     void buildLowerArea();
@@ -122,6 +136,10 @@ private:
 
     Tdm* m_dm = nullptr;
     QDate m_today;
+    QString m_lastResult;
+    /// Groups of the top panel that wrap together, and their designed places.
+    QList<QList<QWidget*>> m_panelGroups;
+    QHash<QWidget*, QRect> m_designedPlace;
     bool m_shown = false;
     /// Set while a modal window of the program runs: closing it does not run the activate step.
     int m_modalDepth = 0;

@@ -2,12 +2,16 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ruduzav {
 
 bool Dialogs::s_recording = false;
 QStringList Dialogs::s_shownErrors;
 std::deque<QString> Dialogs::s_nextFileNames;
+std::deque<bool> Dialogs::s_nextAnswers;
+QStringList Dialogs::s_shownQuestions;
+QStringList Dialogs::s_shownInformation;
 
 QString Dialogs::errorBoxText(const QString& message)
 {
@@ -25,6 +29,34 @@ void Dialogs::showError(QWidget* parent, const QString& message)
         return;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("RE RUVEVID"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool Dialogs::ask(QWidget* parent, const QString& question)
+{
+    if (s_recording || !s_nextAnswers.empty()) {
+        s_shownQuestions << question;
+        if (s_nextAnswers.empty()) {
+            return false;
+        }
+        const bool answer = s_nextAnswers.front();
+        s_nextAnswers.pop_front();
+        return answer;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("RE RUVEVID"), question, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Evet"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Hayır"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void Dialogs::showInformation(QWidget* parent, const QString& message)
+{
+    if (s_recording) {
+        s_shownInformation << message;
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("RE RUVEVID"), message, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -54,6 +86,24 @@ QStringList Dialogs::shownErrors()
 void Dialogs::clearShown()
 {
     s_shownErrors.clear();
+    s_shownQuestions.clear();
+    s_shownInformation.clear();
+    s_nextAnswers.clear();
+}
+
+void Dialogs::setNextAnswer(bool yes)
+{
+    s_nextAnswers.push_back(yes);
+}
+
+QStringList Dialogs::shownQuestions()
+{
+    return s_shownQuestions;
+}
+
+QStringList Dialogs::shownInformation()
+{
+    return s_shownInformation;
 }
 
 void Dialogs::setNextFileName(const QString& fileName)

@@ -20,6 +20,11 @@ public:
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                 const QString& filter);
 
+    /// A yes/no question with the program's caption; true for "Evet".
+    static bool ask(QWidget* parent, const QString& question);
+    /// An information box with the program's caption.
+    static void showInformation(QWidget* parent, const QString& message);
+
     /// Text the error box shows for a message: a "." is added after a last character beyond ".".
     static QString errorBoxText(const QString& message);
 
@@ -28,11 +33,18 @@ public:
     static QStringList shownErrors();
     static void clearShown();
     static void setNextFileName(const QString& fileName);
+    /// Queues the answer of the next question; a recorded question without one is answered "Hayır".
+    static void setNextAnswer(bool yes);
+    static QStringList shownQuestions();
+    static QStringList shownInformation();
 
 private:
     static bool s_recording;
     static QStringList s_shownErrors;
     static std::deque<QString> s_nextFileNames;
+    static std::deque<bool> s_nextAnswers;
+    static QStringList s_shownQuestions;
+    static QStringList s_shownInformation;
 };
 
 } // namespace ruduzav

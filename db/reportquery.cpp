@@ -3,6 +3,8 @@
 #include "db/delivery.h"
 #include "db/search.h"
 
+#include <iterator>
+
 namespace ruduzav {
 
 ReportQuery::ReportQuery(QObject* parent)
@@ -21,8 +23,45 @@ void ReportQuery::open(std::vector<ReportRow> rows)
     Q_EMIT dataChange();
 }
 
+void ReportQuery::openLoading(std::vector<ReportRow> firstRows)
+{
+    m_loading = true;
+    Q_EMIT loadingChanged(true);
+    open(std::move(firstRows));
+}
+
+void ReportQuery::append(std::vector<ReportRow> rows)
+{
+    if (rows.empty()) {
+        return;
+    }
+    const int first = rowCount();
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    Q_EMIT rowsAppended(first, static_cast<int>(rows.size()));
+    if (m_current < 0) {
+        setCurrent(0);
+    }
+}
+
+void ReportQuery::finishLoading()
+{
+    if (m_loading) {
+        m_loading = false;
+        Q_EMIT loadingChanged(false);
+    }
+}
+
+std::vector<ReportRow> ReportQuery::takeRows()
+{
+    std::vector<ReportRow> rows = std::move(m_rows);
+    m_rows.clear();
+    close();
+    return rows;
+}
+
 void ReportQuery::close()
 {
+    finishLoading();
     const bool wasOpen = m_open;
     m_open = false;
     std::vector<ReportRow>().swap(m_rows);

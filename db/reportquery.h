@@ -27,6 +27,16 @@ public:
     void close();
     bool isOpen() const { return m_open; }
 
+    /// Opens with the first rows of a result that is still being read; the rest arrive through append()
+    /// and finishLoading() ends the read. Until then isLoading() is true.
+    void openLoading(std::vector<ReportRow> firstRows);
+    /// Adds rows at the end; the first row becomes current when none was.
+    void append(std::vector<ReportRow> rows);
+    void finishLoading();
+    bool isLoading() const { return m_loading; }
+    /// Hands the rows over and closes (to put them back with open() when a new read is cancelled).
+    std::vector<ReportRow> takeRows();
+
     const std::vector<ReportRow>& rows() const { return m_rows; }
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     const ReportRow& row(int index) const { return m_rows.at(static_cast<size_t>(index)); }
@@ -44,6 +54,10 @@ public:
 Q_SIGNALS:
     /// The rows were replaced: opened with new rows or closed.
     void rowsReset();
+    /// Rows [first, first + count) were added at the end while loading.
+    void rowsAppended(int first, int count);
+    /// A read started (true) or ended (false).
+    void loadingChanged(bool loading);
     /// Another row (or none) became current.
     void currentChanged(int index);
     /// A row's values changed in place.
@@ -55,6 +69,7 @@ private:
     std::vector<ReportRow> m_rows;
     int m_current = -1;
     bool m_open = false;
+    bool m_loading = false;
 };
 
 } // namespace ruduzav

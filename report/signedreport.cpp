@@ -126,6 +126,16 @@ SignedReportCommand::SignedReportCommand(FtpClient& client, std::function<QStrin
 
 QString SignedReportCommand::run(const SignedReportRow& row)
 {
+    m_opened = false;
+    const QString localPath = download(row);
+    m_waiter(OpenDelayMs);
+    // A workstation without a viewer is no error of the download; the caller tells the user where the file is.
+    m_opened = m_opener(localPath);
+    return localPath;
+}
+
+QString SignedReportCommand::download(const SignedReportRow& row)
+{
     if (row.IMZADURUMU != QLatin1String("A")) {
         throw Error(QStringLiteral("Rapor E-İmza Onaylı Değil!"));
     }
@@ -148,9 +158,6 @@ QString SignedReportCommand::run(const SignedReportRow& row)
     if (!fetched) {
         throw Error(QStringLiteral("Dosya İndiriminde Hata!!!"));
     }
-
-    m_waiter(OpenDelayMs);
-    m_opener(localPath); // a viewer that cannot be started is no error of this command
     return localPath;
 }
 

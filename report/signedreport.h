@@ -62,8 +62,12 @@ public:
 
     /// Throws Error("Rapor E-İmza Onaylı Değil!") unless IMZADURUMU is exactly "A", and
     /// Error("Dosya İndiriminde Hata!!!") when the download does not succeed; in both cases nothing is opened.
-    /// Returns the local path that was opened.
+    /// Returns the local path that was handed to the opener; opened() tells whether the opener succeeded.
     QString run(const SignedReportRow& row);
+    /// The same checks and download without waiting or opening; returns the local path.
+    QString download(const SignedReportRow& row);
+    /// Whether the last run() found an application that opened the file.
+    bool opened() const { return m_opened; }
 
 private:
     FtpClient& m_client;
@@ -72,6 +76,7 @@ private:
     QString m_workingFolder;
     Opener m_opener;
     Waiter m_waiter;
+    bool m_opened = false;
 };
 
 } // namespace ruduzav

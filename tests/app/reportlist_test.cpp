@@ -136,16 +136,24 @@ private Q_SLOTS:
 
     void columnsAsDesigned()
     {
-        const QStringList captions{"Sistem No",         "Adı Soyadı", "İşlem Tarihi",  "Defter No",    "Kurum Adı",
-                                   "Doktor Adı Soyadı", "Tarih",      "Teslim Durumu", "Teslim Tarihi"};
+        const QStringList captions{"Sistem No",         "Adı Soyadı", "İşlem Tarihi",  "Defter No",     "Kurum Adı",
+                                   "Doktor Adı Soyadı", "Tarih",      "Teslim Durumu", "Teslim Tarihi", "E-İmza"};
         const QList<int> widths{70, 125, 85, 72, 121, 110, 100, 75};
-        QCOMPARE(model()->columnCount(), 9);
-        for (int c = 0; c < 9; ++c) {
+        QCOMPARE(model()->columnCount(), 10);
+        for (int c = 0; c < 10; ++c) {
             QCOMPARE(model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+            // The designed width, or wider where the caption would be cut without the designed face.
             if (c < widths.size()) {
-                QCOMPARE(grid()->columnWidth(c), widths[c]);
+                QVERIFY(grid()->columnWidth(c) >= widths[c]);
+                QVERIFY(grid()->columnWidth(c) >= header()->sectionSizeHint(c));
             }
+            QVERIFY(grid()->columnWidth(c) >= header()->fontMetrics().horizontalAdvance(captions[c]));
         }
+        // The designed columns keep their order after the signed mark.
+        for (int c = 0; c < 9; ++c) {
+            QCOMPARE(header()->visualIndex(c), c + 1);
+        }
+        QCOMPARE(header()->visualIndex(ReportListModel::kSignedColumn), 0);
         QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
         // Before the first search the list is empty and the viewer blank.
         QVERIFY(!m_w->qrhasta->isOpen());
@@ -398,10 +406,12 @@ private Q_SLOTS:
         QCOMPARE(header()->filterEdit(4)->text(), QStringLiteral("SGK İl Müdürlüğü"));
         QTRY_VERIFY(!list || !list->isVisible());
 
-        // A picked value with "%" means itself.
+        // The values are those the other columns' filters leave.
         list = header()->showDropDown(1);
         QList<QListWidgetItem*> zeynep = list->findItems(QStringLiteral("Zeynep %--"), Qt::MatchExactly);
-        QCOMPARE(zeynep.size(), 1);
+        QCOMPARE(zeynep.size(), 0);
+        QCOMPARE(list->findItems(QStringLiteral("Can Öztürk"), Qt::MatchExactly).size(), 1);
+        // A picked value with "%" means itself.
         header()->setFilterText(4, QString());
         list = header()->showDropDown(1);
         zeynep = list->findItems(QStringLiteral("Zeynep %--"), Qt::MatchExactly);
@@ -413,13 +423,13 @@ private Q_SLOTS:
         QCOMPARE(model()->rowCount(), 6);
         QVERIFY(header()->filterEdit(1)->text().isEmpty());
 
-        // Dates in time order, blanks left out.
+        // Days in time order; empty and filled rows as entries of their own.
         list = header()->showDropDown(8);
         items.clear();
         for (int i = 0; i < list->count(); ++i) {
             items << list->item(i)->text();
         }
-        QCOMPARE(items, (QStringList{"(Tümü)", "03.06.2016 12:00", "07.06.2016 09:30"}));
+        QCOMPARE(items, (QStringList{"(Tümü)", "(Boş)", "(Dolu)", "03.06.2016", "07.06.2016"}));
         list->close();
     }
 
@@ -476,7 +486,7 @@ private Q_SLOTS:
         QCOMPARE(m_db->scalar("SELECT count(*) FROM ov.HBS_RAPOR WHERE TESLIMDURUMU = 'A'").toInt(), 2);
     }
 
-    void doubleClickAnywhereClicksRaporu()
+    void onlyADoubleClickOnARowClicksRaporu()
     {
         search();
         // Only that the button is clicked is checked here; its print command is not run.
@@ -485,12 +495,14 @@ private Q_SLOTS:
         const QPoint onRow = grid()->visualRect(model()->index(1, 1)).center();
         QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, onRow);
         QCOMPARE(clicked.count(), 1);
+        // The empty area and the captions do not print: a double-click on a caption fits its column.
         const QPoint empty(grid()->viewport()->width() / 2, grid()->viewport()->height() - 5);
         QVERIFY(!grid()->indexAt(empty).isValid());
         QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, empty);
-        QCOMPARE(clicked.count(), 2);
-        QTest::mouseDClick(header()->viewport(), Qt::LeftButton, {}, QPoint(20, header()->viewport()->height() / 2));
-        QCOMPARE(clicked.count(), 3);
+        const int left = grid()->columnViewportPosition(1);
+        QTest::mouseDClick(header()->viewport(), Qt::LeftButton, {},
+                           QPoint(left + 20, header()->viewport()->height() / 2));
+        QCOMPARE(clicked.count(), 1);
     }
 
     void rightButtonOpensTheCopyMenu()

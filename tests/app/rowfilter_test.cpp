@@ -2,6 +2,7 @@
 #include "app/rowfilter.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace ruduzav;
 
@@ -55,6 +56,34 @@ private Q_SLOTS:
         QTest::newRow("typed value with percent is a pattern") << "Zeynep %--" << "Zeynep x--" << false << true;
         QTest::newRow("date shown") << "05.06.2016 10:00" << "05.06.2016 10:00" << false << true;
         QTest::newRow("date pattern") << "%.06.2016%" << "05.06.2016 10:00" << false << true;
+        QTest::newRow("day of a date") << "05.06.2016%" << "05.06.2016" << false << true;
+        QTest::newRow("(Boş) keeps empty") << "(Boş)" << "" << true << true;
+        QTest::newRow("(Boş) drops filled") << "(Boş)" << "A" << true << false;
+        QTest::newRow("(Boş) typed") << "(Boş)" << "" << false << true;
+        QTest::newRow("(Dolu) keeps filled") << "(Dolu)" << "A" << true << true;
+        QTest::newRow("(Dolu) drops empty") << "(Dolu)" << "" << true << false;
+    }
+
+    void turkishAlphabeticalOrder()
+    {
+        // Each text sorts strictly before the next one.
+        const QStringList ordered{"",  " Z",    "-a", "1", "10", "9",    "a", "ab", "Abc",  "b", "c",    "Cz",
+                                  "ç", "Çağrı", "d",  "e", "g",  "ğ",    "h", "ı",  "Işık", "i", "İnci", "izmir",
+                                  "o", "ö",     "Öz", "s", "ş",  "Şule", "u", "ü",  "Ümit", "v", "y",    "z"};
+        for (int i = 1; i < ordered.size(); ++i) {
+            QVERIFY2(turkishSortKey(ordered[i - 1]) < turkishSortKey(ordered[i]),
+                     qPrintable(ordered[i - 1] + QStringLiteral(" < ") + ordered[i]));
+        }
+        QStringList shuffled = ordered;
+        std::reverse(shuffled.begin(), shuffled.end());
+        std::sort(shuffled.begin(), shuffled.end(),
+                  [](const QString& a, const QString& b) { return turkishSortKey(a) < turkishSortKey(b); });
+        QCOMPARE(shuffled, ordered);
+        // Case and marks aside: I goes with ı, İ with i, â with a.
+        QCOMPARE(turkishSortKey(foldTurkish(QStringLiteral("IŞIK"))), turkishSortKey(QStringLiteral("ışık")));
+        QCOMPARE(turkishSortKey(QStringLiteral("İZMİR")), turkishSortKey(QStringLiteral("izmir")));
+        QCOMPARE(turkishSortKey(QStringLiteral("Hâkim")), turkishSortKey(QStringLiteral("hakim")));
+        QVERIFY(turkishSortKey(QStringLiteral("ISPARTA")) < turkishSortKey(QStringLiteral("İSTANBUL")));
     }
 
     void matching()
