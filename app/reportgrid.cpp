@@ -52,8 +52,6 @@ void ReportGrid::setListModel(ReportListModel* model)
         const int width = ReportListModel::columns()[static_cast<size_t>(c)].width;
         setProgramWidth(c, qMax(width > 0 ? width : m_header->defaultSectionSize(), m_header->sectionSizeHint(c)));
     }
-    // The signed mark stands first, where the eye starts.
-    m_header->moveSection(m_header->visualIndex(ReportListModel::kSignedColumn), 0);
     ReportQuery* query = model->query();
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, query](const QModelIndex& current) {
         if (!m_syncing) {

@@ -2,7 +2,10 @@
 
 #include "db/reportquery.h"
 
+#include <QIcon>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -36,7 +39,38 @@ QString numberText(double value)
     return QLocale(QLocale::Turkish, QLocale::Turkey).toString(value, 'g', 15);
 }
 
+// A small green tick; unsigned rows get an empty mark of the same size so the keys stay aligned.
+QIcon markIcon(bool ticked)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    if (ticked) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0, 110, 40), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(2, 6.5), QPointF(5, 9.5), QPointF(10.5, 2.5)}));
+    }
+    return QIcon(pixmap);
+}
+
+const QIcon& signedIcon()
+{
+    static const QIcon icon = markIcon(true);
+    return icon;
+}
+
+const QIcon& unsignedIcon()
+{
+    static const QIcon icon = markIcon(false);
+    return icon;
+}
+
 } // namespace
+
+bool ReportListModel::isSigned(const ReportRow& row)
+{
+    return row.IMZADURUMU == QLatin1String("A");
+}
 
 QString listDateText(const QDateTime& value)
 {
@@ -75,7 +109,6 @@ const std::array<ReportListModel::Column, ReportListModel::kColumnCount>& Report
         {"Tarih", "TARIH", 100},
         {"Teslim Durumu", "TESLIMDURUMU", 75},
         {"Teslim Tarihi", "TESLIMTARIHI", 0},
-        {"E-İmza", "IMZADURUMU", 46},
     }};
     return list;
 }
@@ -138,8 +171,6 @@ QString ReportListModel::displayText(int queryRow, int column) const
         return row.TESLIMDURUMU;
     case 8:
         return listDateText(row.TESLIMTARIHI);
-    case kSignedColumn:
-        return row.IMZADURUMU == QLatin1String("A") ? signedMark() : QString();
     default:
         return {};
     }
@@ -156,11 +187,14 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return displayText(r, index.column());
     case Qt::BackgroundRole:
         return cxGrid1DBTableView1StylesGetContentStyle(m_query->row(r)).background;
-    case Qt::TextAlignmentRole:
-        return index.column() == kSignedColumn ? QVariant(Qt::AlignCenter) : QVariant();
+    case Qt::DecorationRole:
+        if (index.column() == kSignedMarkColumn) {
+            return isSigned(m_query->row(r)) ? signedIcon() : unsignedIcon();
+        }
+        return {};
     case Qt::ToolTipRole:
-        return index.column() == kSignedColumn && !displayText(r, kSignedColumn).isEmpty()
-                   ? QVariant(QStringLiteral("E-İmzalı rapor"))
+        return index.column() == kSignedMarkColumn && isSigned(m_query->row(r))
+                   ? QVariant(QStringLiteral("E-imzalı rapor"))
                    : QVariant();
     default:
         return {};
@@ -172,8 +206,8 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount) {
         return QString::fromUtf8(columns()[static_cast<size_t>(section)].caption);
     }
-    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == kSignedColumn) {
-        return QStringLiteral("E-İmzalı raporlar işaretlidir");
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == kSignedMarkColumn) {
+        return QStringLiteral("İşaretli satırların e-imzalı raporu vardır");
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -27,9 +27,9 @@ const ContentStyle& cxGrid1DBTableView1StylesGetContentStyle(const ReportRow& ro
 /// Text of a date as the list shows it: dd.MM.yyyy, with HH:mm when the time is not midnight.
 QString listDateText(const QDateTime& value);
 
-/// The table view of the report list (cxGrid1DBTableView1): the nine read-only columns of the designed list
-/// and a narrow mark of signed reports over the rows of the search query, filtered in memory by the filter
-/// row and optionally sorted. View rows map to query rows through queryRow().
+/// The table view of the report list (cxGrid1DBTableView1): nine read-only columns over the rows of the
+/// search query, filtered in memory by the filter row and optionally sorted; signed reports carry a small
+/// mark. View rows map to query rows through queryRow().
 class ReportListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -41,10 +41,11 @@ public:
         const char* field;
         int width; ///< pixels; 0 for the view's default
     };
-    static constexpr int kColumnCount = 10;
-    /// The column that marks reports with a signed PDF.
-    static constexpr int kSignedColumn = 9;
-    static QString signedMark() { return QStringLiteral("\u2713"); }
+    static constexpr int kColumnCount = 9;
+    /// The column whose cells carry the mark of reports with a signed PDF (a small icon before the key).
+    static constexpr int kSignedMarkColumn = 0;
+    /// Whether a row's report is signed, so "E-Imzalı Raporu" can fetch it.
+    static bool isSigned(const ReportRow& row);
     static const std::array<Column, kColumnCount>& columns();
 
     explicit ReportListModel(ReportQuery* query, QObject* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "db/route.h"
 #include "db/udm.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -67,17 +68,17 @@ QStringList deliveryUpdateLines()
     };
 }
 
-void markDelivered(Tdm& dm, ReportQuery& query)
+namespace {
+
+void requireOpen(const ReportQuery& query)
 {
     if (!query.isOpen()) {
         throw LayerError(QStringLiteral("%1: Kapalı bir veri kümesinde bu işlem yapılamaz").arg(query.objectName()));
     }
-    const int index = query.currentIndex();
-    if (index < 0) {
-        // An edit on an empty result would become an insert; nothing may be stored.
-        throw Error(QStringLiteral("Listede teslim alınacak rapor yok!"));
-    }
+}
 
+void markRow(Tdm& dm, ReportQuery& query, int index)
+{
     ReportRow row = query.row(index);
     row.TESLIMDURUMU = QStringLiteral("A");
     row.TESLIMTARIHI = dm.ServerNow();
@@ -109,6 +110,64 @@ void markDelivered(Tdm& dm, ReportQuery& query)
     transaction.commit();
 
     query.setRow(index, std::move(row));
+}
+
+QString rowName(const ReportRow& row)
+{
+    const QString key = row.RAPORKODU ? QString::number(static_cast<qint64>(*row.RAPORKODU)) : QString();
+    return QStringLiteral("%1 (%2)").arg(row.ADISOYADI.trimmed(), key);
+}
+
+} // namespace
+
+void markDelivered(Tdm& dm, ReportQuery& query)
+{
+    requireOpen(query);
+    const int index = query.currentIndex();
+    if (index < 0) {
+        // An edit on an empty result would become an insert; nothing may be stored.
+        throw Error(QStringLiteral("Listede teslim alınacak rapor yok!"));
+    }
+    markRow(dm, query, index);
+}
+
+QString DeliveryOutcome::summary() const
+{
+    QString text = QStringLiteral("%1 rapor teslim alındı").arg(delivered);
+    if (!failures.isEmpty()) {
+        text += QStringLiteral("; %1 rapor teslim alınamadı:\n").arg(failures.size()) + failures.join(u'\n');
+    }
+    return text;
+}
+
+DeliveryOutcome markDeliveredRows(Tdm& dm, ReportQuery& query, const std::vector<int>& rows)
+{
+    requireOpen(query);
+    DeliveryOutcome outcome;
+    QSet<double> seenKeys;
+    QSet<int> seenRows;
+    for (const int index : rows) {
+        if (index < 0 || index >= query.rowCount() || seenRows.contains(index)) {
+            continue;
+        }
+        seenRows.insert(index);
+        const ReportRow& row = query.row(index);
+        if (row.RAPORKODU) {
+            if (seenKeys.contains(*row.RAPORKODU)) {
+                continue;
+            }
+            seenKeys.insert(*row.RAPORKODU);
+        }
+        try {
+            markRow(dm, query, index);
+            ++outcome.delivered;
+        } catch (const Failure& failure) {
+            outcome.failures << rowName(query.row(index)) + QStringLiteral(": ") + failure.message();
+        } catch (const std::exception& error) {
+            outcome.failures << rowName(query.row(index)) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        }
+    }
+    return outcome;
 }
 
 } // namespace ruduzav

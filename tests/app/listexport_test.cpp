@@ -496,6 +496,8 @@ private Q_SLOTS:
         std::vector<ReportRow> rows = manyRows(2);
         rows[0].ADISOYADI = QStringLiteral("Çok Uzun Adlı Hasta ").repeated(20);
         showList(rows);
+        // The list fits its columns to their contents after a search; here the column is narrow, as set by hand.
+        m_grid->setColumnWidth(1, 125);
         report::PreparedReport pages = m_commands->listPages();
         QCOMPARE(pages.pages.size(), size_t(1));
         double longHeight = 0;

@@ -136,11 +136,11 @@ private Q_SLOTS:
 
     void columnsAsDesigned()
     {
-        const QStringList captions{"Sistem No",         "Adı Soyadı", "İşlem Tarihi",  "Defter No",     "Kurum Adı",
-                                   "Doktor Adı Soyadı", "Tarih",      "Teslim Durumu", "Teslim Tarihi", "E-İmza"};
+        const QStringList captions{"Sistem No",         "Adı Soyadı", "İşlem Tarihi",  "Defter No",    "Kurum Adı",
+                                   "Doktor Adı Soyadı", "Tarih",      "Teslim Durumu", "Teslim Tarihi"};
         const QList<int> widths{70, 125, 85, 72, 121, 110, 100, 75};
-        QCOMPARE(model()->columnCount(), 10);
-        for (int c = 0; c < 10; ++c) {
+        QCOMPARE(model()->columnCount(), 9);
+        for (int c = 0; c < 9; ++c) {
             QCOMPARE(model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
             // The designed width, or wider where the caption would be cut without the designed face.
             if (c < widths.size()) {
@@ -149,11 +149,6 @@ private Q_SLOTS:
             }
             QVERIFY(grid()->columnWidth(c) >= header()->fontMetrics().horizontalAdvance(captions[c]));
         }
-        // The designed columns keep their order after the signed mark.
-        for (int c = 0; c < 9; ++c) {
-            QCOMPARE(header()->visualIndex(c), c + 1);
-        }
-        QCOMPARE(header()->visualIndex(ReportListModel::kSignedColumn), 0);
         QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
         // Before the first search the list is empty and the viewer blank.
         QVERIFY(!m_w->qrhasta->isOpen());
