@@ -137,11 +137,7 @@ void Ruler::paintEvent(QPaintEvent* event)
             if (horizontal) {
                 painter.drawText(QPointF(at + 2, 9), label);
             } else {
-                painter.save();
-                painter.translate(9, at + 2);
-                painter.rotate(90);
-                painter.drawText(QPointF(0, 0), label);
-                painter.restore();
+                painter.drawText(QRectF(0, at + 1, thick - 4, 10), Qt::AlignLeft | Qt::AlignTop, label);
             }
         }
     }

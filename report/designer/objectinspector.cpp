@@ -6,7 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,7 +126,10 @@ ObjectInspector::ObjectInspector(DesignDocument& doc, QUndoStack& undo, QWidget*
         });
     });
 
-    m_font = named(new QFontComboBox(this), "cbYaziTipi");
+    m_font = named(new QComboBox(this), "cbYaziTipi");
+    m_font->setEditable(true);
+    m_font->setInsertPolicy(QComboBox::NoInsert);
+    m_font->addItems(QFontDatabase::families());
     m_fontSize = named(new QDoubleSpinBox(this), "edPunto");
     m_fontSize->setRange(1, 400);
     m_fontSize->setDecimals(1);
@@ -145,7 +148,8 @@ ObjectInspector::ObjectInspector(DesignDocument& doc, QUndoStack& undo, QWidget*
     m_textRows.push_back(addRow(QStringLiteral("Punto"), m_fontSize));
     m_textRows.push_back(addRow(QStringLiteral("Biçem"), styleBox));
     m_textRows.push_back(addRow(QStringLiteral("Yazı rengi"), m_fontColor));
-    connect(m_font, &QFontComboBox::activated, this, [this] { applyFont(); });
+    connect(m_font, &QComboBox::activated, this, [this] { applyFont(); });
+    connect(m_font->lineEdit(), &QLineEdit::editingFinished, this, [this] { applyFont(); });
     connect(m_fontSize, &QDoubleSpinBox::editingFinished, this, [this] { applyFont(); });
     for (QCheckBox* box : {m_bold, m_italic, m_underline}) {
         connect(box, &QCheckBox::clicked, this, [this] { applyFont(); });
@@ -355,7 +359,7 @@ void ObjectInspector::reload()
     m_text->setPlainText(text);
 
     const View shown = view ? *view : View();
-    m_font->setCurrentFont(QFont(shown.font.family));
+    m_font->setEditText(shown.font.family);
     m_fontSize->setValue(shown.font.pointSize);
     m_bold->setChecked(shown.font.bold);
     m_italic->setChecked(shown.font.italic);
@@ -432,11 +436,22 @@ void ObjectInspector::applyNumber(const char* attribute, double mm)
 
 void ObjectInspector::applyFont()
 {
-    const QByteArray family = m_font->currentFont().family().toUtf8();
+    const QByteArray family = m_font->currentText().trimmed().toUtf8();
     const QByteArray height = QByteArray::number(-qRound(m_fontSize->value() * 96.0 / 72.0));
     const int style =
         (m_bold->isChecked() ? 1 : 0) | (m_italic->isChecked() ? 2 : 0) | (m_underline->isChecked() ? 4 : 0);
     const QColor color = m_fontColor->property("renk").value<QColor>();
+    // Leaving a field untouched writes nothing (an object that takes its band's font keeps doing so).
+    if (m_elements.size() == 1) {
+        if (const std::optional<View> view = m_doc.viewOf(*m_elements.front())) {
+            const FontSpec& f = view->font;
+            if (f.family == QString::fromUtf8(family) && std::abs(f.pointSize - m_fontSize->value()) <= 0.05 &&
+                f.bold == m_bold->isChecked() && f.italic == m_italic->isChecked() &&
+                f.underline == m_underline->isChecked() && f.color == color) {
+                return;
+            }
+        }
+    }
     apply(QStringLiteral("Yazı tipi"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
         if (DesignDocument::isBand(*e)) {
             return;

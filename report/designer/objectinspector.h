@@ -10,7 +10,6 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QFontComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -62,7 +61,8 @@ private:
     QDoubleSpinBox* m_height = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QPushButton* m_applyText = nullptr;
-    QFontComboBox* m_font = nullptr;
+    /// Editable: the template's family name stays as written where this machine substitutes another.
+    QComboBox* m_font = nullptr;
     QDoubleSpinBox* m_fontSize = nullptr;
     QCheckBox* m_bold = nullptr;
     QCheckBox* m_italic = nullptr;

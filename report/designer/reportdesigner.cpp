@@ -276,7 +276,7 @@ void ReportDesigner::build()
     splitter->addWidget(side);
     splitter->addWidget(surface);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({300, 980});
+    splitter->setSizes({380, 900});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -382,6 +382,8 @@ private Q_SLOTS:
         const std::optional<View> view = designer.document().viewOf(*memo);
         QVERIFY(view);
         QCOMPARE(view->font.pointSize, 12.0);
+        // The family is written as the template has it, not as this machine substitutes it.
+        QCOMPARE(view->font.family, QStringLiteral("Arial"));
         QVERIFY(view->font.bold && view->font.italic);
         QCOMPARE(view->hAlign, HAlign::Center);
         QCOMPARE(view->frame.sides, 8);
