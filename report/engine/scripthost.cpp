@@ -24,6 +24,12 @@ constexpr qsizetype kMaxText = 1 << 20;
 /// Coordinates a script may set, in px either way.
 constexpr double kMaxCoordinate = 100000.0;
 
+script::Interpreter::Limits& limits()
+{
+    static script::Interpreter::Limits value;
+    return value;
+}
+
 QString key(const QString& name)
 {
     return script::identifierKey(name);
@@ -137,6 +143,12 @@ ScriptHost::ScriptHost(const Template& design)
     : m_design(design), m_program(std::make_shared<script::Program>(script::Parser::parseProgram(design.script))),
       m_interpreter(nullptr, this)
 {
+    m_interpreter.setLimits(limits());
+}
+
+void ScriptHost::setLimits(const script::Interpreter::Limits& value)
+{
+    limits() = value;
 }
 
 ScriptHost::~ScriptHost() = default;

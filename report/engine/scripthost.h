@@ -34,6 +34,8 @@ public:
 
     /// Null when the template has neither a script nor events to run.
     static std::unique_ptr<ScriptHost> create(const Template& design);
+    /// The budget every script run gets (the fuzz target lowers it); not thread-safe, set it before printing.
+    static void setLimits(const script::Interpreter::Limits& limits);
     explicit ScriptHost(const Template& design);
     ~ScriptHost() override;
 

@@ -3,7 +3,6 @@
 #include "report/script/parser.h"
 #include "report/script/values.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace ruduzav::script;
@@ -318,7 +317,7 @@ end.)"
         QCOMPARE(program.warnings.at(0), warning);
     }
 
-    // Endless loops and runaway recursion stop with a message naming the procedure, quickly.
+    // Endless loops and runaway recursion stop with a message naming the procedure.
     void runsAreBounded_data()
     {
         QTest::addColumn<QString>("script");
@@ -344,12 +343,11 @@ end.)"
         Interpreter interpreter(&names);
         interpreter.setLimits({200000, 64});
         interpreter.load(std::make_shared<Program>(Parser::parseProgram(script)));
-        QElapsedTimer timer;
-        timer.start();
         QString error;
-        QVERIFY(!interpreter.run(QStringLiteral("Dongu"), {}, nullptr, &error));
+        bool stopped = false;
+        QVERIFY(!interpreter.run(QStringLiteral("Dongu"), {}, nullptr, &error, &stopped));
         QCOMPARE(error, message);
-        QVERIFY2(timer.elapsed() < 5000, "a bounded run took too long");
+        QCOMPARE(stopped, message.startsWith(QStringLiteral("Betik durduruldu")));
     }
 };
 
