@@ -2,7 +2,7 @@
 
 #include "common/error.h"
 #include "db/fieldvalue.h"
-#include "db/odbctext.h"
+#include "db/odbcrows.h"
 
 #include <sqlite3.h>
 
@@ -204,6 +204,18 @@ QDateTime dateFrom(const QVariant& value)
 
 static_assert(sizeof(kFields) / sizeof(kFields[0]) == ReportRow::kFieldCount);
 
+// Fields that are nearly unique per row are not worth sharing.
+namespace {
+
+bool isNearlyUnique(int index)
+{
+    static const int kUnique[] = {ReportRow::fieldIndex(u"ADISOYADI"), ReportRow::fieldIndex(u"DEFTER_NO"),
+                                  ReportRow::fieldIndex(u"H_PROTOKOL"), ReportRow::fieldIndex(u"ACIKLAMA")};
+    return std::find(std::begin(kUnique), std::end(kUnique), index) != std::end(kUnique);
+}
+
+} // namespace
+
 const std::array<ReportRow::Field, ReportRow::kFieldCount>& ReportRow::fields()
 {
     return kFields;
@@ -273,17 +285,38 @@ bool ReportRow::isNull(int index) const
     return null;
 }
 
-ReportRow ReportRow::fromQuery(const QSqlQuery& query, OdbcTextReader* textReader)
+ReportRow ReportRow::fromQuery(const QSqlQuery& query, OdbcRowReader* odbcRow)
 {
     ReportRow row;
+    if (odbcRow) {
+        forEachField(row, [&](int i, auto& member) {
+            using M = std::decay_t<decltype(member)>;
+            if constexpr (std::is_same_v<M, QString>) {
+                const QByteArray text = odbcRow->text(i);
+                if (!text.isNull()) {
+                    member = isNearlyUnique(i) ? QString::fromUtf8(text)
+                                               : odbcRow->pool().text(text.constData(), int(text.size()));
+                }
+            } else if constexpr (std::is_same_v<M, std::optional<double>>) {
+                member = odbcRow->number(i);
+            } else if constexpr (std::is_same_v<M, QDateTime>) {
+                if (odbcRow->datesAsText()) {
+                    const QByteArray text = odbcRow->text(i);
+                    member = text.isNull() ? QDateTime() : storageDate(text.constData(), text.size());
+                    if (!member.isValid() && !text.isNull()) {
+                        member = field::toDateTime(QString::fromUtf8(text));
+                    }
+                } else {
+                    member = odbcRow->dateTime(i);
+                }
+            } else if constexpr (std::is_same_v<M, QByteArray>) {
+                member = odbcRow->text(i);
+            }
+        });
+        return row;
+    }
     forEachField(row, [&](int i, auto& member) {
         using M = std::decay_t<decltype(member)>;
-        if constexpr (std::is_same_v<M, QByteArray>) {
-            if (textReader) {
-                member = textReader->read(i);
-                return;
-            }
-        }
         const QVariant v = query.value(i);
         if constexpr (std::is_same_v<M, QString>) {
             member = field::toText(v);
@@ -354,9 +387,6 @@ QString ReportRow::TextPool::text(const char* utf8, int size)
 
 ReportRow ReportRow::fromStatement(sqlite3_stmt* statement, TextPool& pool)
 {
-    // Fields that are nearly unique per row are not worth sharing.
-    static const int kUnique[] = {fieldIndex(u"ADISOYADI"), fieldIndex(u"DEFTER_NO"), fieldIndex(u"H_PROTOKOL"),
-                                  fieldIndex(u"ACIKLAMA")};
     ReportRow row;
     forEachField(row, [&](int i, auto& member) {
         using M = std::decay_t<decltype(member)>;
@@ -399,8 +429,7 @@ ReportRow ReportRow::fromStatement(sqlite3_stmt* statement, TextPool& pool)
                                                          : static_cast<const void*>(sqlite3_column_text(statement, i)));
         const int size = sqlite3_column_bytes(statement, i);
         if constexpr (std::is_same_v<M, QString>) {
-            const bool unique = std::find(std::begin(kUnique), std::end(kUnique), i) != std::end(kUnique);
-            member = unique ? QString::fromUtf8(bytes, size) : pool.text(bytes ? bytes : "", size);
+            member = isNearlyUnique(i) ? QString::fromUtf8(bytes, size) : pool.text(bytes ? bytes : "", size);
         } else if constexpr (std::is_same_v<M, QByteArray>) {
             member = QByteArray(bytes ? bytes : "", size);
         } else if constexpr (std::is_same_v<M, QDateTime>) {

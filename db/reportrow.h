@@ -94,8 +94,8 @@ struct ReportRow
 
     /// Reads the current record of a query whose columns are the search's select list, converting every
     /// field to its type whichever engine answered.
-    /// textReader, when given, reads the two report texts (the driver route's long texts in one pass).
-    static ReportRow fromQuery(const QSqlQuery& query, class OdbcTextReader* textReader = nullptr);
+    /// With an ODBC row reader the values are read through it instead of through the query.
+    static ReportRow fromQuery(const QSqlQuery& query, class OdbcRowReader* odbcRow = nullptr);
     /// Shares one copy of each short text that repeats over the rows of one result (institution, doctor,
     /// flags, names), which saves memory and time on large results.
     class TextPool

@@ -2,7 +2,7 @@
 
 #include "common/error.h"
 #include "db/connection.h"
-#include "db/odbctext.h"
+#include "db/odbcrows.h"
 #include "db/reportquery.h"
 
 #include <sqlite3.h>
@@ -162,10 +162,10 @@ std::vector<ReportRow> fetchEmbedded(const Connection& connection, sqlite3* hand
 std::vector<ReportRow> fetchThroughDriver(Connection& connection, const Statement& statement, const Bindings& bindings)
 {
     QSqlQuery result = connection.execute(statement, bindings);
-    const std::unique_ptr<OdbcTextReader> texts = OdbcTextReader::forQuery(result, connection.route());
+    const std::unique_ptr<OdbcRowReader> odbcRow = OdbcRowReader::forQuery(result, connection.route());
     std::vector<ReportRow> rows;
     while (result.next()) {
-        rows.push_back(ReportRow::fromQuery(result, texts.get()));
+        rows.push_back(ReportRow::fromQuery(result, odbcRow.get()));
     }
     // An engine may fail on a later row; a half-read result is never shown as the whole one.
     if (result.lastError().isValid()) {

@@ -1,6 +1,6 @@
 // The search of 20k report rows with their texts through the driver path (Qt's QODBC, unixODBC and the SQLite
 // ODBC driver with our Oracle functions as its extension), beside its floor: the same statement through the
-// bare ODBC C API on the same driver, every column of every row read in its own type.
+// bare ODBC C API on the same driver, every column of every row read once.
 
 #include "bench/search/benchdata.h"
 #include "db/connection.h"
@@ -77,7 +77,8 @@ void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what)
 }
 
 // The floor: the statement as the Qt driver sends it (named parameters turned into "?"), bound and fetched
-// through the ODBC C API; text columns read as wide text in pieces, numbers as doubles, dates as timestamps.
+// through the ODBC C API; text columns read as the driver's own UTF-8 (a short piece first, then the rest at
+// once), numbers as doubles, dates as timestamps.
 class BareOdbcSearch
 {
 public:
@@ -160,7 +161,7 @@ public:
                 m_types.push_back(type);
             }
         }
-        std::vector<SQLWCHAR> buffer(16384);
+        std::vector<char> buffer(1024);
         while (true) {
             const SQLRETURN rc = SQLFetch(m_stmt);
             if (rc == SQL_NO_DATA) {
@@ -193,24 +194,30 @@ public:
                     result.checksum += value.day;
                     break;
                 }
-                default:
-                    // Long texts come in pieces, as a driver hands them out.
+                default: {
+                    // A short first piece (the driver fills the whole buffer it gets), then the rest at once.
+                    SQLLEN room = 256;
+                    SQLLEN offset = 0;
                     while (true) {
-                        const SQLRETURN got = SQLGetData(m_stmt, c, SQL_C_WCHAR, buffer.data(),
-                                                         SQLLEN(buffer.size() * sizeof(SQLWCHAR)), &indicator);
+                        if (buffer.size() < size_t(offset + room)) {
+                            buffer.resize(size_t(offset + room));
+                        }
+                        const SQLRETURN got =
+                            SQLGetData(m_stmt, c, SQL_C_CHAR, buffer.data() + offset, room, &indicator);
                         if (got == SQL_NO_DATA || indicator == SQL_NULL_DATA || !SQL_SUCCEEDED(got)) {
                             break;
                         }
-                        const SQLLEN piece = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(buffer.size() * 2)
-                                                 ? SQLLEN(buffer.size() * 2 - 2)
-                                                 : indicator;
-                        result.bytes += piece;
-                        result.checksum += buffer[0];
                         if (got == SQL_SUCCESS) {
+                            offset += indicator;
                             break;
                         }
+                        offset += room - 1;
+                        room = indicator - (room - 1) + 1;
                     }
+                    result.bytes += offset;
+                    result.checksum += offset > 0 ? buffer[0] : 0;
                     break;
+                }
                 }
             }
         }

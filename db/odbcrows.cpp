@@ -1,0 +1,141 @@
+#include "db/odbcrows.h"
+
+#include "db/fieldvalue.h"
+
+#include "common/error.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QLibrary>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QVariant>
+
+namespace ruduzav {
+namespace {
+
+using GetDataFunction = SQLRETURN(SQL_API*)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
+
+// The driver manager the QODBC plugin has loaded already; resolved once.
+GetDataFunction getDataFunction()
+{
+    static const GetDataFunction function = [] {
+#ifdef Q_OS_WIN
+        QLibrary library(QStringLiteral("odbc32"));
+#else
+        QLibrary library(QStringLiteral("odbc"), 2);
+#endif
+        return reinterpret_cast<GetDataFunction>(library.resolve("SQLGetData"));
+    }();
+    return function;
+}
+
+} // namespace
+
+std::unique_ptr<OdbcRowReader> OdbcRowReader::forQuery(const QSqlQuery& query, Route route)
+{
+    if (!route::isOdbc(route) || !query.driver() || !query.result()) {
+        return nullptr;
+    }
+    const QVariant handle = query.result()->handle();
+    if (!handle.isValid() || (handle.typeId() != QMetaType::VoidStar && qstrcmp(handle.typeName(), "SQLHANDLE") != 0)) {
+        return nullptr;
+    }
+    const GetDataFunction getData = getDataFunction();
+    if (!getData) {
+        return nullptr;
+    }
+    return std::unique_ptr<OdbcRowReader>(new OdbcRowReader(*static_cast<void* const*>(handle.constData()),
+                                                            reinterpret_cast<void*>(getData),
+                                                            route == Route::EmbeddedOdbc));
+}
+
+QByteArray OdbcRowReader::read(int column, bool wide)
+{
+    const auto getData = reinterpret_cast<GetDataFunction>(m_getData);
+    const SQLSMALLINT type = wide ? SQL_C_WCHAR : SQL_C_CHAR;
+    const SQLLEN unit = wide ? SQLLEN(sizeof(SQLWCHAR)) : 1;
+    // A driver may fill the whole buffer it is given (the SQLite ODBC driver pads with zeros), so short values
+    // are asked for with a small one; a longer value's rest goes with one call into a buffer of its size.
+    constexpr SQLLEN kFirstPiece = 256;
+    QByteArray bytes;
+    bytes.resize(kFirstPiece);
+    SQLLEN offset = 0;
+    SQLLEN room = kFirstPiece;
+    while (true) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = getData(static_cast<SQLHSTMT>(m_statement), SQLUSMALLINT(column + 1), type,
+                                     bytes.data() + offset, room, &indicator);
+        if (rc == SQL_NO_DATA) {
+            if (offset == 0) {
+                return {};
+            }
+            break;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            throw LayerError(QStringLiteral("ODBC: %1. sütunun değeri okunamadı").arg(column + 1));
+        }
+        if (indicator == SQL_NULL_DATA) {
+            return {};
+        }
+        if (rc == SQL_SUCCESS) {
+            offset += indicator == SQL_NO_TOTAL ? 0 : indicator;
+            break;
+        }
+        // Truncated: the piece filled the room less its terminator.
+        offset += (room - unit) / unit * unit;
+        const SQLLEN rest = indicator == SQL_NO_TOTAL ? SQLLEN(1) << 16 : indicator - (room - unit) / unit * unit;
+        room = rest + unit;
+        bytes.resize(qsizetype(offset + room));
+    }
+    bytes.resize(qsizetype(offset));
+    if (!wide) {
+        return bytes;
+    }
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2).toUtf8();
+}
+
+QByteArray OdbcRowReader::text(int column)
+{
+    return read(column, !m_sqlite);
+}
+
+std::optional<double> OdbcRowReader::number(int column)
+{
+    if (m_sqlite) {
+        const QByteArray value = read(column, false);
+        return value.isNull() ? std::nullopt : field::toNumber(QString::fromUtf8(value));
+    }
+    double value = 0;
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = reinterpret_cast<GetDataFunction>(m_getData)(
+        static_cast<SQLHSTMT>(m_statement), SQLUSMALLINT(column + 1), SQL_C_DOUBLE, &value, sizeof value, &indicator);
+    if (!SQL_SUCCEEDED(rc)) {
+        throw LayerError(QStringLiteral("ODBC: %1. sütunun sayısı okunamadı").arg(column + 1));
+    }
+    return indicator == SQL_NULL_DATA ? std::nullopt : std::optional<double>(value);
+}
+
+QDateTime OdbcRowReader::dateTime(int column)
+{
+    if (m_sqlite) {
+        const QByteArray value = read(column, false);
+        return value.isNull() ? QDateTime() : field::toDateTime(QString::fromUtf8(value));
+    }
+    SQL_TIMESTAMP_STRUCT value{};
+    SQLLEN indicator = 0;
+    const SQLRETURN rc =
+        reinterpret_cast<GetDataFunction>(m_getData)(static_cast<SQLHSTMT>(m_statement), SQLUSMALLINT(column + 1),
+                                                     SQL_C_TYPE_TIMESTAMP, &value, sizeof value, &indicator);
+    if (!SQL_SUCCEEDED(rc)) {
+        throw LayerError(QStringLiteral("ODBC: %1. sütunun tarihi okunamadı").arg(column + 1));
+    }
+    if (indicator == SQL_NULL_DATA) {
+        return {};
+    }
+    return QDateTime(QDate(value.year, value.month, value.day), QTime(value.hour, value.minute, value.second));
+}
+
+} // namespace ruduzav
