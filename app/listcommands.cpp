@@ -4,6 +4,8 @@
 #include "app/listexport.h"
 #include "app/reportlistmodel.h"
 #include "common/dialogs.h"
+#include "common/error.h"
+#include "db/reportquery.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -37,6 +39,15 @@ struct BusyCursor
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+/// Export and print take the whole result: while a search is still reading rows they wait for it.
+void requireCompleteList(const QTableView& view)
+{
+    const auto* model = qobject_cast<const ReportListModel*>(view.model());
+    if (model && model->query()->isLoading()) {
+        throw Error(QStringLiteral("Arama sürüyor; satırların tamamı gelince tekrar deneyiniz!"));
+    }
+}
 
 } // namespace
 
@@ -89,6 +100,7 @@ QString ListCommands::askFileName(const QString& caption, const QString& extensi
 
 bool ListCommands::exportXlsx()
 {
+    requireCompleteList(*m_view);
     const QString fileName = askFileName(QStringLiteral("Excel Dosyasına Aktar"), QStringLiteral("xlsx"),
                                          QStringLiteral("Excel Çalışma Kitabı (*.xlsx)"));
     if (fileName.isEmpty()) {
@@ -101,6 +113,7 @@ bool ListCommands::exportXlsx()
 
 bool ListCommands::exportCsv()
 {
+    requireCompleteList(*m_view);
     const QString fileName = askFileName(QStringLiteral("CSV Dosyasına Aktar"), QStringLiteral("csv"),
                                          QStringLiteral("CSV Dosyası (*.csv)"));
     if (fileName.isEmpty()) {
@@ -113,6 +126,7 @@ bool ListCommands::exportCsv()
 
 report::PreparedReport ListCommands::listPages() const
 {
+    requireCompleteList(*m_view);
     const report::ListTable table = readListTable(*m_view, ListRows::ShownOrSelection);
     report::ListPrintInfo info = m_host.printInfo ? m_host.printInfo() : report::ListPrintInfo();
     // Time fields left blank show only their mask characters.

@@ -409,6 +409,29 @@ private Q_SLOTS:
         QVERIFY(Dialogs::shownErrors().isEmpty());
     }
 
+    void waitsForTheWholeResult()
+    {
+        // While a search is still reading rows, export and print refuse rather than write a part as the whole.
+        m_query->openLoading(manyRows(5));
+        m_query->append(manyRows(3));
+        m_commands->csvAction()->trigger(); // refused before a file name is asked
+        m_commands->printAction()->trigger();
+        QCOMPARE(Dialogs::shownErrors().size(), 2);
+        QVERIFY(Dialogs::shownErrors().first().endsWith(u'!'));
+        QVERIFY(!QFile::exists(path("liste.csv")));
+        QVERIFY(m_shown.empty());
+        // Copying what is selected needs no complete result.
+        m_commands->copyAction()->trigger();
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("Hasta 0 Öztürk")));
+
+        m_query->finishLoading();
+        Dialogs::clearShown();
+        Dialogs::setNextFileName(path("liste.csv"));
+        m_commands->csvAction()->trigger();
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        QCOMPARE(readAll(path("liste.csv")).count("\r\n"), qsizetype(9));
+    }
+
     void printedPages_data()
     {
         QTest::addColumn<int>("rows");
@@ -595,6 +618,7 @@ private Q_SLOTS:
         w.editbas->setMaskedText(QString::fromLatin1(test::fixtureRangeStart()));
         w.editbit->setMaskedText(QString::fromLatin1(test::fixtureRangeEnd()));
         w.btnara->click();
+        QTRY_VERIFY(!w.qrhasta->isLoading());
         QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
         const int shown = w.cxGrid1DBTableView1->rowCount();
         QVERIFY(shown > 2);
@@ -641,18 +665,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Dialogs::setNextFileName(dir.filePath(QStringLiteral("liste.csv")));
         commands->csvAction()->trigger();
-        QVERIFY(Dialogs::shownErrors().isEmpty());
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
         QFile csv(dir.filePath(QStringLiteral("liste.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
         QCOMPARE(bytes.count("\r\n"), qsizetype(filtered + 1));
         QCOMPARE(bytes.count("Ali Veli"), qsizetype(filtered));
 
-        // A failed export reaches the window's error box.
-        Dialogs::setNextFileName(dir.filePath(QStringLiteral("yok/liste.xlsx")));
-        commands->xlsxAction()->trigger();
-        QCOMPARE(Dialogs::shownErrors().size(), 1);
-
+        // The printed list names the institution of the shown rows and the searched range.
         const report::PreparedReport pages = commands->listPages();
         QStringList texts;
         for (const report::PageItem& item : pages.pages.front().items) {
@@ -660,6 +680,25 @@ private Q_SLOTS:
         }
         QVERIFY(texts.contains(QStringLiteral("Kurum: sgk - Sosyal Güvenlik Kurumu")));
         QVERIFY(texts.filter(QStringLiteral("Zaman Aralığı: 01.06.2016 00:00 - 18.06.2016 23:59")).size() == 1);
+
+        // The list's own sort and a selection of several rows: those rows go out, in the shown order.
+        w.cxGrid1DBTableView1->setFilterText(1, QString());
+        w.cxGrid1->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+        QVERIFY(w.cxGrid1->selectionModel());
+        w.cxGrid1->selectionModel()->select(w.cxGrid1DBTableView1->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        w.cxGrid1->selectionModel()->select(w.cxGrid1DBTableView1->index(shown - 1, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const ListTable picked = readListTable(*w.cxGrid1, ListRows::ShownOrSelection);
+        QCOMPARE(picked.rows.size(), size_t(2));
+        QVERIFY(picked.rows[0].cells[0].toLongLong() > picked.rows[1].cells[0].toLongLong());
+        QCOMPARE(picked.rows[0].cells[0], w.cxGrid1DBTableView1->index(0, 0).data().toString());
+        Dialogs::clearShown();
+
+        // A failed export reaches the window's error box.
+        Dialogs::setNextFileName(dir.filePath(QStringLiteral("yok/liste.xlsx")));
+        commands->xlsxAction()->trigger();
+        QCOMPARE(Dialogs::shownErrors().size(), 1);
     }
 };
 
