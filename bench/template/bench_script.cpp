@@ -1,0 +1,105 @@
+// Template scripts: a 100-page pathology report whose script runs on every record (band and object
+// events, a function, colours, hidden sections) prepared and written as PDF, against the same template with
+// the script and the events taken out. The target is at most twice the time without the script.
+#include "report/engine/pdfexport.h"
+#include "report/engine/reportengine.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+using namespace ruduzav::report;
+
+namespace {
+
+QByteArray scripted()
+{
+    QFile file(QStringLiteral(RUDUZAV_SOURCE_DIR "/tests/data/templates/script_patoloji.fr3"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::abort();
+    }
+    return file.readAll();
+}
+
+QByteArray withoutScript()
+{
+    QString text = QString::fromUtf8(scripted());
+    text.remove(QRegularExpression(QStringLiteral(" On(BeforePrint|AfterData|AfterPrint)=\"[^\"]*\"")));
+    text.replace(QRegularExpression(QStringLiteral("ScriptText.Text=\"[^\"]*\"")),
+                 QStringLiteral("ScriptText.Text=\"begin&#13;&#10;end.\""));
+    return text.toUtf8();
+}
+
+struct Data
+{
+    MemoryDataSource hasta{QStringLiteral("hastaraporu"),
+                           {"KODU_1", "ADISOYADI", "TCKIMLIK_NO", "DOGUM_TARIHI", "H_PROTOKOL", "KURUMADI",
+                            "MAKROSKOPI", "MIKROSKOPI", "TANINOTU", "ACIKLAMA", "ARSIVDURUM"}};
+    MemoryDataSource doktor{QStringLiteral("imzadoktor"), {"ADISOYADI", "DIPLOMA_NO"}};
+
+    Data()
+    {
+        const QString makro = QStringLiteral("Formalin içinde gönderilen, 3x2x1,5 cm boyutlarında, kirli beyaz renkli, "
+                                             "elastik kıvamda doku parçası. Kesit yüzü homojen görünümde. ")
+                                  .repeated(3);
+        const QString mikro = QStringLiteral("Kesitlerde yüzeyi çok katlı yassı epitelle örtülü doku izlenmiştir.");
+        const QStringList tani{QStringLiteral("Kronik nonspesifik servisit."),
+                               QStringLiteral("İnvaziv duktal karsinom, grade 2."),
+                               QStringLiteral("Tübüler adenom, düşük dereceli displazi.")};
+        for (int i = 0; i < 100; ++i) {
+            hasta.addRecord({double(1000 + i), QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU %1").arg(i), 12345678901.0,
+                             i % 10 == 3 ? QVariant() : QVariant(QDateTime(QDate(1975, 3, 14), QTime(0, 0))),
+                             i % 4 == 0 ? QString() : QStringLiteral("P-2024-%1").arg(i),
+                             QStringLiteral("ÖRNEK SİGORTA A.Ş."), i % 6 == 5 ? QString() : makro,
+                             i % 5 == 2 ? QString() : mikro, tani.at(i % tani.size()),
+                             i % 7 == 0 ? QStringLiteral("Revize rapor") : QString(),
+                             i % 9 == 4 ? QStringLiteral("P") : QStringLiteral("A")});
+        }
+        doktor.addRecord({QStringLiteral("Dr. Şebnem Işık"), QStringLiteral("DP-77123")});
+    }
+};
+
+void run(benchmark::State& state, const QByteArray& bytes)
+{
+    const Data data;
+    size_t pages = 0;
+    for (auto _ : state) {
+        ReportEngine engine;
+        engine.loadFromBytes(bytes);
+        engine.setDataSources({&data.hasta, &data.doktor});
+        const PreparedReport report = engine.prepare();
+        const QByteArray pdf = PdfExport::toPdf(report);
+        benchmark::DoNotOptimize(pdf.data());
+        pages = report.pages.size();
+    }
+    state.counters["pages"] = double(pages);
+}
+
+void BM_HundredPagesWithoutScript(benchmark::State& state)
+{
+    run(state, withoutScript());
+}
+BENCHMARK(BM_HundredPagesWithoutScript)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HundredPagesWithScript(benchmark::State& state)
+{
+    run(state, scripted());
+}
+BENCHMARK(BM_HundredPagesWithScript)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
