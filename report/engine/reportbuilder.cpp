@@ -54,6 +54,12 @@ public:
                 printed.push_back(&page);
             }
         }
+        if (printed.empty()) {
+            // Pages that only place each other: print them in order rather than nothing.
+            for (const TemplatePage& page : m_template.pages) {
+                printed.push_back(&page);
+            }
+        }
         m_lastPrinted = printed.empty() ? nullptr : printed.back();
         if (m_script) {
             startScript();

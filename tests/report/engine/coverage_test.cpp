@@ -200,6 +200,19 @@ private Q_SLOTS:
         QVERIFY(below && near(below->rect.top(), 45));
         QVERIFY2(report.warnings.isEmpty(), qPrintable(report.warnings.join(u'\n')));
     }
+
+    void brokenAggregatesAndSubreportsWarn()
+    {
+        const auto source = listDataset({QStringLiteral("ALFA")});
+        const PreparedReport report = prepare(QStringLiteral("subreport_faults.fr3"), source.get());
+        // The pages place each other: both print, each placing the other until the nesting limit says so.
+        QVERIFY(!report.pages.empty());
+        const QString all = report.warnings.join(u'\n');
+        QVERIFY2(all.contains(QStringLiteral("YokBand")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("SubYok (Page9)")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("Alt rapor kendini içeriyor")), qPrintable(all));
+        QVERIFY(!itemsWithText(report.pages[0], QStringLiteral("İÇ SAYFA")).empty());
+    }
 };
 
 QTEST_MAIN(CoverageTest)
