@@ -139,11 +139,19 @@ SettingsFile SettingsFile::read(const QString& path)
     if (!openRegularFile(file, path, result)) {
         return result;
     }
-    const QByteArray bytes = file.read(kMaxFileBytes);
-    if (file.error() != QFileDevice::NoError) {
-        result.state = State::Unreadable;
-        result.reason = file.errorString();
-        return result;
+    // In pieces: one read of the limit would reserve the whole limit at every read of a key.
+    QByteArray bytes;
+    while (bytes.size() < kMaxFileBytes) {
+        const QByteArray piece = file.read(qMin(qint64(64 * 1024), kMaxFileBytes - bytes.size()));
+        if (file.error() != QFileDevice::NoError) {
+            result.state = State::Unreadable;
+            result.reason = file.errorString();
+            return result;
+        }
+        if (piece.isEmpty()) {
+            break;
+        }
+        bytes += piece;
     }
     file.close();
     QString text = decodeFile(bytes);
