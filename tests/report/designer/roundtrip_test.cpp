@@ -6,6 +6,7 @@
 #include "report/engine/templatereader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -21,7 +22,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         const QDir dir(test::dataPath(QStringLiteral("templates")));
-        const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+        QStringList files;
+        QDirIterator it(dir.path(), {QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << dir.relativeFilePath(it.next());
+        }
+        files.sort();
         QVERIFY(files.size() >= 10);
         for (const QString& file : files) {
             QTest::newRow(qPrintable(file)) << dir.filePath(file);
