@@ -116,4 +116,29 @@ void StructureCommand::undo()
     }
 }
 
+ReparentCommand::ReparentCommand(DesignDocument& doc, std::vector<Move> moves, QUndoCommand* parent)
+    : QUndoCommand(parent), m_doc(doc), m_moves(std::move(moves))
+{
+    for (Move& move : m_moves) {
+        move.from = m_doc.parentOf(move.element);
+        move.fromIndex = m_doc.indexOf(move.element);
+    }
+}
+
+void ReparentCommand::redo()
+{
+    for (const Move& move : m_moves) {
+        m_doc.insertChild(move.to, int(move.to->children.size()),
+                          m_doc.takeChild(move.from, m_doc.indexOf(move.element)));
+    }
+}
+
+void ReparentCommand::undo()
+{
+    // In reverse, so that each element goes back to the position it had.
+    for (auto it = m_moves.rbegin(); it != m_moves.rend(); ++it) {
+        m_doc.insertChild(it->from, it->fromIndex, m_doc.takeChild(it->to, m_doc.indexOf(it->element)));
+    }
+}
+
 } // namespace ruduzav::report

@@ -65,4 +65,25 @@ private:
     std::vector<Entry> m_entries;
 };
 
+/// Moves elements to the end of another parent (an object dragged from one band onto another).
+class ReparentCommand : public QUndoCommand
+{
+public:
+    struct Move
+    {
+        XmlElement* element = nullptr;
+        XmlElement* from = nullptr;
+        int fromIndex = 0;
+        XmlElement* to = nullptr;
+    };
+    /// Each move's from and fromIndex are looked up.
+    ReparentCommand(DesignDocument& doc, std::vector<Move> moves, QUndoCommand* parent = nullptr);
+    void redo() override;
+    void undo() override;
+
+private:
+    DesignDocument& m_doc;
+    std::vector<Move> m_moves;
+};
+
 } // namespace ruduzav::report

@@ -548,9 +548,20 @@ double DesignScene::snapped(double px) const
 void DesignScene::commitGeometry(const QString& text)
 {
     std::vector<AttributeChange> changes;
+    std::vector<ReparentCommand::Move> moves;
     for (const auto& [key, item] : m_objects) {
         XmlElement* element = item->element();
-        const QPointF p = item->pos();
+        QPointF p = item->pos();
+        // An object of a band dropped with its centre on another band's body goes into that band.
+        XmlElement* parent = m_doc.parentOf(element);
+        if (parent && DesignDocument::isBand(*parent) && item->isSelected()) {
+            const QPointF centre = item->mapToScene(QRectF(QPointF(0, 0), item->size()).center());
+            BandItem* target = bandAt(centre);
+            if (target && target->element() != parent) {
+                p = target->mapFromScene(item->scenePos());
+                moves.push_back({element, nullptr, 0, target->element()});
+            }
+        }
         const QSizeF s = item->size();
         const std::pair<const char*, double> values[] = {
             {"Left", p.x()}, {"Top", p.y()}, {"Width", s.width()}, {"Height", s.height()}};
@@ -560,13 +571,22 @@ void DesignScene::commitGeometry(const QString& text)
             }
         }
     }
-    if (changes.empty()) {
+    if (changes.empty() && moves.empty()) {
         return;
     }
-    auto command = std::make_unique<SetAttributesCommand>(m_doc, std::move(changes), text);
-    if (!command->isEmpty()) {
-        m_undo.push(command.release());
+    if (moves.empty()) {
+        auto command = std::make_unique<SetAttributesCommand>(m_doc, std::move(changes), text);
+        if (!command->isEmpty()) {
+            m_undo.push(command.release());
+        }
+        return;
     }
+    const std::vector<XmlElement*> selected = selectedElements();
+    auto command = std::make_unique<QUndoCommand>(text);
+    new SetAttributesCommand(m_doc, std::move(changes), text, command.get());
+    new ReparentCommand(m_doc, std::move(moves), command.get());
+    m_undo.push(command.release());
+    selectElements(selected);
 }
 
 void DesignScene::nudge(double dx, double dy, bool resize)

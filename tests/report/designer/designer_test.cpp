@@ -210,6 +210,41 @@ private Q_SLOTS:
         QVERIFY(!designer.isModified());
     }
 
+    void dragOntoAnotherBand()
+    {
+        ReportDesigner designer(test::demoTemplate());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        const QByteArray untouched = designer.templateBytes();
+        XmlElement* memo = test::findNamed(designer.document().root(), QStringLiteral("MemoTarihBas"));
+        XmlElement* header = designer.document().parentOf(memo);
+        XmlElement* footer = test::findNamed(designer.document().root(), QStringLiteral("PageFooter1"));
+        BandItem* footerItem = designer.scene().bandItem(footer);
+        const QPointF start = sceneCenter(designer, QStringLiteral("MemoTarihBas"));
+        const QPointF target = footerItem->mapToScene(QPointF(40 * kPxPerMm, 6 * kPxPerMm));
+        drag(designer.view(), start, target);
+
+        QCOMPARE(designer.document().parentOf(memo), footer);
+        QCOMPARE(designer.undoStack().count(), 1);
+        ObjectItem* item = designer.scene().objectItem(memo);
+        QVERIFY(item && item->isSelected());
+        // Its place in the new band is where it was dropped.
+        const QPointF centre = item->mapToScene(QRectF(QPointF(0, 0), item->size()).center());
+        QVERIFY(QLineF(centre, target).length() < 2 * kPxPerMm);
+        QVERIFY(std::abs(DesignDocument::number(*memo, "Left", 0) + item->size().width() / 2 - 40 * kPxPerMm) <
+                2 * kPxPerMm);
+        const PreparedReport pages = test::prepareBytes(designer.templateBytes(), test::Datasets());
+        bool inFooter = false;
+        for (const PageItem& printed : pages.pages.front().items) {
+            inFooter |= printed.text.startsWith(QStringLiteral("Tarih:")) && printed.rect.top() > 250;
+        }
+        QVERIFY(inFooter);
+
+        action(designer, "actGeriAl")->trigger();
+        QCOMPARE(designer.document().parentOf(memo), header);
+        QCOMPARE(designer.templateBytes(), untouched);
+    }
+
     void rubberBandAndResize()
     {
         ReportDesigner designer(test::demoTemplate());
