@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang in its own build folder and fuzzes it for a bounded time.
-# Usage: fuzz/run.sh rtf|template|settings|script [seconds]   (default 60). Findings land in the build folder as
-# crash-*/leak-*/timeout-*; keep each one as a fixture under tests/data/<area>/fuzz/ once fixed.
+# Usage: fuzz/run.sh rtf|template|settings|script|designer [seconds]   (default 60). Findings land in the build
+# folder as crash-*/leak-*/timeout-*; keep each one as a fixture under tests/data/<area>/fuzz/ once fixed.
 set -euo pipefail
 
-target="${1:?usage: fuzz/run.sh rtf|template|settings|script [seconds]}"
+target="${1:?usage: fuzz/run.sh rtf|template|settings|script|designer [seconds]}"
 seconds="${2:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
@@ -27,6 +27,12 @@ script)
     seeds=("$root/fuzz/script/seeds")
     pattern='*.pas'
     limits=(-max_len=16384 -timeout=20)
+    ;;
+designer)
+    build="${RUDUZAV_FUZZ_BUILD:-$root/fuzz-build-designer}"
+    seeds=("$root/tests/data/templates" "$root/demo/templates")
+    pattern='*.fr3'
+    limits=(-max_len=65536 -timeout=20)
     ;;
 settings)
     build="${RUDUZAV_FUZZ_BUILD:-$root/fuzz-build-settings}"

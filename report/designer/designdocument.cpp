@@ -46,8 +46,9 @@ bool sameName(const QByteArray& a, const char* b)
     return a.size() == n && qstrnicmp(a.constData(), b, n) == 0;
 }
 
-// Escapes as the designer's own writer does: markup characters and line breaks as decimal references,
-// every other byte (UTF-8 or the old files' ANSI bytes) as it stands.
+// Escapes as the designer's own writer does: markup characters, line breaks and other control characters
+// as decimal references, every other byte (UTF-8 or the old files' ANSI bytes) as it stands. A NUL read
+// from a damaged file stays a NUL byte: a reference to it would be read back as a blank.
 void appendEscaped(QByteArray& out, const QByteArray& value)
 {
     for (const char c : value) {
@@ -56,8 +57,6 @@ void appendEscaped(QByteArray& out, const QByteArray& value)
             out += "&#";
             out += QByteArray::number(int(u));
             out += ';';
-        } else if (u == 0) {
-            out += ' ';
         } else {
             out += c;
         }
