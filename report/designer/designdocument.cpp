@@ -190,8 +190,14 @@ std::unique_ptr<DesignDocument> DesignDocument::newReport()
 
 QByteArray DesignDocument::declaration() const
 {
+    // The declared encoding as it was, unless it is no encoding name at all (a damaged declaration).
+    const QByteArray& encoding = m_doc.encoding;
+    const bool plain = !encoding.isEmpty() && std::all_of(encoding.begin(), encoding.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.' || c == ':';
+    });
     QByteArray decl = "<?xml version=\"1.0\" encoding=\"";
-    decl += m_doc.encoding.isEmpty() ? QByteArray("utf-8") : m_doc.encoding;
+    decl += plain ? encoding : QByteArray("utf-8");
     decl += '"';
     if (m_doc.hasStandalone) {
         decl += " standalone=\"no\"";

@@ -64,7 +64,9 @@ private Q_SLOTS:
         const XmlDocument after = XmlScanner::parse(saved);
         QCOMPARE(test::treeDifference(*before.root, *after.root), QString());
         QCOMPARE(after.hasStandalone, before.hasStandalone);
-        QCOMPARE(after.encoding, before.encoding);
+        if (!before.encoding.contains('"') && !before.encoding.contains('\'')) {
+            QCOMPARE(after.encoding, before.encoding);
+        }
 
         // The engine reads the same template: same warnings, same pages.
         const Template a = TemplateReader::read(original);
