@@ -22,9 +22,19 @@ BitButton::BitButton(const QIcon& glyph, const QString& text, QWidget* parent) :
     setIconSize(QSize(kGlyph, kGlyph));
 }
 
+namespace {
+
+// The text as drawn: a mnemonic's "&" is not shown.
+QString shownText(QString text)
+{
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+}
+
+} // namespace
+
 QSize BitButton::sizeHint() const
 {
-    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int textWidth = fontMetrics().horizontalAdvance(shownText(text()));
     return {textWidth + kGlyph + kGap + 14, qMax(25, fontMetrics().height() + 8)};
 }
 
@@ -46,7 +56,7 @@ void BitButton::paintEvent(QPaintEvent*)
         painter.drawRect(frame.adjusted(2, 2, -2, -2));
     }
 
-    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int textWidth = fontMetrics().horizontalAdvance(shownText(text()));
     const int contentWidth = (icon().isNull() ? 0 : kGlyph + kGap) + textWidth;
     int x = qMax(3, (width() - contentWidth) / 2);
     if (!icon().isNull()) {

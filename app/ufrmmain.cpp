@@ -14,6 +14,7 @@
 #include "db/reportquery.h"
 #include "db/search.h"
 #include "db/udm.h"
+#include "report/pdfmerge.h"
 #include "report/preview/reportpreview.h"
 #include "report/rtf/rtfreader.h"
 #include "report/signedreport.h"
@@ -24,7 +25,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -41,6 +44,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
@@ -163,6 +169,7 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
     buildMenu();
     buildTopPanel();
     buildLowerArea();
+    buildKeyboard();
     column->addWidget(RzPanel1);
     column->addWidget(RzSplitter1, 1);
 
@@ -214,13 +221,13 @@ void Tfrmmain::buildTopPanel()
     rdteslim->setGeometry(576, 4, 186, 44);
     rdteslim->setItemIndex(2);
 
-    btnara = makeButton(p, QStringLiteral("btnara"), QStringLiteral("Bul"), Glyph::Find);
+    btnara = makeButton(p, QStringLiteral("btnara"), QStringLiteral("&Bul"), Glyph::Find);
     btnara->setGeometry(768, 23, 75, 25);
-    RzBitBtn1 = makeButton(p, QStringLiteral("RzBitBtn1"), QStringLiteral("Temizle"), Glyph::Clear);
+    RzBitBtn1 = makeButton(p, QStringLiteral("RzBitBtn1"), QStringLiteral("&Temizle"), Glyph::Clear);
     RzBitBtn1->setGeometry(844, 23, 75, 25);
-    btnrapor = makeButton(p, QStringLiteral("btnrapor"), QStringLiteral("Raporu"), Glyph::Report);
+    btnrapor = makeButton(p, QStringLiteral("btnrapor"), QStringLiteral("&Raporu"), Glyph::Report);
     btnrapor->setGeometry(921, 23, 75, 25);
-    RzBitBtn3 = makeButton(p, QStringLiteral("RzBitBtn3"), QStringLiteral("E-Imzalı Raporu"), Glyph::SignedReport);
+    RzBitBtn3 = makeButton(p, QStringLiteral("RzBitBtn3"), QStringLiteral("&E-Imzalı Raporu"), Glyph::SignedReport);
     RzBitBtn3->setGeometry(998, 23, 120, 25);
 
     fitTopPanel();
@@ -236,11 +243,16 @@ void Tfrmmain::buildTopPanel()
     }
     RzPanel1->installEventFilter(this);
 
-    // Tab order of the designed panel.
-    const QList<QWidget*> order{editkurumno, editsifre, editprotokol, editadisoyadi, btnara,   btnrapor,
-                                editbas,     editbit,   editsistemno, RzBitBtn1,     rdteslim, RzBitBtn3};
+    // Left to right as the panel reads, then the buttons; the list and "Teslim Al" follow.
+    const QList<QWidget*> order{editkurumno, editsifre, editprotokol, editsistemno, editadisoyadi, editbas,
+                                editbit,     rdteslim,  btnara,       RzBitBtn1,    btnrapor,      RzBitBtn3};
     for (int i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
+    }
+    // Enter in any field of the panel searches.
+    for (QLineEdit* edit : {editkurumno, editsifre, editprotokol, editsistemno, editadisoyadi,
+                            static_cast<QLineEdit*>(editbas), static_cast<QLineEdit*>(editbit)}) {
+        connect(edit, &QLineEdit::returnPressed, btnara, &QPushButton::click);
     }
 
     connect(btnara, &QPushButton::clicked, this, [this] { guard([this] { btnaraClick(); }); });
@@ -351,7 +363,7 @@ void Tfrmmain::buildLowerArea()
     RzPanel2 = new QWidget(left);
     RzPanel2->setObjectName(QStringLiteral("RzPanel2"));
     RzPanel2->setFixedHeight(45);
-    RzBitBtn2 = makeButton(RzPanel2, QStringLiteral("RzBitBtn2"), QStringLiteral("Teslim Al"), Glyph::Deliver);
+    RzBitBtn2 = makeButton(RzPanel2, QStringLiteral("RzBitBtn2"), QStringLiteral("Teslim &Al"), Glyph::Deliver);
     RzBitBtn2->setFixedSize(89, 35);
     lblDurum = new QLabel(RzPanel2);
     lblDurum->setObjectName(QStringLiteral("lblDurum"));
@@ -397,6 +409,100 @@ void Tfrmmain::buildLowerArea()
     RzSplitter1->setStretchFactor(0, 57);
     RzSplitter1->setStretchFactor(1, 43);
     RzSplitter1->setSizes({692, 1218 - 692 - 7});
+}
+
+ReportGrid* Tfrmmain::grid() const
+{
+    return static_cast<ReportGrid*>(cxGrid1);
+}
+
+void Tfrmmain::buildKeyboard()
+{
+    setTabOrder(RzBitBtn3, cxGrid1);
+    setTabOrder(cxGrid1, RzBitBtn2);
+    setTabOrder(RzBitBtn2, rcrapor);
+    auto* again = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    again->setObjectName(QStringLiteral("kisayolF5"));
+    connect(again, &QShortcut::activated, btnara, &QPushButton::click);
+}
+
+namespace {
+
+QString layoutOrganization()
+{
+    return QStringLiteral("OV Yazilim");
+}
+
+std::unique_ptr<QSettings> layoutSettings()
+{
+    // The user's profile, never the program's folder: several users may share one workstation.
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, layoutOrganization(),
+                                       QStringLiteral("RUduzav"));
+}
+
+} // namespace
+
+void Tfrmmain::saveLayout() const
+{
+    const auto settings = layoutSettings();
+    settings->beginGroup(QStringLiteral("AnaPencere"));
+    settings->setValue(QStringLiteral("pencere"), saveGeometry());
+    settings->setValue(QStringLiteral("durum"), saveState());
+    settings->setValue(QStringLiteral("bolucu"), RzSplitter1->saveState());
+    settings->setValue(QStringLiteral("sutunlar"), cxGrid1->horizontalHeader()->saveState());
+    QStringList setByHand;
+    for (int c = 0; c < ReportListModel::kColumnCount; ++c) {
+        if (grid()->isWidthSetByUser(c)) {
+            setByHand << QString::number(c);
+        }
+    }
+    settings->setValue(QStringLiteral("elleGenislik"), setByHand.join(u','));
+    settings->endGroup();
+    settings->sync();
+}
+
+bool Tfrmmain::restoreLayout()
+{
+    const auto settings = layoutSettings();
+    settings->beginGroup(QStringLiteral("AnaPencere"));
+    const QByteArray columns = settings->value(QStringLiteral("sutunlar")).toByteArray();
+    QHeaderView* header = cxGrid1->horizontalHeader();
+    if (!columns.isEmpty() && header->restoreState(columns)) {
+        for (int c = 0; c < ReportListModel::kColumnCount; ++c) {
+            grid()->setWidthSetByUser(c, false);
+        }
+        const QStringList setByHand =
+            settings->value(QStringLiteral("elleGenislik")).toString().split(u',', Qt::SkipEmptyParts);
+        for (const QString& column : setByHand) {
+            grid()->setWidthSetByUser(column.toInt(), true);
+        }
+        cxGrid1DBTableView1->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    }
+    RzSplitter1->restoreState(settings->value(QStringLiteral("bolucu")).toByteArray());
+    const QByteArray geometry = settings->value(QStringLiteral("pencere")).toByteArray();
+    restoreState(settings->value(QStringLiteral("durum")).toByteArray());
+    return !geometry.isEmpty() && restoreGeometry(geometry);
+}
+
+void Tfrmmain::closeEvent(QCloseEvent* event)
+{
+    saveLayout();
+    QMainWindow::closeEvent(event);
+}
+
+void Tfrmmain::moveToNextWaiting()
+{
+    const ReportListModel* model = cxGrid1DBTableView1;
+    const int from = model->viewRow(qrhasta->currentIndex());
+    const int n = model->rowCount();
+    for (int step = 1; step < n; ++step) {
+        const int r = model->queryRow((from + step) % n);
+        if (qrhasta->row(r).TESLIMDURUMU.isEmpty()) {
+            qrhasta->setCurrent(r);
+            cxGrid1->scrollTo(cxGrid1->currentIndex());
+            return;
+        }
+    }
 }
 
 void Tfrmmain::setLastResult(const QString& text)
@@ -450,7 +556,12 @@ void Tfrmmain::FormCreate()
 
 void Tfrmmain::start()
 {
-    showMaximized();
+    // The layout the user left; the first start is maximised.
+    if (restoreLayout()) {
+        show();
+    } else {
+        showMaximized();
+    }
     QTimer::singleShot(0, this, [this] {
         // A failed connect is shown and the window stays usable; the activate step still runs.
         guard([this] { FormShow(); });
@@ -527,6 +638,19 @@ void Tfrmmain::btnaraClick()
 
 void Tfrmmain::btnraporClick()
 {
+    const std::vector<int> rows = grid()->selectedQueryRows();
+    if (rows.size() > 1) {
+        std::vector<Tfrmrapor::Job> jobs;
+        for (const int r : rows) {
+            const ReportRow& row = qrhasta->row(r);
+            if (row.KODU) {
+                jobs.push_back({*row.KODU, row.DOKTOR_KODU});
+            }
+        }
+        runModal([&] { printReports(*m_dm, this, jobs); });
+        setLastResult(QStringLiteral("%1 rapor önizlendi").arg(jobs.size()));
+        return;
+    }
     const ReportRow* row = qrhasta->currentRow();
     if (!row) {
         throw Error(QStringLiteral("Rapor Seçiniz!"));
@@ -538,7 +662,20 @@ void Tfrmmain::btnraporClick()
 
 void Tfrmmain::RzBitBtn2Click()
 {
+    const std::vector<int> rows = grid()->selectedQueryRows();
+    if (rows.size() > 1) {
+        const DeliveryOutcome outcome = markDeliveredRows(*m_dm, *qrhasta, rows);
+        setLastResult(outcome.failures.isEmpty() ? outcome.summary()
+                                                 : QStringLiteral("%1 rapor teslim alındı, %2 hata")
+                                                       .arg(outcome.delivered)
+                                                       .arg(outcome.failures.size()));
+        Dialogs::showInformation(this, outcome.summary());
+        return;
+    }
     markDelivered(*m_dm, *qrhasta);
+    setLastResult(QStringLiteral("1 rapor teslim alındı"));
+    // The clerk works down the waiting reports.
+    moveToNextWaiting();
 }
 
 void Tfrmmain::dsqrhastaDataChange()
@@ -575,24 +712,100 @@ void Tfrmmain::Kopyala1Click()
 
 void Tfrmmain::RzBitBtn3Click()
 {
-    const ReportRow* row = qrhasta->currentRow();
     SignedReportCommand command(
         *IdFTP1, [] { return ReadSetting(QStringLiteral("IP")); }, Settings::read().ftpPort(), QDir::currentPath(),
         RzLauncher1, waitBeforeLaunch);
+    const std::vector<int> rows = grid()->selectedQueryRows();
+    if (rows.size() > 1) {
+        fetchSignedReports(command, rows);
+        return;
+    }
+    const ReportRow* row = qrhasta->currentRow();
     const QString path = command.run(row ? SignedReportRow::from(*row) : SignedReportRow());
     setLastResult(QStringLiteral("E-imzalı rapor indirildi: %1").arg(QFileInfo(path).fileName()));
     if (!command.opened()) {
-        // Without a PDF viewer nothing opens; the clerk still learns where the file is.
-        const QString folder = QFileInfo(path).absolutePath();
-        if (Dialogs::ask(this, QStringLiteral("E-imzalı rapor kaydedildi:\n%1\n\nBu bilgisayarda PDF dosyasını açacak "
-                                              "bir program bulunamadı. Dosyanın klasörü açılsın mı?")
-                                   .arg(QDir::toNativeSeparators(path)))) {
-            if (openFolder) {
-                openFolder(folder);
-            } else {
-                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-            }
+        offerFolder(path);
+    }
+}
+
+void Tfrmmain::offerFolder(const QString& path)
+{
+    // Without a PDF viewer nothing opens; the clerk still learns where the file is.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (Dialogs::ask(this, QStringLiteral("E-imzalı rapor kaydedildi:\n%1\n\nBu bilgisayarda PDF dosyasını açacak bir "
+                                          "program bulunamadı. Dosyanın klasörü açılsın mı?")
+                               .arg(QDir::toNativeSeparators(path)))) {
+        if (openFolder) {
+            openFolder(folder);
+        } else {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
         }
+    }
+}
+
+void Tfrmmain::fetchSignedReports(SignedReportCommand& command, const std::vector<int>& rows)
+{
+    QStringList saved;
+    QStringList unsignedRows;
+    QStringList failed;
+    QSet<double> seen;
+    const QCursor busy(Qt::WaitCursor);
+    QApplication::setOverrideCursor(busy);
+    for (const int r : rows) {
+        const ReportRow& row = qrhasta->row(r);
+        if (row.RAPORKODU && seen.contains(*row.RAPORKODU)) {
+            continue;
+        }
+        if (row.RAPORKODU) {
+            seen.insert(*row.RAPORKODU);
+        }
+        const QString name =
+            QStringLiteral("%1 (%2)").arg(row.ADISOYADI.trimmed(), signedreport::keyText(row.RAPORKODU));
+        if (!ReportListModel::isSigned(row)) {
+            unsignedRows << name;
+            continue;
+        }
+        try {
+            saved << command.download(SignedReportRow::from(row));
+        } catch (const Failure& failure) {
+            failed << name + QStringLiteral(": ") + failure.message();
+        }
+    }
+    QApplication::restoreOverrideCursor();
+
+    QString summary = QStringLiteral("%1 e-imzalı rapor indirildi: %2")
+                          .arg(saved.size())
+                          .arg(QDir::toNativeSeparators(QDir::currentPath()));
+    if (!unsignedRows.isEmpty()) {
+        summary += QStringLiteral("\n\nE-imzalı olmadığı için atlanan %1 rapor:\n").arg(unsignedRows.size()) +
+                   unsignedRows.join(u'\n');
+    }
+    if (!failed.isEmpty()) {
+        summary += QStringLiteral("\n\nİndirilemeyen %1 rapor:\n").arg(failed.size()) + failed.join(u'\n');
+    }
+    setLastResult(QStringLiteral("%1 e-imzalı rapor indirildi").arg(saved.size()));
+    if (saved.size() < 2) {
+        Dialogs::showInformation(this, summary);
+        return;
+    }
+    if (!Dialogs::ask(this,
+                      summary + QStringLiteral("\n\nİndirilen raporlar tek bir PDF dosyasında birleştirilsin mi?"))) {
+        return;
+    }
+    const QString suggested =
+        QDir::current().filePath(QStringLiteral("E-Imzali_Raporlar_%1.pdf")
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))));
+    const QString target = Dialogs::saveFileName(this, QStringLiteral("Birleştirilmiş PDF"), suggested,
+                                                 QStringLiteral("PDF dosyası (*.pdf)"));
+    if (target.isEmpty()) {
+        return;
+    }
+    mergePdfFiles(saved, target);
+    setLastResult(
+        QStringLiteral("%1 e-imzalı rapor birleştirildi: %2").arg(saved.size()).arg(QFileInfo(target).fileName()));
+    const bool opened = RzLauncher1 ? RzLauncher1(target) : QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    if (!opened) {
+        offerFolder(target);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -25,6 +26,8 @@ class Tdm;
 class FtpClient;
 class ReportQuery;
 class ReportListModel;
+class ReportGrid;
+class SignedReportCommand;
 
 /// Radio group with items in columns; the item index is what the commands read.
 class RadioGroup;
@@ -117,8 +120,14 @@ public:
     /// The text of the status line's last part: what the last command did.
     QString lastResult() const { return m_lastResult; }
 
+    /// Column widths and order, sort, splitter and window state, kept per user in the profile (never in
+    /// ov.ini). start() restores them and closing the window saves them.
+    void saveLayout() const;
+    bool restoreLayout();
+
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -127,6 +136,14 @@ private:
     /// Wraps the top panel's groups onto further rows when the window is too narrow for one.
     void flowTopPanel(int width);
     void updateStatus();
+    void buildKeyboard();
+    /// Makes the next waiting row after the current one (in the list's order) current.
+    void moveToNextWaiting();
+    ReportGrid* grid() const;
+    /// "E-Imzalı Raporu" on several rows: downloads every signed PDF, lists what was skipped, offers a merge.
+    void fetchSignedReports(SignedReportCommand& command, const std::vector<int>& rows);
+    /// Tells where a file was saved that no application opened, and offers to open its folder.
+    void offerFolder(const QString& path);
     void setLastResult(const QString& text);
     /// Shows a modal window of the program (the print preview, the update dialog).
     void runModal(const std::function<void()>& show);

@@ -5,14 +5,15 @@
 #include "db/fieldvalue.h"
 #include "db/search.h"
 #include "db/udm.h"
-#include "report/engine/valueformat.h"
 #include "report/designlink.h"
+#include "report/engine/valueformat.h"
 #include "report/preview/reportpreview.h"
 
 #include <QBuffer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QWidget>
+#include <iterator>
 #include <memory>
 
 namespace ruduzav {
@@ -201,10 +202,9 @@ QByteArray Tfrmrapor::fetchTemplate()
     return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
 }
 
-void Tfrmrapor::showReport(const QByteArray& templateBytes)
+bool Tfrmrapor::prepare(const QByteArray& templateBytes, report::PreparedReport& prepared)
 {
     // The engine's own failures end the print in its error box; the command itself goes on.
-    report::PreparedReport prepared;
     try {
         QBuffer stream;
         stream.setData(templateBytes);
@@ -218,15 +218,50 @@ void Tfrmrapor::showReport(const QByteArray& templateBytes)
         }
     } catch (const Failure& failure) {
         Dialogs::showError(m_owner, failure.message());
-        return;
+        return false;
     } catch (const std::exception& e) {
         Dialogs::showError(m_owner, QStringLiteral("Rapor hazırlanamadı: ") + QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void Tfrmrapor::showReport(const QByteArray& templateBytes)
+{
+    report::PreparedReport prepared;
+    if (!prepare(templateBytes, prepared)) {
         return;
     }
     // The preview's edit button opens the designer on copies; nothing it changes reaches GNL_RAPORLAR.
     report::ReportPreview::showModal(std::move(prepared), m_owner, [&](report::ReportPreview& preview) {
         connectDesigner(preview, templateBytes, {&hastaraporu, &imzadoktor});
     });
+}
+
+void Tfrmrapor::printAll(const std::vector<Job>& jobs)
+{
+    report::PreparedReport all;
+    QByteArray templateBytes;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        openPatientReport(jobs[i].kodu);
+        openDoctor(jobs[i].doktorKodu.value_or(0.0));
+        if (i == 0) {
+            templateBytes = fetchTemplate();
+        }
+        report::PreparedReport one;
+        if (!prepare(templateBytes, one)) {
+            return;
+        }
+        if (i == 0) {
+            all.printerName = one.printerName;
+            all.copies = one.copies;
+        }
+        all.warnings << one.warnings;
+        std::move(one.pages.begin(), one.pages.end(), std::back_inserter(all.pages));
+    }
+    if (!jobs.empty()) {
+        report::ReportPreview::showModal(std::move(all), m_owner);
+    }
 }
 
 QString Tfrmrapor::hiddenRowsNotice(const report::PreparedReport& prepared, const report::DataSource& reports)
@@ -277,6 +312,12 @@ void printReport(Tdm& dm, QWidget* owner, std::optional<double> kodu, std::optio
     }
     const auto form = std::make_unique<Tfrmrapor>(dm, owner);
     form->print(*kodu, doktorKodu);
+}
+
+void printReports(Tdm& dm, QWidget* owner, const std::vector<Tfrmrapor::Job>& jobs)
+{
+    const auto form = std::make_unique<Tfrmrapor>(dm, owner);
+    form->printAll(jobs);
 }
 
 } // namespace ruduzav

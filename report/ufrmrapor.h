@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -46,11 +47,23 @@ public:
     /// box and end the print quietly.
     void print(double kodu, std::optional<double> doktorKodu);
 
+    /// One transaction to print: its key and its doctor.
+    struct Job
+    {
+        double kodu = 0;
+        std::optional<double> doktorKodu;
+    };
+    /// Prints several transactions one after the other into one preview: each runs the two queries and is
+    /// laid out on the template (fetched once), its pages follow the previous one's. Errors as print().
+    void printAll(const std::vector<Job>& jobs);
+
 private:
     void openPatientReport(double kodu);
     void openDoctor(double doktorKodu);
     QByteArray fetchTemplate();
     void showReport(const QByteArray& templateBytes);
+    /// Lays the loaded datasets out on the template; engine failures are shown and give false.
+    bool prepare(const QByteArray& templateBytes, report::PreparedReport& prepared);
 
     Tdm& m_dm;
     QWidget* m_owner;
@@ -60,5 +73,7 @@ private:
 /// transaction's doctor. Throws "Rapor Seçiniz!" without a transaction key. The printing form lives only for
 /// this call.
 void printReport(Tdm& dm, QWidget* owner, std::optional<double> kodu, std::optional<double> doktorKodu);
+/// "Raporu" on several rows: every transaction in one preview, in the given order.
+void printReports(Tdm& dm, QWidget* owner, const std::vector<Tfrmrapor::Job>& jobs);
 
 } // namespace ruduzav

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,7 @@ class MainWindowTest : public QObject
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_profile;
 
     void writeSettings(const QByteArray& body)
     {
@@ -46,6 +48,12 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The remembered window layout lives in the user's profile: the tests keep one of their own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_profile.path());
+    }
+
     void init()
     {
         Dialogs::setRecording(true);

@@ -6,12 +6,18 @@
 #include "app/settings.h"
 #include "app/ufrmmain.h"
 #include "common/dialogs.h"
+#include "common/error.h"
+#include "db/delivery.h"
 #include "db/reportquery.h"
 #include "db/udm.h"
+#include "report/pdfmerge.h"
+#include "report/preview/reportpreview.h"
 #include "tests/db/reportfixture.h"
 #include "tests/support/ftptestserver.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,15 +25,74 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace ruduzav;
+
+namespace {
+
+/// A real PDF of the given number of pages, each showing its text.
+QByteArray pdfWithPages(int pages, const QString& text)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) {
+                writer.newPage();
+            }
+            painter.drawText(QPointF(100, 100), text);
+        }
+    }
+    return bytes;
+}
+
+int pdfPageCount(const QByteArray& pdf)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+// Closes the preview as soon as it shows and keeps its pages.
+class PreviewCatcher : public QObject
+{
+public:
+    PreviewCatcher()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* preview = qobject_cast<report::ReportPreview*>(QApplication::activeModalWidget())) {
+                m_pages.push_back(preview->report().pages.size());
+                for (const report::RenderedPage& page : preview->report().pages) {
+                    for (const report::PageItem& item : page.items) {
+                        m_texts << item.text;
+                    }
+                }
+                preview->accept();
+            }
+        });
+        m_timer.start(10);
+    }
+    std::vector<size_t> m_pages;
+    QStringList m_texts;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
 
 class WorkListTest : public QObject
 {
@@ -38,6 +103,22 @@ private:
     std::unique_ptr<Tdm> m_dm;
     std::unique_ptr<Tfrmmain> m_w;
     QString m_ini;
+    QTemporaryDir m_profile;
+
+    void clickRow(int viewRow, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers,
+                          grid()->visualRect(model()->index(viewRow, 1)).center());
+    }
+
+    QString teslim(int reportKey)
+    {
+        return m_db
+            ->scalar(QStringLiteral("SELECT coalesce(TESLIMDURUMU, '') || '|' || coalesce(TESLIMTARIHI, '') "
+                                    "FROM ov.HBS_RAPOR WHERE KODU = %1")
+                         .arg(reportKey))
+            .toString();
+    }
 
     ReportGrid* grid() const { return static_cast<ReportGrid*>(m_w->cxGrid1); }
     ReportListModel* model() const { return m_w->cxGrid1DBTableView1; }
@@ -80,8 +161,17 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The remembered layout goes to a folder of the test, never to the user's profile.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_profile.path());
+    }
+
     void init()
     {
+        QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("OV Yazilim"),
+                                QStringLiteral("RUduzav"))
+                          .fileName());
         Dialogs::setRecording(true);
         Dialogs::clearShown();
         m_db = std::make_unique<test::TempDatabase>();
@@ -307,6 +397,269 @@ private Q_SLOTS:
         // A new search keeps the sort.
         search();
         QCOMPARE(cell(0, 2), QStringLiteral("01.06.2016"));
+    }
+
+    void severalRowsAreDeliveredOneTransactionEach()
+    {
+        search();
+        QSqlQuery clock(m_dm->baglan.database());
+        QVERIFY(clock.exec("DROP VIEW temp.dual"));
+        QVERIFY(clock.exec("CREATE TEMP VIEW dual AS SELECT '2030-01-02 03:04:05' AS sysdate"));
+        // Two waiting rows and an already delivered one, by click, Ctrl+click and Ctrl+click.
+        clickRow(viewRowOf(502));
+        clickRow(viewRowOf(503), Qt::ControlModifier);
+        clickRow(viewRowOf(501), Qt::ControlModifier);
+        QCOMPARE(grid()->selectedQueryRows().size(), size_t(3));
+        QVERIFY(m_w->lblDurum->text().contains(QStringLiteral("3 seçili")));
+        // 503 vanished from the database meanwhile: its update finds no row and is rolled back alone.
+        m_db->exec("DELETE FROM ov.HBS_RAPOR WHERE KODU = 503");
+        m_w->RzBitBtn2->click();
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        QCOMPARE(Dialogs::shownInformation().size(), 1);
+        const QString summary = Dialogs::shownInformation().first();
+        QVERIFY2(summary.startsWith(QStringLiteral("2 rapor teslim alındı")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("İsmail O'Brien (503): Güncelleme 0 kayıt buldu, 1 bekleniyordu")),
+                 qPrintable(summary));
+        QCOMPARE(teslim(502), QStringLiteral("A|2030-01-02 03:04:05"));
+        QCOMPARE(teslim(501), QStringLiteral("A|2030-01-02 03:04:05"));
+        QCOMPARE(cell(viewRowOf(502), 7), QStringLiteral("A"));
+        QVERIFY(cell(viewRowOf(503), 7).isEmpty());
+        QVERIFY(m_w->lblDurum->text().contains(QStringLiteral("2 rapor teslim alındı, 1 hata")));
+
+        // The same report twice in one command is marked once (the update runs once per report).
+        Dialogs::clearShown();
+        const DeliveryOutcome twice = markDeliveredRows(
+            *m_dm, *m_w->qrhasta,
+            {model()->queryRow(viewRowOf(508)), model()->queryRow(viewRowOf(508)), model()->queryRow(viewRowOf(511))});
+        QCOMPARE(twice.delivered, 2);
+        QVERIFY(twice.failures.isEmpty());
+    }
+
+    void deliveryMovesToTheNextWaitingRow()
+    {
+        search();
+        QSqlQuery clock(m_dm->baglan.database());
+        QVERIFY(clock.exec("DROP VIEW temp.dual"));
+        QVERIFY(clock.exec("CREATE TEMP VIEW dual AS SELECT '2030-01-02 03:04:05' AS sysdate"));
+        model()->sort(1, Qt::AscendingOrder); // Ali(501 A), Ali(510), Ayşe(502), Can(511), İsmail(503), Zeynep...
+        QStringList order;
+        for (int v = 0; v < model()->rowCount(); ++v) {
+            order << QString::number(*m_w->qrhasta->row(model()->queryRow(v)).RAPORKODU);
+        }
+        clickRow(viewRowOf(502));
+        m_w->RzBitBtn2->click();
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        QCOMPARE(Dialogs::shownInformation().size(), 0);
+        QCOMPARE(teslim(502), QStringLiteral("A|2030-01-02 03:04:05"));
+        // The next waiting row below it in the list's order.
+        const int next = order.at(order.indexOf(QStringLiteral("502")) + 1).toInt();
+        QCOMPARE(currentReport(), next);
+        QVERIFY(m_w->lblDurum->text().contains(QStringLiteral("1 rapor teslim alındı")));
+        // Past the last waiting row the search starts again at the top.
+        header()->setFilterText(7, QStringLiteral("(Boş)"));
+        const int last = model()->rowCount() - 1;
+        clickRow(last);
+        const int lastKey = currentReport();
+        m_w->RzBitBtn2->click();
+        QVERIFY(currentReport() != lastKey);
+        QVERIFY(m_w->qrhasta->currentRow()->TESLIMDURUMU.isEmpty());
+    }
+
+    void severalRowsPrintInOnePreview()
+    {
+        QFile demo(test::sourcePath(QStringLiteral("demo/templates/HBS_RAPOR_YAZDIR.fr3")));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        m_db->exec(QStringLiteral("INSERT INTO ov.GNL_RAPORLAR (ADI, RAPOR) VALUES ('HBS_RAPOR_YAZDIR', ?)"),
+                   {demo.readAll()});
+        search();
+        size_t onePage = 0;
+        {
+            PreviewCatcher single;
+            clickRow(viewRowOf(502));
+            m_w->btnrapor->click();
+            QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+            QCOMPARE(single.m_pages.size(), size_t(1));
+            onePage = single.m_pages.front();
+            QVERIFY(single.m_texts.join(u'|').contains(QStringLiteral("Ayşe Işık")));
+        }
+
+        PreviewCatcher several;
+        clickRow(viewRowOf(502));
+        clickRow(viewRowOf(511), Qt::ControlModifier);
+        clickRow(viewRowOf(501), Qt::ControlModifier);
+        m_w->btnrapor->click();
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+        QCOMPARE(several.m_pages.size(), size_t(1)); // one preview
+        QCOMPARE(several.m_pages.front(), 3 * onePage);
+        const QString texts = several.m_texts.join(u'|');
+        // In the list's order: Ali Veli, Ayşe Işık, Can Öztürk.
+        const qsizetype ali = texts.indexOf(QStringLiteral("Ali Veli"));
+        const qsizetype ayse = texts.indexOf(QStringLiteral("Ayşe Işık"));
+        const qsizetype can = texts.indexOf(QStringLiteral("Can Öztürk"));
+        QVERIFY(ali >= 0 && ayse >= 0 && can >= 0);
+        QCOMPARE(ali < ayse, viewRowOf(501) < viewRowOf(502));
+        QCOMPARE(ayse < can, viewRowOf(502) < viewRowOf(511));
+    }
+
+    void severalSignedReportsDownloadAndMerge()
+    {
+        test::FtpTestServer server;
+        server.addFile(QStringLiteral("RAPOR/2016/06/06/501.pdf"), pdfWithPages(1, QStringLiteral("rapor 501")));
+        server.addFile(QStringLiteral("RAPOR/2016/06/11/502.pdf"), pdfWithPages(2, QStringLiteral("rapor 502")));
+        // 511 is signed but missing on the server; 503 is not signed.
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        writeIni("FTPPORT=" + QByteArray::number(server.port()) + "\n");
+        m_db->exec("UPDATE ov.HBS_RAPOR SET IMZADURUMU = NULL WHERE KODU = 503");
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        QStringList opened;
+        m_w->RzLauncher1 = [&opened](const QString& path) {
+            opened << path;
+            return true;
+        };
+        m_w->waitBeforeLaunch = [](int) {};
+        search();
+        // The signed mark: a tick beside the key for signed rows only.
+        auto ticked = [this](int key) {
+            const QIcon icon = model()->index(viewRowOf(key), 0).data(Qt::DecorationRole).value<QIcon>();
+            const QImage image = icon.pixmap(12, 12).toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) > 0) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        QVERIFY(ticked(501));
+        QVERIFY(!ticked(503));
+
+        clickRow(viewRowOf(501));
+        for (const int key : {502, 503, 511}) {
+            clickRow(viewRowOf(key), Qt::ControlModifier);
+        }
+        QCOMPARE(grid()->selectedQueryRows().size(), size_t(4));
+        const QString merged = work.filePath(QStringLiteral("birlesik.pdf"));
+        Dialogs::setNextAnswer(true);
+        Dialogs::setNextFileName(merged);
+        m_w->RzBitBtn3->click();
+        QDir::setCurrent(previous);
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+        QVERIFY(QFile::exists(work.filePath(QStringLiteral("Ali_Veli_501.pdf"))));
+        QVERIFY(QFile::exists(work.filePath(QStringLiteral("Ayşe_Işık_502.pdf"))));
+        QCOMPARE(Dialogs::shownQuestions().size(), 1);
+        const QString summary = Dialogs::shownQuestions().first();
+        QVERIFY2(summary.startsWith(QStringLiteral("2 e-imzalı rapor indirildi")), qPrintable(summary));
+        QVERIFY(summary.contains(QStringLiteral("atlanan 1 rapor:\nİsmail O'Brien (503)")));
+        QVERIFY(
+            summary.contains(QStringLiteral("İndirilemeyen 1 rapor:\nCan Öztürk (511): Dosya İndiriminde Hata!!!")));
+        // One PDF with the pages of both, opened once.
+        QFile file(merged);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(pdfPageCount(bytes), 3);
+        QCOMPARE(opened, QStringList{merged});
+
+        // A damaged download cannot be merged: a clear error, the earlier merged file stays whole.
+        QFile broken(work.filePath(QStringLiteral("Ali_Veli_501.pdf")));
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("bozuk");
+        broken.close();
+        bool threw = false;
+        try {
+            mergePdfFiles({broken.fileName(), work.filePath(QStringLiteral("Ayşe_Işık_502.pdf"))}, merged);
+        } catch (const Error& error) {
+            threw = true;
+            QVERIFY2(error.message().startsWith(QStringLiteral("PDF dosyası okunamadı")), qPrintable(error.message()));
+            QVERIFY(error.message().endsWith(u'!'));
+        }
+        QVERIFY(threw);
+        QFile again(merged);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), bytes);
+    }
+
+    void keyboardSearchesAndMarks()
+    {
+        // Enter in any field of the panel searches; F5 searches again.
+        m_w->activateWindow();
+        m_w->editadisoyadi->setFocus();
+        QTest::keyClick(m_w->editadisoyadi, Qt::Key_Return);
+        QTRY_COMPARE(model()->rowCount(), 6);
+        m_w->editadisoyadi->setText(QStringLiteral("ayşe"));
+        QTest::keyClick(m_w->editbas, Qt::Key_Enter);
+        QTRY_COMPARE(model()->rowCount(), 1);
+        m_w->editadisoyadi->clear();
+        QTest::keyClick(m_w->editadisoyadi, Qt::Key_F5);
+        QTRY_COMPARE(model()->rowCount(), 6);
+        // Every button has its mnemonic.
+        for (QPushButton* button : {m_w->btnara, m_w->RzBitBtn1, m_w->btnrapor, m_w->RzBitBtn3, m_w->RzBitBtn2}) {
+            QVERIFY2(button->text().contains(u'&'), qPrintable(button->text()));
+        }
+        QCOMPARE(m_w->RzBitBtn2->text(), QStringLiteral("Teslim &Al"));
+        // The tab order runs along the panel, then the buttons, the list and "Teslim Al".
+        QList<QWidget*> chain;
+        QWidget* w = m_w->editkurumno;
+        for (int i = 0; i < 16; ++i) {
+            chain << w;
+            w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || !w->isEnabled()) {
+                w = w->nextInFocusChain();
+            }
+        }
+        const QList<QWidget*> expected{m_w->editkurumno,   m_w->editsifre, m_w->editprotokol, m_w->editsistemno,
+                                       m_w->editadisoyadi, m_w->editbas,   m_w->editbit};
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(chain[i], expected[i]);
+        }
+        QVERIFY(chain.indexOf(m_w->btnara) < chain.indexOf(m_w->cxGrid1));
+        QVERIFY(chain.indexOf(m_w->cxGrid1) < chain.indexOf(m_w->RzBitBtn2));
+    }
+
+    void layoutIsRememberedPerUser()
+    {
+        search();
+        grid()->setColumnWidth(1, 211);
+        header()->moveSection(header()->visualIndex(4), 0);
+        header()->setSortIndicator(1, Qt::DescendingOrder);
+        QCOMPARE(model()->sortColumn(), 1);
+        m_w->RzSplitter1->setSizes({500, 700});
+        const QList<int> sizes = m_w->RzSplitter1->sizes();
+        m_w->close();
+        const QString profileFile = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("OV Yazilim"),
+                                              QStringLiteral("RUduzav"))
+                                        .fileName();
+        QVERIFY2(profileFile.startsWith(m_profile.path()), qPrintable(profileFile));
+        QVERIFY(QFile::exists(profileFile));
+        // Nothing of it in the program's settings file.
+        QFile ini(m_ini);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("sutun"));
+
+        auto again = std::make_unique<Tfrmmain>();
+        again->setDataModule(m_dm.get());
+        again->start();
+        QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+        auto* g = static_cast<ReportGrid*>(again->cxGrid1);
+        QCOMPARE(g->columnWidth(1), 211);
+        QVERIFY(g->isWidthSetByUser(1));
+        QCOMPARE(g->horizontalHeader()->visualIndex(4), 0);
+        QCOMPARE(g->horizontalHeader()->sortIndicatorSection(), 1);
+        QCOMPARE(again->cxGrid1DBTableView1->sortColumn(), 1);
+        QCOMPARE(again->cxGrid1DBTableView1->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(again->RzSplitter1->sizes(), sizes);
+        // A set width survives the fitting after a search.
+        QTRY_VERIFY(!again->editbas->maskedText().startsWith(u' '));
+        again->editkurumno->setText(QStringLiteral("sgk"));
+        again->editsifre->setText(QStringLiteral("pw1"));
+        again->editbas->setMaskedText(QString::fromLatin1(test::fixtureRangeStart()));
+        again->editbit->setMaskedText(QString::fromLatin1(test::fixtureRangeEnd()));
+        again->btnara->click();
+        QTRY_COMPARE(again->cxGrid1DBTableView1->rowCount(), 6);
+        QCOMPARE(g->columnWidth(1), 211);
     }
 };
 
