@@ -1,5 +1,6 @@
 #include "report/engine/bandlayout.h"
 
+#include "report/engine/barcode.h"
 #include "report/engine/propdata.h"
 #include "report/engine/richtext.h"
 #include "report/engine/textblock.h"
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <algorithm>
+#include <iterator>
 
 namespace ruduzav::report {
 
@@ -59,6 +61,39 @@ QRectF imagePlacement(const QRectF& box, const QSize& imageSize, const View& vie
         topLeft = QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2);
     }
     return QRectF(topLeft, size);
+}
+
+// The barcode's data: the data field, else the expression, else the text with its [expressions].
+std::vector<PageItem> barcodeItems(const View& view, bool bound, const QVariant& fieldValue, const QRectF& rect,
+                                   BandLayout::Context& context)
+{
+    QString data;
+    if (bound) {
+        data = ValueFormat::format(fieldValue, DisplayFormat{}, false);
+    } else if (!view.barcode.expression.trimmed().isEmpty()) {
+        QVariant value;
+        QString failure;
+        if (!Expression::evaluate(view.barcode.expression, *context.names, &value, &failure)) {
+            context.warn(QStringLiteral("İfade hesaplanamadı: ") + view.barcode.expression + QStringLiteral(": ") +
+                         failure);
+            return {};
+        }
+        data = ValueFormat::format(value, DisplayFormat{}, false);
+    } else {
+        QStringList failures;
+        data = TextExpander::expand(
+            view.text, view.openDelimiter, view.closeDelimiter, *context.names,
+            [](const QVariant& value) { return ValueFormat::format(value, DisplayFormat{}, false); }, &failures);
+        for (const QString& failure : failures) {
+            context.warn(QStringLiteral("İfade hesaplanamadı: ") + failure);
+        }
+    }
+    QString error;
+    std::vector<PageItem> items = Barcode::layout(view.barcode, data, rect, view.font, &error);
+    if (!error.isEmpty()) {
+        context.warn(QStringLiteral("Barkod basılamadı: ") + view.name + QStringLiteral(": ") + error);
+    }
+    return items;
 }
 
 struct Placed
@@ -366,6 +401,12 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             }
             break;
         }
+        case ViewKind::Barcode:
+            p.item.kind = PageItem::Kind::Shape;
+            p.item.frameSides = view.frame.sides;
+            p.item.pen.widthMm = view.frame.sides ? p.item.pen.widthMm : 0.0;
+            p.content = barcodeItems(view, bound, fieldValue, p.item.rect, context);
+            break;
         case ViewKind::Shape: {
             p.item.kind = PageItem::Kind::Shape;
             p.item.shape = view.shape;

@@ -47,11 +47,29 @@ struct DisplayFormat
     QString decimalSeparator;
 };
 
-enum class ViewKind { Memo, Rich, Picture, Line, Shape, Subreport };
+enum class ViewKind { Memo, Rich, Picture, Line, Shape, Subreport, Barcode };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 
 /// Script procedures an object names for its events: (event, procedure), e.g. ("OnBeforePrint", "Memo1OnBeforePrint").
 using ScriptEvents = std::vector<std::pair<QString, QString>>;
+
+/// A barcode object's own settings; its data comes from the data field, else the expression, else the text.
+struct BarcodeSpec
+{
+    /// The kind as the template names it: "bcCode128", "bcCode39", "bcCodeEAN13", "bcCode_2_5_interleaved",
+    /// "bcCodeQR", "bcCodeDataMatrix", "bcCodePDF417" ...
+    QString type = QStringLiteral("bcCode128");
+    bool twoD = false;
+    QString expression;
+    bool showText = true;
+    /// Adds the optional check digit of the kinds that have one (Code 39, Interleaved 2 of 5).
+    bool calcCheckSum = false;
+    /// Degrees, clockwise: 0, 90, 180 or 270.
+    int rotation = 0;
+    QColor color = Qt::black;
+    /// QR error correction level 1 (L) .. 4 (H); 0 the library's default.
+    int errorLevel = 0;
+};
 
 /// One object of a band (or of the page itself); geometry in px relative to its band.
 struct View
@@ -106,6 +124,8 @@ struct View
     ShapeKind shape = ShapeKind::Rectangle;
     double curve = 0.0;
     ScriptEvents events;
+
+    BarcodeSpec barcode;
 };
 
 enum class BandKind {

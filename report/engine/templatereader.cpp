@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/textcodec.h"
+#include "report/engine/barcode.h"
 #include "report/engine/propdata.h"
 #include "report/engine/xmlscanner.h"
 
@@ -585,6 +586,9 @@ private:
             view.kind = ViewKind::Shape;
         } else if (equalsIgnoreCase(cls, "TfrxSubreport")) {
             view.kind = ViewKind::Subreport;
+        } else if (equalsIgnoreCase(cls, "TfrxBarCodeView") || equalsIgnoreCase(cls, "TfrxBarcode2DView")) {
+            view.kind = ViewKind::Barcode;
+            view.barcode.twoD = equalsIgnoreCase(cls, "TfrxBarcode2DView");
         } else {
             const QString name = nameOf(element);
             warn(QStringLiteral("Desteklenmeyen nesne atlandı: ") + (name.isEmpty() ? QString() : name + u' ') + u'(' +
@@ -641,6 +645,9 @@ private:
                                                       "skDiamond", "skDiagonal1", "skDiagonal2"},
                                                      0));
             view.curve = std::clamp(attrs.number("Curve", 0), 0.0, 1000.0);
+            break;
+        case ViewKind::Barcode:
+            readBarcode(attrs, view);
             break;
         }
         return view;
@@ -701,6 +708,33 @@ private:
             if (damaged) {
                 warn(QStringLiteral("Zengin metin verisi bozuk: ") + view.name);
             }
+        }
+    }
+
+    void readBarcode(const Attributes& attrs, View& view)
+    {
+        BarcodeSpec& spec = view.barcode;
+        spec.type =
+            Barcode::typeName(attrs.text("BarType", spec.twoD ? QStringLiteral("bcCodeQR") : spec.type), spec.twoD);
+        if (Barcode::symbology(spec.type) == 0) {
+            warn(QStringLiteral("Desteklenmeyen barkod türü: ") + view.name + QStringLiteral(" (") +
+                 spec.type.left(60) + u')');
+        }
+        view.text = attrs.text("Text");
+        spec.expression = attrs.text("Expression");
+        spec.showText = attrs.boolean("ShowText", true);
+        spec.calcCheckSum = attrs.boolean("CalcCheckSum", false);
+        spec.rotation = ((attrs.integer("Rotation", 0) % 360) + 360) % 360;
+        if (spec.rotation % 90 != 0) {
+            warn(QStringLiteral("Barkod yalnız dik açılarla döndürülür, döndürülmeden basıldı: ") + view.name);
+            spec.rotation = 0;
+        } else if (spec.rotation != 0 && spec.showText && !spec.twoD) {
+            warn(QStringLiteral("Döndürülmüş barkodun yazısı basılmadı: ") + view.name);
+        }
+        spec.errorLevel =
+            attrs.enumeration("BarProperties.ErrorLevels", {"ecLevelL", "ecLevelM", "ecLevelQ", "ecLevelH"}, -1) + 1;
+        if (attrs.has("Font.Color")) {
+            spec.color = view.font.color;
         }
     }
 
