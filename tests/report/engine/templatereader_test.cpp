@@ -200,7 +200,7 @@ private Q_SLOTS:
         const QString all = t.warnings.join(u'\n');
         QVERIFY2(all.contains(QStringLiteral("betik dili desteklenmiyor")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("MasterData1.OnBeforePrint")), qPrintable(all));
-        QVERIFY2(all.contains(QStringLiteral("Barcode1 (TfrxBarcodeView)")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("Chart1 (TfrxChartView)")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("TfrxWatermarkThing")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("Diyalog sayfası")), qPrintable(all));
         QCOMPARE(t.pages.at(0).bands.at(0).views.size(), size_t(1));
