@@ -3,6 +3,7 @@
 #include "report/engine/barcode.h"
 #include "report/engine/propdata.h"
 #include "report/engine/richtext.h"
+#include "report/engine/tableobject.h"
 #include "report/engine/textblock.h"
 #include "report/engine/valueformat.h"
 
@@ -407,6 +408,13 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             p.item.pen.widthMm = view.frame.sides ? p.item.pen.widthMm : 0.0;
             p.content = barcodeItems(view, bound, fieldValue, p.item.rect, context);
             break;
+        case ViewKind::Table: {
+            p.item.kind = PageItem::Kind::Shape;
+            p.item.frameSides = view.frame.sides;
+            p.item.pen.widthMm = view.frame.sides ? p.item.pen.widthMm : 0.0;
+            p.content = TableObject::layout(view, p.item.rect.topLeft(), context, &failures, &needed);
+            break;
+        }
         case ViewKind::Shape: {
             p.item.kind = PageItem::Kind::Shape;
             p.item.shape = view.shape;

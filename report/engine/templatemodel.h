@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,7 @@ struct DisplayFormat
     QString decimalSeparator;
 };
 
-enum class ViewKind { Memo, Rich, Picture, Line, Shape, Subreport, Barcode };
+enum class ViewKind { Memo, Rich, Picture, Line, Shape, Subreport, Barcode, Table };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 
 /// Script procedures an object names for its events: (event, procedure), e.g. ("OnBeforePrint", "Memo1OnBeforePrint").
@@ -70,6 +71,8 @@ struct BarcodeSpec
     /// QR error correction level 1 (L) .. 4 (H); 0 the library's default.
     int errorLevel = 0;
 };
+
+struct TableSpec;
 
 /// One object of a band (or of the page itself); geometry in px relative to its band.
 struct View
@@ -126,6 +129,35 @@ struct View
     ScriptEvents events;
 
     BarcodeSpec barcode;
+
+    /// Table object: its columns, rows and cells.
+    std::shared_ptr<TableSpec> table;
+};
+
+/// One cell of a table object: a text object of its own that may cover its right and lower neighbours.
+struct TableCell
+{
+    View view;
+    int colSpan = 1;
+    int rowSpan = 1;
+};
+
+/// The table object of the newer template format; lengths in px.
+struct TableSpec
+{
+    std::vector<double> columnWidths;
+    std::vector<double> rowHeights;
+    /// Rows that grow to the text of their cells.
+    std::vector<bool> rowAutoSize;
+    /// Row by row, one cell per column; cells covered by a merged neighbour are kept but not drawn.
+    std::vector<TableCell> cells;
+
+    TableCell* cell(size_t row, size_t column)
+    {
+        const size_t i = row * columnWidths.size() + column;
+        return column < columnWidths.size() && i < cells.size() ? &cells[i] : nullptr;
+    }
+    const TableCell* cell(size_t row, size_t column) const { return const_cast<TableSpec*>(this)->cell(row, column); }
 };
 
 enum class BandKind {

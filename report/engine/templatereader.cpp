@@ -574,7 +574,7 @@ private:
         const QByteArray& cls = element.name;
         View view;
         if (equalsIgnoreCase(cls, "TfrxMemoView") || equalsIgnoreCase(cls, "TfrxSysMemoView") ||
-            equalsIgnoreCase(cls, "TfrxDMPMemoView")) {
+            equalsIgnoreCase(cls, "TfrxDMPMemoView") || equalsIgnoreCase(cls, "TfrxTableCell")) {
             view.kind = ViewKind::Memo;
         } else if (equalsIgnoreCase(cls, "TfrxRichView")) {
             view.kind = ViewKind::Rich;
@@ -586,6 +586,8 @@ private:
             view.kind = ViewKind::Shape;
         } else if (equalsIgnoreCase(cls, "TfrxSubreport")) {
             view.kind = ViewKind::Subreport;
+        } else if (equalsIgnoreCase(cls, "TfrxTableObject")) {
+            view.kind = ViewKind::Table;
         } else if (equalsIgnoreCase(cls, "TfrxBarCodeView") || equalsIgnoreCase(cls, "TfrxBarcode2DView")) {
             view.kind = ViewKind::Barcode;
             view.barcode.twoD = equalsIgnoreCase(cls, "TfrxBarcode2DView");
@@ -649,6 +651,9 @@ private:
         case ViewKind::Barcode:
             readBarcode(attrs, view);
             break;
+        case ViewKind::Table:
+            readTable(element, view);
+            break;
         }
         return view;
     }
@@ -709,6 +714,66 @@ private:
                 warn(QStringLiteral("Zengin metin verisi bozuk: ") + view.name);
             }
         }
+    }
+
+    void readTable(const XmlElement& element, View& view)
+    {
+        constexpr size_t kMaxColumns = 256;
+        constexpr size_t kMaxCells = 100000;
+        auto table = std::make_shared<TableSpec>();
+        std::vector<const XmlElement*> rows;
+        for (const auto& child : element.children) {
+            if (equalsIgnoreCase(child->name, "TfrxTableColumn") && table->columnWidths.size() < kMaxColumns) {
+                const Attributes attrs(*child, m_oldFormat, m_codePage);
+                table->columnWidths.push_back(std::clamp(attrs.number("Width", 100), 0.0, 10000.0));
+            } else if (equalsIgnoreCase(child->name, "TfrxTableRow")) {
+                rows.push_back(child.get());
+            }
+        }
+        const size_t columns = table->columnWidths.size();
+        if (columns > 0 && rows.size() > kMaxCells / columns) {
+            rows.resize(kMaxCells / columns);
+            warn(QStringLiteral("Tablonun fazla satırları basılmadı: ") + view.name);
+        }
+        for (const XmlElement* row : rows) {
+            const Attributes attrs(*row, m_oldFormat, m_codePage);
+            table->rowHeights.push_back(std::clamp(attrs.number("Height", 20), 0.0, 10000.0));
+            table->rowAutoSize.push_back(attrs.boolean("AutoSize", false));
+            size_t column = 0;
+            for (const auto& child : row->children) {
+                if (column == columns || !equalsIgnoreCase(child->name, "TfrxTableCell")) {
+                    continue;
+                }
+                TableCell cell;
+                if (std::optional<View> cellView = readView(*child, view.font)) {
+                    cell.view = std::move(*cellView);
+                }
+                const Attributes cellAttrs(*child, m_oldFormat, m_codePage);
+                cell.colSpan = std::clamp(cellAttrs.integer("ColSpan", 1), 1, int(columns - column));
+                cell.rowSpan = std::clamp(cellAttrs.integer("RowSpan", 1), 1, 100000);
+                table->cells.push_back(std::move(cell));
+                ++column;
+            }
+            for (; column < columns; ++column) {
+                table->cells.push_back(TableCell{});
+            }
+        }
+        for (size_t r = 0; r < table->rowHeights.size(); ++r) {
+            for (size_t c = 0; c < columns; ++c) {
+                TableCell* cell = table->cell(r, c);
+                cell->rowSpan = std::min(cell->rowSpan, int(table->rowHeights.size() - r));
+            }
+        }
+        double width = 0;
+        double height = 0;
+        for (const double w : table->columnWidths) {
+            width += w;
+        }
+        for (const double h : table->rowHeights) {
+            height += h;
+        }
+        view.geometry.setSize(QSizeF(width, height));
+        view.table = std::move(table);
     }
 
     void readBarcode(const Attributes& attrs, View& view)
