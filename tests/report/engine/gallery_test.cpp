@@ -124,6 +124,9 @@ private Q_SLOTS:
         QTest::newRow("gruplar") << "gruplar.fr3" << QStringList{"HASTALAR", "hasta"} << QStringList{} << 3;
         QTest::newRow("cizgiler") << "cizgiler_ve_kirpma.fr3" << QStringList{"ÜÇÜNCÜ SATIR GÖRÜNÜR"}
                                   << QStringList{"Dikey bantlar desteklenmiyor, atlandı: MasterDataDikey"} << 1;
+        // The benchmark's list: filter, aggregates, groups kept together, a barcode per row.
+        QTest::newRow("olcum") << "../../../../bench/template/dokum_toplamlar.fr3"
+                               << QStringList{"GENEL TOPLAM: 44 işlem", "Sayfa 1 / "} << QStringList{} << 2;
         for (const char* suffix : {"", "_eski"}) {
             QTest::newRow(qPrintable(QStringLiteral("patoloji%1").arg(suffix)))
                 << QStringLiteral("patoloji_raporu%1.fr3").arg(suffix)
