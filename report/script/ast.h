@@ -75,6 +75,8 @@ struct Node
     Op op = Op::None;
     int line = 0;
     QString text;
+    /// Name: the upper-cased name, read once.
+    QString key;
     QVariant value;
     QStringList raw;
     std::vector<std::unique_ptr<Node>> kids;

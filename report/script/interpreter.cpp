@@ -448,7 +448,7 @@ Interpreter::Flow Interpreter::execStatement(const Node& node)
         if (target.kind == Node::Kind::Call) {
             eval(target);
         } else if (target.kind == Node::Kind::Name) {
-            const QString key = identifierKey(target.text);
+            const QString key = target.key.isEmpty() ? identifierKey(target.text) : target.key;
             std::vector<QVariant> none;
             bool found = false;
             callNamed(key, target, none, &found);
@@ -505,6 +505,7 @@ Interpreter::Flow Interpreter::execStatement(const Node& node)
         const bool up = node.op == Node::Op::To;
         auto variable = std::make_unique<Node>(Node::Kind::Name, node.line);
         variable->text = node.text;
+        variable->key = identifierKey(node.text);
         for (qint64 i = from; up ? i <= to : i >= to;) {
             assign(*variable, QVariant(i));
             const Flow flow = exec(*node.kids[2]);
@@ -642,7 +643,7 @@ void Interpreter::assign(const Node& target, const QVariant& value)
     }
     switch (target.kind) {
     case Node::Kind::Name: {
-        const QString key = identifierKey(target.text);
+        const QString key = target.key.isEmpty() ? identifierKey(target.text) : target.key;
         if (!m_frames.empty()) {
             Frame& frame = m_frames.back();
             const bool local =
@@ -770,7 +771,7 @@ QVariant Interpreter::eval(const Node& node)
 
 QVariant Interpreter::evalName(const Node& node)
 {
-    const QString key = identifierKey(node.text);
+    const QString key = node.key.isEmpty() ? identifierKey(node.text) : node.key;
     if (!m_frames.empty()) {
         Frame& frame = m_frames.back();
         const auto it = frame.vars.constFind(key);
@@ -822,7 +823,7 @@ QVariant Interpreter::evalMember(const Node& node)
     const QString name = dotted(node, &root);
     if (!name.isEmpty() && m_names) {
         // alias.FIELD unless the first name is the script's own
-        const QString key = identifierKey(root->text);
+        const QString key = root->key.isEmpty() ? identifierKey(root->text) : root->key;
         const bool own = (!m_frames.empty() && m_frames.back().vars.contains(key)) || m_globals.contains(key);
         QVariant value;
         if (!own && m_names->resolve(name, &value)) {
@@ -970,7 +971,7 @@ QVariant Interpreter::evalCall(const Node& node)
         }
         return result;
     }
-    const QString key = identifierKey(callee.text);
+    const QString key = callee.key.isEmpty() ? identifierKey(callee.text) : callee.key;
     QVariant result;
     const bool own = m_program && m_program->routine(key);
     if (!own && callIntrinsic(key, node, &result)) {

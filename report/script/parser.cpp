@@ -299,6 +299,7 @@ private:
         auto copy = std::make_unique<Node>(node.kind, node.line);
         copy->op = node.op;
         copy->text = node.text;
+        copy->key = node.key;
         copy->value = node.value;
         copy->raw = node.raw;
         for (const auto& kid : node.kids) {
@@ -834,6 +835,7 @@ private:
             }
             node = make(Node::Kind::Name);
             node->text = t.text;
+            node->key = key;
             advance();
         } else {
             fail(QStringLiteral("ifade bekleniyordu, %1 bulundu").arg(describe(t)));
