@@ -176,7 +176,12 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-Tfrmmain::~Tfrmmain() = default;
+Tfrmmain::~Tfrmmain()
+{
+    if (m_busyCursor) {
+        QApplication::restoreOverrideCursor();
+    }
+}
 
 void Tfrmmain::buildMenu()
 {
@@ -373,7 +378,12 @@ void Tfrmmain::buildLowerArea()
     panelRow->setContentsMargins(7, 5, 7, 5);
     panelRow->setSpacing(10);
     panelRow->addWidget(RzBitBtn2);
+    btnIptal = makeButton(RzPanel2, QStringLiteral("btnIptal"), QStringLiteral("İ&ptal"), Glyph::Clear);
+    btnIptal->setToolTip(QStringLiteral("Süren aramayı durdurur (Esc)"));
+    btnIptal->setFixedHeight(35);
+    btnIptal->hide();
     panelRow->addWidget(lblDurum, 1);
+    panelRow->addWidget(btnIptal);
     leftColumn->addWidget(RzPanel2);
     connect(cxGrid1DBTableView1, &ReportListModel::filterApplied, this, &Tfrmmain::updateStatus);
     connect(cxGrid1DBTableView1, &QAbstractItemModel::dataChanged, this, &Tfrmmain::updateStatus);
@@ -421,6 +431,13 @@ void Tfrmmain::buildKeyboard()
     setTabOrder(RzBitBtn3, cxGrid1);
     setTabOrder(cxGrid1, RzBitBtn2);
     setTabOrder(RzBitBtn2, rcrapor);
+    m_readTimer = new QTimer(this);
+    m_readTimer->setInterval(0);
+    connect(m_readTimer, &QTimer::timeout, this, [this] { guard([this] { readMoreRows(); }); });
+    m_cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_cancelKey->setEnabled(false);
+    connect(m_cancelKey, &QShortcut::activated, this, &Tfrmmain::cancelSearch);
+    connect(btnIptal, &QPushButton::clicked, this, &Tfrmmain::cancelSearch);
     auto* again = new QShortcut(QKeySequence(Qt::Key_F5), this);
     again->setObjectName(QStringLiteral("kisayolF5"));
     connect(again, &QShortcut::activated, btnara, &QPushButton::click);
@@ -633,7 +650,99 @@ void Tfrmmain::btnaraClick()
     criteria.rangeStart = editbas->maskedText();
     criteria.rangeEnd = editbit->maskedText();
     criteria.delivery = rdteslim->itemIndex();
-    runSearch(m_dm->baglan, *qrhasta, criteria);
+    checkCredentials(criteria);
+
+    // A search still reading is dropped; what was shown before it stays the one to go back to.
+    const bool wasLoading = m_reader != nullptr;
+    if (wasLoading) {
+        m_readTimer->stop();
+        m_reader.reset();
+        qrhasta->close();
+    } else {
+        m_previousOpen = qrhasta->isOpen();
+        m_previousCurrent = qrhasta->currentIndex();
+        m_previousRows = qrhasta->takeRows();
+    }
+    if (!m_busyCursor) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_busyCursor = true;
+    }
+    std::vector<ReportRow> first;
+    bool done = false;
+    try {
+        m_reader = std::make_unique<SearchReader>(m_dm->baglan, *qrhasta, criteria);
+        done = m_reader->read(first, m_pace.firstMs, m_pace.maxRows);
+    } catch (...) {
+        // A failed search leaves the list closed, as a search always did.
+        endLoading();
+        throw;
+    }
+    if (done) {
+        endLoading();
+        qrhasta->open(std::move(first));
+        return;
+    }
+    // The first rows show at once; the rest arrive while the window stays usable.
+    qrhasta->openLoading(std::move(first));
+    m_cancelKey->setEnabled(true);
+    btnIptal->show();
+    m_readTimer->start();
+}
+
+void Tfrmmain::readMoreRows()
+{
+    if (!m_reader) {
+        m_readTimer->stop();
+        return;
+    }
+    std::vector<ReportRow> rows;
+    bool done = false;
+    try {
+        done = m_reader->read(rows, m_pace.chunkMs, m_pace.maxRows);
+    } catch (...) {
+        // Never a half list shown as the whole result.
+        qrhasta->close();
+        endLoading();
+        throw;
+    }
+    qrhasta->append(std::move(rows));
+    if (done) {
+        endLoading();
+        qrhasta->finishLoading();
+    }
+}
+
+void Tfrmmain::endLoading()
+{
+    m_readTimer->stop();
+    m_reader.reset();
+    std::vector<ReportRow>().swap(m_previousRows);
+    m_previousOpen = false;
+    m_cancelKey->setEnabled(false);
+    btnIptal->hide();
+    if (m_busyCursor) {
+        m_busyCursor = false;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void Tfrmmain::cancelSearch()
+{
+    if (!m_reader) {
+        return;
+    }
+    m_readTimer->stop();
+    m_reader.reset();
+    std::vector<ReportRow> previous = std::move(m_previousRows);
+    const bool wasOpen = m_previousOpen;
+    const int current = m_previousCurrent;
+    endLoading();
+    qrhasta->close();
+    if (wasOpen) {
+        qrhasta->open(std::move(previous));
+        qrhasta->setCurrent(current);
+    }
+    setLastResult(QStringLiteral("Arama iptal edildi"));
 }
 
 void Tfrmmain::btnraporClick()

@@ -14,7 +14,9 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 class QSplitter;
+class QTimer;
 class QTableView;
 class QTextEdit;
 class QWidget;
@@ -28,6 +30,8 @@ class ReportQuery;
 class ReportListModel;
 class ReportGrid;
 class SignedReportCommand;
+class SearchReader;
+struct ReportRow;
 
 /// Radio group with items in columns; the item index is what the commands read.
 class RadioGroup;
@@ -125,6 +129,20 @@ public:
     void saveLayout() const;
     bool restoreLayout();
 
+    /// How a search reads: the first part within firstMs (shown at once), then parts of chunkMs on the
+    /// event loop; maxRows limits each part (tests use it to see a search in progress).
+    struct SearchPace
+    {
+        int firstMs = 60;
+        int chunkMs = 25;
+        int maxRows = -1;
+    };
+    void setSearchPace(SearchPace pace) { m_pace = pace; }
+    /// Stops a search that is still reading: the list shows the previous result again (or nothing).
+    void cancelSearch();
+    /// The button that cancels a search in progress (shown only then).
+    QPushButton* btnIptal = nullptr;
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -136,6 +154,8 @@ private:
     /// Wraps the top panel's groups onto further rows when the window is too narrow for one.
     void flowTopPanel(int width);
     void updateStatus();
+    void readMoreRows();
+    void endLoading();
     void buildKeyboard();
     /// Makes the next waiting row after the current one (in the list's order) current.
     void moveToNextWaiting();
@@ -154,6 +174,15 @@ private:
     Tdm* m_dm = nullptr;
     QDate m_today;
     QString m_lastResult;
+    SearchPace m_pace;
+    std::unique_ptr<SearchReader> m_reader;
+    QTimer* m_readTimer = nullptr;
+    QShortcut* m_cancelKey = nullptr;
+    /// The result shown before the search in progress, and its current row, for a cancel.
+    std::vector<ReportRow> m_previousRows;
+    int m_previousCurrent = -1;
+    bool m_previousOpen = false;
+    bool m_busyCursor = false;
     /// Groups of the top panel that wrap together, and their designed places.
     QList<QList<QWidget*>> m_panelGroups;
     QHash<QWidget*, QRect> m_designedPlace;

@@ -7,9 +7,12 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <limits>
+#include <optional>
 
 namespace ruduzav {
 
@@ -115,80 +118,126 @@ sqlite3* embeddedHandle(const QSqlDatabase& db)
     return nullptr;
 }
 
-// The embedded engine is read through its own interface: report texts go straight from its UTF-8 into the
-// rows, which keeps a search of many rows with long texts close to the engine's own speed.
-std::vector<ReportRow> fetchEmbedded(const Connection& connection, sqlite3* handle, const Statement& statement,
-                                     const Bindings& bindings)
+} // namespace
+
+struct SearchReader::State
 {
-    auto failure = [&] {
+    Connection& connection;
+    sqlite3* handle = nullptr;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement{nullptr, sqlite3_finalize};
+    ReportRow::TextPool pool;
+    std::optional<QSqlQuery> result;
+    std::unique_ptr<OdbcRowReader> odbcRow;
+    bool done = false;
+
+    explicit State(Connection& c) : connection(c) {}
+
+    LayerError embeddedFailure() const
+    {
         return LayerError(connection.embeddedFailureText(sqlite3_extended_errcode(handle),
                                                          QString::fromUtf8(sqlite3_errmsg(handle))));
-    };
-    const QByteArray sql = statement.text().toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-        throw failure();
     }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-    for (const auto& [name, value] : bindings) {
-        const int index = sqlite3_bind_parameter_index(raw, QByteArray(':' + name.toUtf8()).constData());
-        if (index == 0) {
-            continue;
-        }
-        int rc = SQLITE_OK;
-        if (value.isNull()) {
-            rc = sqlite3_bind_null(raw, index);
-        } else {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(raw, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        }
-        if (rc != SQLITE_OK) {
-            throw failure();
-        }
-    }
-    std::vector<ReportRow> rows;
-    ReportRow::TextPool pool;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        rows.push_back(ReportRow::fromStatement(raw, pool));
-    }
-    // An engine may fail on a later row; a half-read result is never shown as the whole one.
-    if (rc != SQLITE_DONE) {
-        throw failure();
-    }
-    return rows;
-}
 
-std::vector<ReportRow> fetchThroughDriver(Connection& connection, const Statement& statement, const Bindings& bindings)
+    // The embedded engine is read through its own interface: report texts go straight from its UTF-8 into
+    // the rows, which keeps a search of many rows with long texts close to the engine's own speed.
+    void prepareEmbedded(const Statement& text, const Bindings& bindings)
+    {
+        const QByteArray sql = text.text().toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+            throw embeddedFailure();
+        }
+        statement.reset(raw);
+        for (const auto& [name, value] : bindings) {
+            const int index = sqlite3_bind_parameter_index(raw, QByteArray(':' + name.toUtf8()).constData());
+            if (index == 0) {
+                continue;
+            }
+            int rc = SQLITE_OK;
+            if (value.isNull()) {
+                rc = sqlite3_bind_null(raw, index);
+            } else {
+                const QByteArray bytes = value.toString().toUtf8();
+                rc = sqlite3_bind_text(raw, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK) {
+                throw embeddedFailure();
+            }
+        }
+    }
+};
+
+SearchReader::SearchReader(Connection& connection, ReportQuery& query, const SearchCriteria& criteria)
+    : d(std::make_unique<State>(connection))
 {
-    QSqlQuery result = connection.execute(statement, bindings);
-    const std::unique_ptr<OdbcRowReader> odbcRow = OdbcRowReader::forQuery(result, connection.route());
-    std::vector<ReportRow> rows;
-    while (result.next()) {
-        rows.push_back(ReportRow::fromQuery(result, odbcRow.get()));
+    checkCredentials(criteria);
+    const Bindings bindings = writeSearchSlots(query.SQL, criteria);
+    if (connection.isEmbedded()) {
+        d->handle = embeddedHandle(connection.database());
     }
-    // An engine may fail on a later row; a half-read result is never shown as the whole one.
-    if (result.lastError().isValid()) {
-        throw LayerError(connection.failureText(result.lastError()));
+    if (d->handle) {
+        d->prepareEmbedded(query.SQL, bindings);
+    } else {
+        d->result.emplace(connection.execute(query.SQL, bindings));
+        d->odbcRow = OdbcRowReader::forQuery(*d->result, connection.route());
     }
-    return rows;
 }
 
-} // namespace
+SearchReader::~SearchReader() = default;
+
+bool SearchReader::read(std::vector<ReportRow>& out, int budgetMs, int maxRows)
+{
+    if (d->done) {
+        return true;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // The clock is read every few rows: reading it costs more than a short row.
+    constexpr int kRowsPerLook = 32;
+    int added = 0;
+    auto enough = [&] {
+        ++added;
+        if (maxRows >= 0 && added >= maxRows) {
+            return true;
+        }
+        return added % kRowsPerLook == 0 && clock.elapsed() >= budgetMs;
+    };
+    if (d->handle) {
+        sqlite3_stmt* raw = d->statement.get();
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            out.push_back(ReportRow::fromStatement(raw, d->pool));
+            if (enough()) {
+                return false;
+            }
+        }
+        // An engine may fail on a later row; a half-read result is never shown as the whole one.
+        if (rc != SQLITE_DONE) {
+            throw d->embeddedFailure();
+        }
+    } else {
+        QSqlQuery& result = *d->result;
+        while (result.next()) {
+            out.push_back(ReportRow::fromQuery(result, d->odbcRow.get()));
+            if (enough()) {
+                return false;
+            }
+        }
+        if (result.lastError().isValid()) {
+            throw LayerError(d->connection.failureText(result.lastError()));
+        }
+    }
+    d->done = true;
+    return true;
+}
 
 void runSearch(Connection& connection, ReportQuery& query, const SearchCriteria& criteria)
 {
     checkCredentials(criteria);
     query.close();
-    const Bindings bindings = writeSearchSlots(query.SQL, criteria);
+    SearchReader reader(connection, query, criteria);
     std::vector<ReportRow> rows;
-    if (connection.isEmbedded()) {
-        sqlite3* handle = embeddedHandle(connection.database());
-        rows = handle ? fetchEmbedded(connection, handle, query.SQL, bindings)
-                      : fetchThroughDriver(connection, query.SQL, bindings);
-    } else {
-        rows = fetchThroughDriver(connection, query.SQL, bindings);
-    }
+    reader.read(rows, std::numeric_limits<int>::max());
     query.open(std::move(rows));
 }
 

@@ -4,11 +4,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 namespace ruduzav {
 
 class Connection;
 class ReportQuery;
+struct ReportRow;
 
 /// The search's input, read from the main window as typed (no trimming).
 struct SearchCriteria
@@ -42,6 +45,26 @@ Bindings writeSearchSlots(Statement& statement, const SearchCriteria& criteria);
 
 /// Throws Error "Kullanıcı Adını Giriniz!" or "Şifreyi Giriniz!" when a credential has no characters.
 void checkCredentials(const SearchCriteria& criteria);
+
+/// A search that is read a part at a time, so the window stays responsive while many rows arrive.
+/// Constructing it checks the credentials, rewrites the query's slot lines and starts the statement; read()
+/// then hands over the rows as they come. Not copyable; the connection must outlive it.
+class SearchReader
+{
+public:
+    SearchReader(Connection& connection, ReportQuery& query, const SearchCriteria& criteria);
+    ~SearchReader();
+    SearchReader(const SearchReader&) = delete;
+    SearchReader& operator=(const SearchReader&) = delete;
+
+    /// Appends rows to out until every row is read (returns true), budgetMs milliseconds have passed or
+    /// maxRows rows were added (returns false). Throws the database's error text as LayerError.
+    bool read(std::vector<ReportRow>& out, int budgetMs, int maxRows = -1);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 /// The search: checks the credentials (nothing else happens when one is missing), closes the query,
 /// rewrites its slot lines, runs it on the connection and opens it with every row; the first row is current.

@@ -1,4 +1,4 @@
-// Heap held by 20k searched report rows (with their texts) in the query and the list, against the raw size
+// Heap held by 20k and 100k searched report rows (with their texts) in the query and the list, against the raw size
 // of the fetched data: the bytes SQLite hands out for the same statement (text bytes, 8 per number).
 
 #include "app/reportgrid.h"
@@ -21,11 +21,9 @@ using namespace ruduzav;
 
 namespace {
 
-constexpr int kRows = 20000;
-
-void BM_MemoryOf20kRows(benchmark::State& state)
+void BM_MemoryOfRows(benchmark::State& state)
 {
-    const QString file = bench::searchDatabase(kRows);
+    const QString file = bench::searchDatabase(static_cast<int>(state.range(0)));
     const double raw = static_cast<double>(bench::BareSearch(file).run().bytes);
     Tdm dm;
     dm.OpenConnection({}, {}, {}, file);
@@ -58,7 +56,7 @@ void BM_MemoryOf20kRows(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MemoryOf20kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemoryOfRows)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -661,6 +661,60 @@ private Q_SLOTS:
         QTRY_COMPARE(again->cxGrid1DBTableView1->rowCount(), 6);
         QCOMPARE(g->columnWidth(1), 211);
     }
+
+    void searchShowsRowsWhileTheyArriveAndCanBeCancelled()
+    {
+        search();
+        QCOMPARE(model()->rowCount(), 6);
+        m_w->qrhasta->setCurrent(model()->queryRow(viewRowOf(511)));
+        // Two rows a part: the first part shows at once, the rest come through the event loop.
+        m_w->setSearchPace({100, 25, 2});
+        m_w->rdteslim->setItemIndex(1);
+        m_w->btnara->click();
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        QVERIFY(m_w->qrhasta->isLoading());
+        QCOMPARE(model()->rowCount(), 2);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QVERIFY(m_w->btnIptal->isVisible());
+        QVERIFY2(m_w->lblDurum->text().startsWith(QStringLiteral("Kayıtlar okunuyor: 2")),
+                 qPrintable(m_w->lblDurum->text()));
+        // Escape: the previous result comes back whole, with its current row.
+        QTest::keyClick(m_w->editadisoyadi, Qt::Key_Escape);
+        QVERIFY(!m_w->qrhasta->isLoading());
+        QCOMPARE(model()->rowCount(), 6);
+        QCOMPARE(currentReport(), 511);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(!m_w->btnIptal->isVisible());
+
+        // Left alone, the search ends with every row; the count grows on the way.
+        QSignalSpy appended(m_w->qrhasta, &ReportQuery::rowsAppended);
+        m_w->btnara->click();
+        QVERIFY(m_w->qrhasta->isLoading());
+        QTRY_VERIFY(!m_w->qrhasta->isLoading());
+        QCOMPARE(appended.count(), 1);
+        QCOMPARE(model()->rowCount(), 4);
+        QCOMPARE(model()->waitingShown(), 4);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(m_w->lblDurum->text().startsWith(QStringLiteral("4 / 4 kayıt")));
+
+        // Cancelled before any result was shown: an empty list, never a half one.
+        m_w.reset();
+        m_w = std::make_unique<Tfrmmain>();
+        m_w->setDataModule(m_dm.get());
+        m_w->show();
+        m_w->editkurumno->setText(QStringLiteral("sgk"));
+        m_w->editsifre->setText(QStringLiteral("pw1"));
+        m_w->editbas->setMaskedText(QString::fromLatin1(test::fixtureRangeStart()));
+        m_w->editbit->setMaskedText(QString::fromLatin1(test::fixtureRangeEnd()));
+        m_w->setSearchPace({100, 25, 1});
+        m_w->btnara->click();
+        QVERIFY(m_w->qrhasta->isLoading());
+        m_w->btnIptal->click();
+        QVERIFY(!m_w->qrhasta->isOpen());
+        QCOMPARE(model()->rowCount(), 0);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
 };
 
 QTEST_MAIN(WorkListTest)
