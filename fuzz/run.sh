@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang in its own build folder and fuzzes it for a bounded time.
-# Usage: fuzz/run.sh rtf|template|settings|script|designer [seconds]   (default 60). Findings land in the build
+# Usage: fuzz/run.sh rtf|template|settings|script|designer|prepared [seconds]   (default 60). Findings land in the build
 # folder as crash-*/leak-*/timeout-*; keep each one as a fixture under tests/data/<area>/fuzz/ once fixed.
 set -euo pipefail
 
-target="${1:?usage: fuzz/run.sh rtf|template|settings|script|designer [seconds]}"
+target="${1:?usage: fuzz/run.sh rtf|template|settings|script|designer|prepared [seconds]}"
 seconds="${2:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
@@ -39,6 +39,12 @@ settings)
     seeds=("$root/fuzz/settings/seeds")
     pattern='*.ini'
     limits=(-max_len=8192 -timeout=10)
+    ;;
+prepared)
+    build="${RUDUZAV_FUZZ_BUILD:-$root/fuzz-build-prepared}"
+    seeds=("$root/tests/data/prepared")
+    pattern='*.fp3'
+    limits=(-max_len=65536 -timeout=20)
     ;;
 *)
     echo "unknown fuzz target: $target" >&2

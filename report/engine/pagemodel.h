@@ -80,11 +80,25 @@ struct RenderedPage
     std::vector<PageItem> items;
 };
 
+/// One entry of the report's outline: a band's outline text and where it printed.
+struct OutlineEntry
+{
+    QString text;
+    /// 0-based index into PreparedReport::pages.
+    int page = 0;
+    /// From the paper's top edge.
+    double yMm = 0.0;
+    /// 0 for the outermost entries; a detail band's entries sit one level below its master's.
+    int level = 0;
+};
+
 /// The outcome of preparing a report: the pages every output consumes, and what was skipped on the way.
 struct PreparedReport
 {
     std::vector<RenderedPage> pages;
     QStringList warnings;
+    /// In the order the bands printed; empty when the template has no outline texts.
+    std::vector<OutlineEntry> outline;
     /// The template's printer ("Varsayılan", "Default" or empty: the system's default) and copies.
     QString printerName;
     int copies = 1;

@@ -9,6 +9,7 @@
 #include "report/script/host.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace ruduzav::report {
@@ -583,6 +584,28 @@ private:
         newPage();
     }
 
+    // The first part of a placed band marks where its outline entry points.
+    void emitPlaced(BandInstance& instance)
+    {
+        if (!m_placedAt) {
+            m_placedAt = std::make_pair(int(m_result.pages.size()) - 1, m_page->topMargin + m_y);
+        }
+        emit(instance, m_y);
+    }
+
+    void addOutline(const Band& band)
+    {
+        QVariant value;
+        QString error;
+        QString text = band.outlineText;
+        if (Expression::evaluate(band.outlineText, *this, &value, &error)) {
+            text = ValueFormat::defaultText(value);
+        }
+        if (m_placedAt && !text.isEmpty()) {
+            m_result.outline.push_back({text, m_placedAt->first, m_placedAt->second, m_outlineLevel});
+        }
+    }
+
     // Places a laid-out band at the current position, breaking it over pages where it does not fit.
     void place(BandInstance instance, bool allowSplit)
     {
@@ -594,14 +617,14 @@ private:
         for (int guard = 0; guard < kMaxPages; ++guard) {
             const double free = bottomLimit() - m_y;
             if (instance.heightMm <= free + kEpsilon || m_inPageHeader) {
-                emit(instance, m_y);
+                emitPlaced(instance);
                 m_y += instance.heightMm;
                 return;
             }
             const bool freshPage = m_y <= m_contentTop + kEpsilon;
             if (freshPage && free < 1.0) {
                 // Page header and footer leave no room: print the band as it is rather than make empty pages.
-                emit(instance, m_y);
+                emitPlaced(instance);
                 m_y += instance.heightMm;
                 return;
             }
@@ -619,7 +642,7 @@ private:
                 cut = std::max(free, 1.0); // nothing can be cut cleanly: clip at the page end
             }
             BandInstance rest = instance.splitAt(cut);
-            emit(instance, m_y);
+            emitPlaced(instance);
             m_y += instance.heightMm;
             nextColumn();
             instance = std::move(rest);
@@ -638,8 +661,15 @@ private:
             }
             // Like the designer's engine: a band moves to the next page whole unless it may split or is taller than a
             // page.
+            // A page header placed while this band breaks keeps its own mark.
+            const auto outer = m_placedAt;
+            m_placedAt.reset();
             place(layoutBand(band), band.allowSplit);
             resetAggregates(&band);
+            if (!band.outlineText.isEmpty()) {
+                addOutline(band);
+            }
+            m_placedAt = outer;
         }
         if (depth < 32) {
             if (const Band* child = BandTree::findBand(*m_page, band.childName)) {
@@ -849,8 +879,10 @@ private:
             m_line = int(i) + 1;
         };
         select(0);
+        const int savedLevel = m_outlineLevel;
         const size_t reprintBase = m_reprint.size();
         if (node.header) {
+            m_outlineLevel = savedLevel;
             showBand(*node.header);
             if (node.header->reprintOnNewPage) {
                 m_reprint.push_back(node.header);
@@ -882,11 +914,13 @@ private:
                     keepGroupTogether(node, g, records, values, i, ds);
                 }
                 groupReprint[g] = m_reprint.size();
+                m_outlineLevel = savedLevel + int(g);
                 showBand(*node.groups[g].header);
                 if (node.groups[g].header->reprintOnNewPage) {
                     m_reprint.push_back(node.groups[g].header);
                 }
             }
+            m_outlineLevel = savedLevel + int(node.groups.size());
             if (columns) {
                 if (row.cells.empty()) {
                     row.firstEntry = m_printed.size();
@@ -912,6 +946,7 @@ private:
             if (!node.details.empty()) {
                 flushRow(band, row);
                 for (const DataNode& detail : node.details) {
+                    m_outlineLevel = savedLevel + int(node.groups.size()) + 1;
                     runData(detail);
                 }
             }
@@ -923,6 +958,7 @@ private:
             showBand(*node.footer);
         }
         m_line = savedLine;
+        m_outlineLevel = savedLevel;
     }
 
     void closeGroups(const DataNode& node, size_t from)
@@ -1084,6 +1120,9 @@ private:
     BandInstance* m_collector = nullptr;
     double m_collectorWidthMm = 0.0;
     int m_subreportDepth = 0;
+    std::optional<std::pair<int, double>> m_placedAt;
+    /// Level of the next outline entry: groups nest their records, masters their details.
+    int m_outlineLevel = 0;
 };
 
 } // namespace

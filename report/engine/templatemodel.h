@@ -218,6 +218,8 @@ struct Band
     double columnGap = 0.0;
     /// Group header: the group starts on a new page when it would not fit on this one but fits on a page.
     bool keepTogether = false;
+    /// Expression whose value names the band in the report's outline; empty: no entry.
+    QString outlineText;
     QColor fill;
     FrameSpec frame;
     std::vector<View> views;

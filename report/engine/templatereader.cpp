@@ -557,6 +557,7 @@ private:
         band.columnWidth = std::clamp(attrs.number("ColumnWidth", 0), 0.0, 100000.0);
         band.columnGap = std::clamp(attrs.number("ColumnGap", 0), 0.0, 100000.0);
         band.keepTogether = attrs.boolean("KeepTogether", false);
+        band.outlineText = attrs.text("OutlineText");
         band.fill = readFill(attrs);
         band.frame = readFrame(attrs);
         band.events = readEvents(element, band.name);

@@ -1,0 +1,746 @@
+#include "report/engine/preparedfile.h"
+
+#include "common/error.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextTable>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace ruduzav::report {
+
+namespace {
+
+constexpr int kVersion = 1;
+/// Coordinates and sizes beyond this many mm (or document px) are not from a real report.
+constexpr double kMaxCoordinate = 1.0e6;
+constexpr int kMaxFrameDepth = 32;
+
+// Documents lay out against a 96 dpi device, as the engine's rich text does, so reopened pages break the
+// same way.
+QPaintDevice* designDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(int(std::lround(96.0 / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(96.0 / 0.0254)));
+        return image;
+    }();
+    return &device;
+}
+
+[[noreturn]] void fail(const QString& detail)
+{
+    throw Error(QStringLiteral("Hazırlanmış rapor dosyası okunamadı: %1!").arg(detail));
+}
+
+bool isXmlSafe(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
+            return false;
+        }
+        if (c == 0xFFFE || c == 0xFFFF) {
+            return false;
+        }
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+                return false;
+            }
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+std::vector<QTextTable*> tablesOf(const QTextDocument& doc)
+{
+    std::vector<QTextTable*> tables;
+    std::vector<QTextFrame*> pending{doc.rootFrame()};
+    while (!pending.empty()) {
+        QTextFrame* frame = pending.back();
+        pending.pop_back();
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            tables.push_back(table);
+        }
+        const QList<QTextFrame*> children = frame->childFrames();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            pending.push_back(*it);
+        }
+    }
+    return tables;
+}
+
+// HTML keeps cell paddings only in whole pixels: the exact ones go beside it, four numbers a cell.
+QString cellPaddings(const QTextDocument& doc)
+{
+    QStringList numbers;
+    bool fractional = false;
+    for (QTextTable* table : tablesOf(doc)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCellFormat format = table->cellAt(r, c).format().toTableCellFormat();
+                for (const double value :
+                     {format.topPadding(), format.bottomPadding(), format.leftPadding(), format.rightPadding()}) {
+                    fractional = fractional || value != std::floor(value);
+                    numbers << number(value);
+                }
+            }
+        }
+    }
+    return fractional ? numbers.join(u' ') : QString();
+}
+
+class Writer
+{
+public:
+    explicit Writer(QByteArray* out) : m_xml(out) { m_xml.setAutoFormatting(true); }
+
+    void write(const PreparedReport& report)
+    {
+        m_xml.writeStartDocument(QStringLiteral("1.0"), false);
+        m_xml.writeStartElement(QStringLiteral("preparedreport"));
+        m_xml.writeAttribute(QStringLiteral("version"), QString::number(kVersion));
+        writeString(QStringLiteral("printer"), report.printerName);
+        m_xml.writeAttribute(QStringLiteral("copies"), QString::number(report.copies));
+        for (const QString& warning : report.warnings) {
+            m_xml.writeStartElement(QStringLiteral("warning"));
+            writeString(QStringLiteral("text"), warning);
+            m_xml.writeEndElement();
+        }
+        for (const OutlineEntry& entry : report.outline) {
+            m_xml.writeStartElement(QStringLiteral("outline"));
+            writeString(QStringLiteral("text"), entry.text);
+            m_xml.writeAttribute(QStringLiteral("page"), QString::number(entry.page));
+            m_xml.writeAttribute(QStringLiteral("y"), number(entry.yMm));
+            m_xml.writeAttribute(QStringLiteral("level"), QString::number(entry.level));
+            m_xml.writeEndElement();
+        }
+        for (const RenderedPage& page : report.pages) {
+            for (const PageItem& item : page.items) {
+                if (item.document && m_documentIds.emplace(item.document.get(), int(m_documentIds.size())).second) {
+                    writeDocument(*item.document, m_documentIds[item.document.get()]);
+                }
+            }
+        }
+        for (const RenderedPage& page : report.pages) {
+            m_xml.writeStartElement(QStringLiteral("page"));
+            m_xml.writeAttribute(QStringLiteral("width"), number(page.paperMm.width()));
+            m_xml.writeAttribute(QStringLiteral("height"), number(page.paperMm.height()));
+            m_xml.writeAttribute(QStringLiteral("landscape"), QString::number(int(page.landscape)));
+            for (const PageItem& item : page.items) {
+                writeItem(item);
+            }
+            m_xml.writeEndElement();
+        }
+        m_xml.writeEndElement();
+        m_xml.writeEndDocument();
+    }
+
+private:
+    // Text that XML cannot carry (control characters, broken surrogates) goes as base64 of its UTF-16.
+    void writeString(const QString& name, const QString& value)
+    {
+        if (isXmlSafe(value)) {
+            m_xml.writeAttribute(name, value);
+        } else {
+            const QByteArray raw(reinterpret_cast<const char*>(value.utf16()), value.size() * 2);
+            m_xml.writeAttribute(name + QStringLiteral("64"), QString::fromLatin1(raw.toBase64()));
+        }
+    }
+
+    void writeDocument(const QTextDocument& doc, int id)
+    {
+        m_xml.writeStartElement(QStringLiteral("document"));
+        m_xml.writeAttribute(QStringLiteral("id"), QString::number(id));
+        m_xml.writeAttribute(QStringLiteral("width"), number(doc.textWidth()));
+        m_xml.writeAttribute(QStringLiteral("margin"), number(doc.documentMargin()));
+        m_xml.writeAttribute(QStringLiteral("indent"), number(doc.indentWidth()));
+        writeString(QStringLiteral("font"), doc.defaultFont().toString());
+        writeString(QStringLiteral("html"), doc.toHtml());
+        const QString paddings = cellPaddings(doc);
+        if (!paddings.isEmpty()) {
+            m_xml.writeAttribute(QStringLiteral("cellpadding"), paddings);
+        }
+        std::set<QString> written;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat()) {
+                    continue;
+                }
+                const QString name = format.toImageFormat().name();
+                if (!written.insert(name).second) {
+                    continue;
+                }
+                const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(name));
+                QImage image = resource.value<QImage>();
+                if (image.isNull()) {
+                    image = resource.value<QPixmap>().toImage();
+                }
+                if (image.isNull()) {
+                    continue;
+                }
+                m_xml.writeStartElement(QStringLiteral("resource"));
+                writeString(QStringLiteral("name"), name);
+                m_xml.writeAttribute(QStringLiteral("png"), QString::fromLatin1(pngBytes(image).toBase64()));
+                m_xml.writeEndElement();
+            }
+        }
+        m_xml.writeEndElement();
+    }
+
+    void writeItem(const PageItem& item)
+    {
+        static const PageItem plain;
+        m_xml.writeStartElement(QStringLiteral("item"));
+        m_xml.writeAttribute(QStringLiteral("kind"), QString::number(int(item.kind)));
+        m_xml.writeAttribute(QStringLiteral("x"), number(item.rect.x()));
+        m_xml.writeAttribute(QStringLiteral("y"), number(item.rect.y()));
+        m_xml.writeAttribute(QStringLiteral("w"), number(item.rect.width()));
+        m_xml.writeAttribute(QStringLiteral("h"), number(item.rect.height()));
+        if (item.fill.isValid()) {
+            m_xml.writeAttribute(QStringLiteral("fill"), item.fill.name(QColor::HexArgb));
+        }
+        if (item.frameSides != plain.frameSides) {
+            m_xml.writeAttribute(QStringLiteral("frame"), QString::number(item.frameSides));
+        }
+        writeColor(QStringLiteral("pencolor"), item.pen.color, plain.pen.color);
+        writeNumber(QStringLiteral("penwidth"), item.pen.widthMm, plain.pen.widthMm);
+        writeInt(QStringLiteral("penstyle"), int(item.pen.style), int(plain.pen.style));
+        writeInt(QStringLiteral("pendouble"), int(item.pen.doubleLine), int(plain.pen.doubleLine));
+        if (!item.text.isEmpty()) {
+            writeString(QStringLiteral("text"), item.text);
+        }
+        const TextStyle& style = item.style;
+        if (style.font.family != plain.style.font.family) {
+            writeString(QStringLiteral("font"), style.font.family);
+        }
+        writeNumber(QStringLiteral("size"), style.font.pointSize, plain.style.font.pointSize);
+        const int fontStyle = int(style.font.bold) | int(style.font.italic) << 1 | int(style.font.underline) << 2 |
+                              int(style.font.strikeOut) << 3;
+        writeInt(QStringLiteral("fontstyle"), fontStyle, 0);
+        writeColor(QStringLiteral("color"), style.font.color, plain.style.font.color);
+        writeInt(QStringLiteral("halign"), int(style.hAlign), int(plain.style.hAlign));
+        writeInt(QStringLiteral("valign"), int(style.vAlign), int(plain.style.vAlign));
+        writeInt(QStringLiteral("wrap"), int(style.wordWrap), int(plain.style.wordWrap));
+        writeNumber(QStringLiteral("textgapx"), style.gapXMm, plain.style.gapXMm);
+        writeNumber(QStringLiteral("textgapy"), style.gapYMm, plain.style.gapYMm);
+        writeNumber(QStringLiteral("spacing"), style.lineSpacingMm, plain.style.lineSpacingMm);
+        if (item.document) {
+            m_xml.writeAttribute(QStringLiteral("document"), QString::number(m_documentIds.at(item.document.get())));
+        }
+        writeNumber(QStringLiteral("docoffset"), item.docOffsetPx, plain.docOffsetPx);
+        writeNumber(QStringLiteral("gapx"), item.gapXMm, plain.gapXMm);
+        writeNumber(QStringLiteral("gapy"), item.gapYMm, plain.gapYMm);
+        if (!item.image.isNull()) {
+            m_xml.writeAttribute(QStringLiteral("image"), QString::fromLatin1(pngBytes(item.image).toBase64()));
+        }
+        if (item.imageRect != plain.imageRect) {
+            m_xml.writeAttribute(QStringLiteral("ix"), number(item.imageRect.x()));
+            m_xml.writeAttribute(QStringLiteral("iy"), number(item.imageRect.y()));
+            m_xml.writeAttribute(QStringLiteral("iw"), number(item.imageRect.width()));
+            m_xml.writeAttribute(QStringLiteral("ih"), number(item.imageRect.height()));
+        }
+        if (item.line != plain.line) {
+            m_xml.writeAttribute(QStringLiteral("x1"), number(item.line.x1()));
+            m_xml.writeAttribute(QStringLiteral("y1"), number(item.line.y1()));
+            m_xml.writeAttribute(QStringLiteral("x2"), number(item.line.x2()));
+            m_xml.writeAttribute(QStringLiteral("y2"), number(item.line.y2()));
+        }
+        writeInt(QStringLiteral("shape"), int(item.shape), int(plain.shape));
+        writeNumber(QStringLiteral("corner"), item.cornerMm, plain.cornerMm);
+        m_xml.writeEndElement();
+    }
+
+    void writeNumber(const QString& name, double value, double plain)
+    {
+        if (value != plain) {
+            m_xml.writeAttribute(name, number(value));
+        }
+    }
+
+    void writeInt(const QString& name, int value, int plain)
+    {
+        if (value != plain) {
+            m_xml.writeAttribute(name, QString::number(value));
+        }
+    }
+
+    void writeColor(const QString& name, const QColor& value, const QColor& plain)
+    {
+        if (value != plain) {
+            m_xml.writeAttribute(name, value.isValid() ? value.name(QColor::HexArgb) : QString());
+        }
+    }
+
+    QXmlStreamWriter m_xml;
+    std::map<const QTextDocument*, int> m_documentIds;
+};
+
+// Deepest nesting of <table> in HTML; the document's own reader and layout slow down badly on deep tables.
+int tableDepth(const QString& html)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
+        const QStringView tag = QStringView(html).mid(at + 1, 6);
+        if (tag.startsWith(QLatin1String("table"), Qt::CaseInsensitive)) {
+            deepest = std::max(deepest, ++depth);
+        } else if (tag.startsWith(QLatin1String("/table"), Qt::CaseInsensitive)) {
+            depth = std::max(0, depth - 1);
+        }
+    }
+    return deepest;
+}
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray& data) : m_xml(data) {}
+
+    PreparedReport read()
+    {
+        // Up to the root: a document type (and the entities it could declare) is refused.
+        while (!m_xml.atEnd() && !m_xml.isStartElement()) {
+            if (m_xml.readNext() == QXmlStreamReader::DTD) {
+                fail(QStringLiteral("belge tanımı kabul edilmiyor"));
+            }
+        }
+        if (!m_xml.isStartElement()) {
+            failXml(QStringLiteral("kök öğe yok"));
+        }
+        if (m_xml.name() != QLatin1String("preparedreport")) {
+            fail(QStringLiteral("kök öğe <preparedreport> değil"));
+        }
+        const int version = integer(QStringLiteral("version"), 0, 1000, -1);
+        if (version < 1) {
+            fail(QStringLiteral("sürüm bilgisi yok"));
+        }
+        if (version > kVersion) {
+            fail(QStringLiteral("bu sürüm (%1) okunamıyor").arg(version));
+        }
+        m_report.printerName = string(QStringLiteral("printer"));
+        m_report.copies = integer(QStringLiteral("copies"), 1, 999, 1);
+        while (m_xml.readNextStartElement()) {
+            const QStringView name = m_xml.name();
+            if (name == QLatin1String("warning")) {
+                if (m_report.warnings.size() >= PreparedFile::kMaxWarnings) {
+                    fail(QStringLiteral("çok fazla uyarı"));
+                }
+                m_report.warnings << string(QStringLiteral("text"));
+                endEmpty();
+            } else if (name == QLatin1String("outline")) {
+                readOutline();
+            } else if (name == QLatin1String("document")) {
+                readDocument();
+            } else if (name == QLatin1String("page")) {
+                readPage();
+            } else {
+                fail(QStringLiteral("satır %1: bilinmeyen öğe <%2>").arg(m_xml.lineNumber()).arg(name));
+            }
+        }
+        if (m_xml.hasError()) {
+            failXml(QString());
+        }
+        // Nothing may follow the root element.
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (m_xml.isStartElement() || m_xml.hasError()) {
+                failXml(QStringLiteral("kök öğeden sonra veri var"));
+            }
+        }
+        for (const OutlineEntry& entry : m_report.outline) {
+            if (entry.page >= int(m_report.pages.size())) {
+                fail(QStringLiteral("anahat olmayan bir sayfayı gösteriyor"));
+            }
+        }
+        return std::move(m_report);
+    }
+
+private:
+    [[noreturn]] void failXml(const QString& detail)
+    {
+        if (m_xml.hasError()) {
+            fail(QStringLiteral("XML hatası, satır %1: %2").arg(m_xml.lineNumber()).arg(m_xml.errorString()));
+        }
+        fail(detail);
+    }
+
+    [[noreturn]] void failAttribute(const QString& name)
+    {
+        fail(QStringLiteral("satır %1: geçersiz değer (%2)").arg(m_xml.lineNumber()).arg(name));
+    }
+
+    // An element that must carry no children; its end is consumed.
+    void endEmpty()
+    {
+        while (!m_xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::EndElement) {
+                return;
+            }
+            if (token == QXmlStreamReader::StartElement) {
+                fail(QStringLiteral("satır %1: beklenmeyen öğe <%2>").arg(m_xml.lineNumber()).arg(m_xml.name()));
+            }
+            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+                fail(QStringLiteral("satır %1: belge tanımı kabul edilmiyor").arg(m_xml.lineNumber()));
+            }
+        }
+        failXml(QStringLiteral("dosya yarıda kesilmiş"));
+    }
+
+    bool has(const QString& name) const
+    {
+        return m_xml.attributes().hasAttribute(name) || m_xml.attributes().hasAttribute(name + QStringLiteral("64"));
+    }
+
+    QString string(const QString& name)
+    {
+        const QXmlStreamAttributes attrs = m_xml.attributes();
+        if (attrs.hasAttribute(name)) {
+            return attrs.value(name).toString();
+        }
+        const QString encodedName = name + QStringLiteral("64");
+        if (!attrs.hasAttribute(encodedName)) {
+            return {};
+        }
+        const auto decoded = QByteArray::fromBase64Encoding(attrs.value(encodedName).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.size() % 2 != 0) {
+            failAttribute(encodedName);
+        }
+        return QString(reinterpret_cast<const QChar*>(decoded.decoded.constData()), decoded.decoded.size() / 2);
+    }
+
+    double real(const QString& name, double low, double high, double fallback)
+    {
+        const QStringView value = m_xml.attributes().value(name);
+        if (value.isNull()) {
+            return fallback;
+        }
+        bool ok = false;
+        const double result = value.toDouble(&ok);
+        if (!ok || !std::isfinite(result) || result < low || result > high) {
+            failAttribute(name);
+        }
+        return result;
+    }
+
+    double coordinate(const QString& name, double fallback = 0.0)
+    {
+        return real(name, -kMaxCoordinate, kMaxCoordinate, fallback);
+    }
+
+    int integer(const QString& name, int low, int high, int fallback)
+    {
+        const QStringView value = m_xml.attributes().value(name);
+        if (value.isNull()) {
+            return fallback;
+        }
+        bool ok = false;
+        const int result = value.toInt(&ok);
+        if (!ok || result < low || result > high) {
+            failAttribute(name);
+        }
+        return result;
+    }
+
+    QColor color(const QString& name, const QColor& fallback)
+    {
+        const QStringView value = m_xml.attributes().value(name);
+        if (value.isNull()) {
+            return fallback;
+        }
+        if (value.isEmpty()) {
+            return QColor();
+        }
+        const QColor result = QColor::fromString(value);
+        if (!result.isValid() || value.size() != 9 || !value.startsWith(u'#')) {
+            failAttribute(name);
+        }
+        return result;
+    }
+
+    QImage image(const QString& name, const QString& attribute)
+    {
+        const auto decoded = QByteArray::fromBase64Encoding(m_xml.attributes().value(attribute).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            failAttribute(name);
+        }
+        QBuffer buffer;
+        buffer.setData(decoded.decoded);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "PNG");
+        const QSize size = reader.size();
+        if (!size.isValid() || qint64(size.width()) * size.height() > PreparedFile::kMaxImagePixels) {
+            failAttribute(name);
+        }
+        QImage result;
+        if (!reader.read(&result) || result.isNull()) {
+            failAttribute(name);
+        }
+        return result;
+    }
+
+    void readOutline()
+    {
+        if (int(m_report.outline.size()) >= PreparedFile::kMaxOutline) {
+            fail(QStringLiteral("çok fazla anahat girdisi"));
+        }
+        OutlineEntry entry;
+        entry.text = string(QStringLiteral("text"));
+        entry.page = integer(QStringLiteral("page"), 0, PreparedFile::kMaxPages - 1, 0);
+        entry.yMm = coordinate(QStringLiteral("y"));
+        entry.level = integer(QStringLiteral("level"), 0, 100, 0);
+        m_report.outline.push_back(std::move(entry));
+        endEmpty();
+    }
+
+    void readDocument()
+    {
+        if (int(m_documents.size()) >= PreparedFile::kMaxDocuments) {
+            fail(QStringLiteral("çok fazla zengin metin"));
+        }
+        const int id = integer(QStringLiteral("id"), 0, PreparedFile::kMaxDocuments - 1, -1);
+        if (id != int(m_documents.size())) {
+            failAttribute(QStringLiteral("id"));
+        }
+        auto doc = std::make_shared<QTextDocument>();
+        doc->setUndoRedoEnabled(false);
+        doc->documentLayout()->setPaintDevice(designDevice());
+        QFont font;
+        if (!font.fromString(string(QStringLiteral("font")))) {
+            failAttribute(QStringLiteral("font"));
+        }
+        doc->setDefaultFont(font);
+        doc->setDocumentMargin(real(QStringLiteral("margin"), 0, 1000, 0));
+        doc->setIndentWidth(real(QStringLiteral("indent"), 0, 10000, 40));
+        const double width = real(QStringLiteral("width"), -1, kMaxCoordinate, -1);
+        const QString html = string(QStringLiteral("html"));
+        int resources = 0;
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() != QLatin1String("resource") || ++resources > PreparedFile::kMaxResources) {
+                fail(QStringLiteral("satır %1: beklenmeyen öğe <%2>").arg(m_xml.lineNumber()).arg(m_xml.name()));
+            }
+            const QString name = string(QStringLiteral("name"));
+            doc->addResource(QTextDocument::ImageResource, QUrl(name),
+                             QVariant(image(QStringLiteral("png"), QStringLiteral("png"))));
+            endEmpty();
+        }
+        if (m_xml.hasError()) {
+            failXml(QString());
+        }
+        if (tableDepth(html) > kMaxFrameDepth) {
+            fail(QStringLiteral("zengin metin çok iç içe"));
+        }
+        doc->setHtml(html);
+        // Nested tables are laid out recursively: refuse depths no report has.
+        std::vector<std::pair<QTextFrame*, int>> frames{{doc->rootFrame(), 0}};
+        while (!frames.empty()) {
+            const auto [frame, depth] = frames.back();
+            frames.pop_back();
+            if (depth > kMaxFrameDepth) {
+                fail(QStringLiteral("zengin metin çok iç içe"));
+            }
+            for (QTextFrame* child : frame->childFrames()) {
+                frames.emplace_back(child, depth + 1);
+            }
+        }
+        const QStringList paddings =
+            m_xml.attributes().value(QStringLiteral("cellpadding")).toString().split(u' ', Qt::SkipEmptyParts);
+        doc->setDefaultFont(font);
+        if (!paddings.isEmpty()) {
+            applyPaddings(*doc, paddings);
+        }
+        if (width >= 0) {
+            doc->setTextWidth(width);
+        }
+        m_documents.push_back(std::move(doc));
+    }
+
+    void applyPaddings(QTextDocument& doc, const QStringList& numbers)
+    {
+        qsizetype at = 0;
+        for (QTextTable* table : tablesOf(doc)) {
+            for (int r = 0; r < table->rows(); ++r) {
+                for (int c = 0; c < table->columns(); ++c) {
+                    if (at + 4 > numbers.size()) {
+                        failAttribute(QStringLiteral("cellpadding"));
+                    }
+                    double values[4];
+                    for (double& value : values) {
+                        bool ok = false;
+                        value = numbers.at(at++).toDouble(&ok);
+                        if (!ok || !(value >= 0 && value <= 1000)) {
+                            failAttribute(QStringLiteral("cellpadding"));
+                        }
+                    }
+                    QTextTableCell cell = table->cellAt(r, c);
+                    QTextTableCellFormat format = cell.format().toTableCellFormat();
+                    format.setTopPadding(values[0]);
+                    format.setBottomPadding(values[1]);
+                    format.setLeftPadding(values[2]);
+                    format.setRightPadding(values[3]);
+                    cell.setFormat(format);
+                }
+            }
+        }
+    }
+
+    void readPage()
+    {
+        if (int(m_report.pages.size()) >= PreparedFile::kMaxPages) {
+            fail(QStringLiteral("en çok %1 sayfa okunabilir").arg(PreparedFile::kMaxPages));
+        }
+        RenderedPage page;
+        page.paperMm.setWidth(real(QStringLiteral("width"), 1, 100000, 210));
+        page.paperMm.setHeight(real(QStringLiteral("height"), 1, 100000, 297));
+        page.landscape = integer(QStringLiteral("landscape"), 0, 1, 0) != 0;
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() != QLatin1String("item")) {
+                fail(QStringLiteral("satır %1: beklenmeyen öğe <%2>").arg(m_xml.lineNumber()).arg(m_xml.name()));
+            }
+            if (++m_items > PreparedFile::kMaxItems) {
+                fail(QStringLiteral("çok fazla nesne"));
+            }
+            page.items.push_back(readItem());
+            endEmpty();
+        }
+        if (m_xml.hasError()) {
+            failXml(QString());
+        }
+        m_report.pages.push_back(std::move(page));
+    }
+
+    PageItem readItem()
+    {
+        PageItem item;
+        item.kind = PageItem::Kind(integer(QStringLiteral("kind"), 0, int(PageItem::Kind::Shape), -1));
+        if (!m_xml.attributes().hasAttribute(QStringLiteral("kind"))) {
+            failAttribute(QStringLiteral("kind"));
+        }
+        item.rect = QRectF(coordinate(QStringLiteral("x")), coordinate(QStringLiteral("y")),
+                           coordinate(QStringLiteral("w")), coordinate(QStringLiteral("h")));
+        item.fill = color(QStringLiteral("fill"), QColor());
+        item.frameSides = integer(QStringLiteral("frame"), 0, 15, 0);
+        item.pen.color = color(QStringLiteral("pencolor"), item.pen.color);
+        item.pen.widthMm = real(QStringLiteral("penwidth"), 0, 1000, item.pen.widthMm);
+        item.pen.style = Qt::PenStyle(integer(QStringLiteral("penstyle"), 0, int(Qt::DashDotDotLine), item.pen.style));
+        item.pen.doubleLine = integer(QStringLiteral("pendouble"), 0, 1, 0) != 0;
+        item.text = string(QStringLiteral("text"));
+        TextStyle& style = item.style;
+        if (has(QStringLiteral("font"))) {
+            style.font.family = string(QStringLiteral("font"));
+        }
+        style.font.pointSize = real(QStringLiteral("size"), 0, 10000, style.font.pointSize);
+        const int fontStyle = integer(QStringLiteral("fontstyle"), 0, 15, 0);
+        style.font.bold = fontStyle & 1;
+        style.font.italic = fontStyle & 2;
+        style.font.underline = fontStyle & 4;
+        style.font.strikeOut = fontStyle & 8;
+        style.font.color = color(QStringLiteral("color"), style.font.color);
+        style.hAlign = HAlign(integer(QStringLiteral("halign"), 0, int(HAlign::Block), 0));
+        style.vAlign = VAlign(integer(QStringLiteral("valign"), 0, int(VAlign::Center), 0));
+        style.wordWrap = integer(QStringLiteral("wrap"), 0, 1, 1) != 0;
+        style.gapXMm = real(QStringLiteral("textgapx"), -1000, 1000, 0);
+        style.gapYMm = real(QStringLiteral("textgapy"), -1000, 1000, 0);
+        style.lineSpacingMm = real(QStringLiteral("spacing"), -1000, 1000, 0);
+        const int document = integer(QStringLiteral("document"), 0, int(m_documents.size()) - 1, -1);
+        if (document >= 0) {
+            item.document = m_documents[size_t(document)];
+        }
+        item.docOffsetPx = real(QStringLiteral("docoffset"), 0, kMaxCoordinate, 0);
+        item.gapXMm = real(QStringLiteral("gapx"), -1000, 1000, 0);
+        item.gapYMm = real(QStringLiteral("gapy"), -1000, 1000, 0);
+        if (m_xml.attributes().hasAttribute(QStringLiteral("image"))) {
+            item.image = image(QStringLiteral("image"), QStringLiteral("image"));
+        }
+        item.imageRect = QRectF(coordinate(QStringLiteral("ix")), coordinate(QStringLiteral("iy")),
+                                coordinate(QStringLiteral("iw")), coordinate(QStringLiteral("ih")));
+        item.line = QLineF(coordinate(QStringLiteral("x1")), coordinate(QStringLiteral("y1")),
+                           coordinate(QStringLiteral("x2")), coordinate(QStringLiteral("y2")));
+        item.shape = ShapeKind(integer(QStringLiteral("shape"), 0, int(ShapeKind::Diagonal2), 0));
+        item.cornerMm = real(QStringLiteral("corner"), 0, 1000, 0);
+        return item;
+    }
+
+    QXmlStreamReader m_xml;
+    PreparedReport m_report;
+    std::vector<std::shared_ptr<QTextDocument>> m_documents;
+    qint64 m_items = 0;
+};
+
+} // namespace
+
+QByteArray PreparedFile::toBytes(const PreparedReport& report)
+{
+    QByteArray out;
+    Writer(&out).write(report);
+    return out;
+}
+
+PreparedReport PreparedFile::fromBytes(const QByteArray& data)
+{
+    if (data.size() > kMaxFileBytes) {
+        fail(QStringLiteral("dosya çok büyük"));
+    }
+    return Reader(data).read();
+}
+
+void PreparedFile::save(const PreparedReport& report, const QString& fileName)
+{
+    const QByteArray bytes = toBytes(report);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw LayerError(fileName + QStringLiteral(": ") + file.errorString());
+    }
+}
+
+PreparedReport PreparedFile::load(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw LayerError(fileName + QStringLiteral(": ") + file.errorString());
+    }
+    if (file.size() > kMaxFileBytes) {
+        fail(QStringLiteral("dosya çok büyük"));
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw LayerError(fileName + QStringLiteral(": ") + file.errorString());
+    }
+    return fromBytes(bytes);
+}
+
+} // namespace ruduzav::report

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "report/engine/pagemodel.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace ruduzav::report {
+
+/// Prepared reports as files (".fp3"): an XML document with root <preparedreport> holding every page item,
+/// the outline, the warnings and the print options. Rich text documents are stored once each, as their
+/// HTML with their pictures, and shared again by the items that show parts of them.
+class PreparedFile
+{
+public:
+    static QByteArray toBytes(const PreparedReport& report);
+    /// Reads a prepared report; throws ruduzav::Error with a Turkish message ending in "!" on anything
+    /// that is not such a file or exceeds the limits below.
+    static PreparedReport fromBytes(const QByteArray& data);
+
+    /// Writes the file whole or not at all; throws LayerError with the file's error text.
+    static void save(const PreparedReport& report, const QString& fileName);
+    /// Throws LayerError when the file cannot be read, ruduzav::Error when it is not a prepared report.
+    static PreparedReport load(const QString& fileName);
+
+    static constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
+    static constexpr int kMaxPages = 10000;
+    static constexpr qint64 kMaxItems = 2000000;
+    static constexpr int kMaxDocuments = 100000;
+    static constexpr int kMaxResources = 1000;
+    static constexpr qint64 kMaxImagePixels = 40000000;
+    static constexpr int kMaxOutline = 1000000;
+    static constexpr int kMaxWarnings = 100000;
+};
+
+} // namespace ruduzav::report
