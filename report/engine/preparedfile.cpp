@@ -256,6 +256,7 @@ private:
         writeNumber(QStringLiteral("textgapx"), style.gapXMm, plain.style.gapXMm);
         writeNumber(QStringLiteral("textgapy"), style.gapYMm, plain.style.gapYMm);
         writeNumber(QStringLiteral("spacing"), style.lineSpacingMm, plain.style.lineSpacingMm);
+        writeInt(QStringLiteral("clip"), int(style.clipped), int(plain.style.clipped));
         if (item.document) {
             m_xml.writeAttribute(QStringLiteral("document"), QString::number(m_documentIds.at(item.document.get())));
         }
@@ -676,6 +677,7 @@ private:
         style.gapXMm = real(QStringLiteral("textgapx"), -1000, 1000, 0);
         style.gapYMm = real(QStringLiteral("textgapy"), -1000, 1000, 0);
         style.lineSpacingMm = real(QStringLiteral("spacing"), -1000, 1000, 0);
+        style.clipped = integer(QStringLiteral("clip"), 0, 1, 1) != 0;
         const int document = integer(QStringLiteral("document"), 0, int(m_documents.size()) - 1, -1);
         if (document >= 0) {
             item.document = m_documents[size_t(document)];

@@ -51,6 +51,7 @@ PreparedReport everyField()
     text.style.gapXMm = 0.53;
     text.style.gapYMm = 0.26;
     text.style.lineSpacingMm = 0.6;
+    text.style.clipped = false;
     first.items.push_back(text);
 
     auto doc = RichText::fromBytes(fileBytes(test::dataPath(QStringLiteral("rtf/picture_png.rtf"))));
@@ -128,6 +129,7 @@ void compareItems(const PageItem& a, const PageItem& b)
     QCOMPARE(a.style.gapXMm, b.style.gapXMm);
     QCOMPARE(a.style.gapYMm, b.style.gapYMm);
     QCOMPARE(a.style.lineSpacingMm, b.style.lineSpacingMm);
+    QCOMPARE(a.style.clipped, b.style.clipped);
     QCOMPARE(bool(a.document), bool(b.document));
     if (a.document) {
         QCOMPARE(b.document->toPlainText(), a.document->toPlainText());
