@@ -1,4 +1,5 @@
 #include "app/ufrmmain.h"
+#include "common/translations.h"
 #include "db/udm.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The application's title: the caption of its error box.
     QApplication::setApplicationName(QStringLiteral("RE RUVEVID"));
+    // Qt's own dialogs and buttons speak Turkish like the rest of the program.
+    ruduzav::installQtTranslations(app);
 
     ruduzav::Tfrmmain frmmain(nullptr);
 #ifdef RUDUZAV_DEMO_RELEASE

@@ -73,6 +73,19 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& caption, const QSt
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
+QString Dialogs::openFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (!s_nextFileNames.empty()) {
+        QString answer = s_nextFileNames.front();
+        s_nextFileNames.pop_front();
+        return answer;
+    }
+    if (s_recording) {
+        return {};
+    }
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
 void Dialogs::setRecording(bool on)
 {
     s_recording = on;

@@ -19,6 +19,8 @@ public:
     /// Asks for a file name to save to; empty when the user cancels.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                 const QString& filter);
+    /// Asks for an existing file to open; empty when the user cancels. Answers come from the same queue.
+    static QString openFileName(QWidget* parent, const QString& caption, const QString& filter);
 
     /// A yes/no question with the program's caption; true for "Evet".
     static bool ask(QWidget* parent, const QString& question);

@@ -32,6 +32,17 @@ void PageView::setZoom(double zoom)
     update();
 }
 
+void PageView::setHighlight(const QRectF& rectMm)
+{
+    m_highlight = rectMm;
+    update();
+}
+
+QPointF PageView::toWidget(const QPointF& mm) const
+{
+    return QPointF(kBorder, kBorder) + mm * pixelsPerMm();
+}
+
 double PageView::pixelsPerMm() const
 {
     return logicalDpiX() / 25.4 * m_zoom;
@@ -55,8 +66,18 @@ void PageView::paintEvent(QPaintEvent*)
     const QRectF paper(kBorder, kBorder, m_page->paperMm.width() * perMm, m_page->paperMm.height() * perMm);
     painter.fillRect(paper.translated(3, 3), QColor(0, 0, 0, 80));
     painter.fillRect(paper, Qt::white);
+    painter.save();
     painter.translate(paper.topLeft());
     PagePainter::paint(&painter, *m_page, perMm);
+    painter.restore();
+    if (!m_highlight.isEmpty()) {
+        // A translucent marker over the found text, with a frame so it shows on coloured backgrounds too.
+        const QRectF mark(toWidget(m_highlight.topLeft()), toWidget(m_highlight.bottomRight()));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(230, 120, 0), 2));
+        painter.setBrush(QColor(255, 220, 0, 110));
+        painter.drawRect(mark.adjusted(-2, -1, 2, 1));
+    }
 }
 
 } // namespace ruduzav::report

@@ -18,6 +18,11 @@ public:
     void setZoom(double zoom);
     double zoom() const { return m_zoom; }
     QSize sizeHint() const override;
+    /// Marks a found text (mm on the page); an empty rectangle removes the mark.
+    void setHighlight(const QRectF& rectMm);
+    QRectF highlight() const { return m_highlight; }
+    /// Where a point of the page (mm) lies in this widget.
+    QPointF toWidget(const QPointF& mm) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,6 +32,7 @@ private:
 
     const RenderedPage* m_page = nullptr;
     double m_zoom = 1.0;
+    QRectF m_highlight;
 };
 
 } // namespace ruduzav::report

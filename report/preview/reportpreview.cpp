@@ -5,27 +5,43 @@
 #include "report/engine/imageexport.h"
 #include "report/engine/pagepainter.h"
 #include "report/engine/pdfexport.h"
+#include "report/engine/preparedfile.h"
 #include "report/engine/rtfexport.h"
 #include "report/preview/pageview.h"
+#include "report/preview/previewexports.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace ruduzav::report {
 
 namespace {
+
+std::function<bool(const QUrl&)> s_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
 QToolButton* addButton(QToolBar* bar, const QString& objectName, const QString& text, const QString& tip)
 {
@@ -50,9 +66,12 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("tbPreview"));
     QToolButton* print = addButton(toolbar, QStringLiteral("btnYazdir"), QStringLiteral("Yazdır"),
-                                   QStringLiteral("Raporu yazıcıya gönder"));
-    QToolButton* setup = addButton(toolbar, QStringLiteral("btnSayfaAyari"), QStringLiteral("Sayfa Ayarı"),
-                                   QStringLiteral("Kağıt ve kenar boşlukları"));
+                                   QStringLiteral("Raporu yazıcıya gönder (Ctrl+P)"));
+    print->setShortcut(QKeySequence::Print);
+    QToolButton* open = addButton(toolbar, QStringLiteral("btnAc"), QStringLiteral("Aç"),
+                                  QStringLiteral("Hazırlanmış raporu dosyadan aç (.fp3)"));
+    QToolButton* save = addButton(toolbar, QStringLiteral("btnKaydet"), QStringLiteral("Kaydet"),
+                                  QStringLiteral("Hazırlanmış raporu dosyaya kaydet (.fp3)"));
     QToolButton* exportButton = addButton(toolbar, QStringLiteral("btnDisaAktar"), QStringLiteral("Dışa Aktar"),
                                           QStringLiteral("Raporu dosyaya aktar"));
     auto* exportMenu = new QMenu(exportButton);
@@ -65,8 +84,8 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     bmp->setObjectName(QStringLiteral("actBmp"));
     exportButton->setMenu(exportMenu);
     exportButton->setPopupMode(QToolButton::InstantPopup);
-    QToolButton* quickPdf =
-        addButton(toolbar, QStringLiteral("btnPdf"), QStringLiteral("PDF"), QStringLiteral("PDF olarak kaydet"));
+    QToolButton* quickPdf = addButton(toolbar, QStringLiteral("btnPdf"), QStringLiteral("PDF"),
+                                      QStringLiteral("Hızlı PDF: son seçeneklerle PDF olarak kaydet"));
     toolbar->addSeparator();
 
     m_zoom = new QComboBox(toolbar);
@@ -76,24 +95,32 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     }
     m_zoom->addItem(QStringLiteral("Sayfa genişliği"), -1.0);
     m_zoom->addItem(QStringLiteral("Tüm sayfa"), -2.0);
+    m_zoom->setToolTip(QStringLiteral("Yakınlaştırma"));
     toolbar->addWidget(m_zoom);
-    toolbar->addSeparator();
-
-    QToolButton* first =
-        addButton(toolbar, QStringLiteral("btnIlk"), QStringLiteral("|<"), QStringLiteral("İlk sayfa"));
-    QToolButton* previous =
-        addButton(toolbar, QStringLiteral("btnOnceki"), QStringLiteral("<"), QStringLiteral("Önceki sayfa"));
-    m_pageNumber = new QSpinBox(toolbar);
-    m_pageNumber->setObjectName(QStringLiteral("edSayfa"));
-    m_pageNumber->setRange(1, std::max(1, int(m_report.pages.size())));
-    toolbar->addWidget(m_pageNumber);
-    m_pageCount = new QLabel(toolbar);
-    m_pageCount->setObjectName(QStringLiteral("lbSayfaSayisi"));
-    toolbar->addWidget(m_pageCount);
-    QToolButton* next =
-        addButton(toolbar, QStringLiteral("btnSonraki"), QStringLiteral(">"), QStringLiteral("Sonraki sayfa"));
-    QToolButton* last = addButton(toolbar, QStringLiteral("btnSon"), QStringLiteral(">|"), QStringLiteral("Son sayfa"));
-    toolbar->addSeparator();
+    m_findButton = addButton(toolbar, QStringLiteral("btnBul"), QStringLiteral("Bul"),
+                             QStringLiteral("Raporda metin ara (Ctrl+F)"));
+    m_findButton->setCheckable(true);
+    m_outlineButton = addButton(toolbar, QStringLiteral("btnAnahat"), QStringLiteral("Anahat"),
+                                QStringLiteral("Anahat ve küçük resimler panelini göster ya da gizle"));
+    m_outlineButton->setCheckable(true);
+    QToolButton* setup = addButton(toolbar, QStringLiteral("btnSayfaAyari"), QStringLiteral("Sayfa Ayarı"),
+                                   QStringLiteral("Kağıt ve kenar boşlukları"));
+    QToolButton* tools =
+        addButton(toolbar, QStringLiteral("btnAraclar"), QStringLiteral("Araçlar"), QStringLiteral("Araçlar"));
+    auto* toolsMenu = new QMenu(tools);
+    toolsMenu->setObjectName(QStringLiteral("mnAraclar"));
+    QAction* thumbnails = toolsMenu->addAction(QStringLiteral("Küçük resimler"));
+    thumbnails->setObjectName(QStringLiteral("actKucukResimler"));
+    QAction* fullScreen = toolsMenu->addAction(QStringLiteral("Tam ekran"));
+    fullScreen->setObjectName(QStringLiteral("actTamEkran"));
+    fullScreen->setCheckable(true);
+    fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    addAction(fullScreen);
+    QAction* warningList = toolsMenu->addAction(QStringLiteral("Uyarıları göster"));
+    warningList->setObjectName(QStringLiteral("actUyarilar"));
+    warningList->setEnabled(!m_report.warnings.isEmpty());
+    tools->setMenu(toolsMenu);
+    tools->setPopupMode(QToolButton::InstantPopup);
     m_edit = addButton(toolbar, QStringLiteral("btnDuzenle"), QStringLiteral("Düzenle"),
                        QStringLiteral("Sayfayı tasarımcıda düzenle"));
     auto* editMenu = new QMenu(m_edit);
@@ -107,8 +134,63 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     m_editAction = toolbar->actions().constLast();
     m_editAction->setVisible(false); // shown when a designer listens (see showEvent)
     toolbar->addSeparator();
+
+    QToolButton* first =
+        addButton(toolbar, QStringLiteral("btnIlk"), QStringLiteral("|<"), QStringLiteral("İlk sayfa (Home)"));
+    QToolButton* previous =
+        addButton(toolbar, QStringLiteral("btnOnceki"), QStringLiteral("<"), QStringLiteral("Önceki sayfa (PgUp)"));
+    m_pageNumber = new QSpinBox(toolbar);
+    m_pageNumber->setObjectName(QStringLiteral("edSayfa"));
+    m_pageNumber->setRange(1, std::max(1, int(m_report.pages.size())));
+    m_pageNumber->setToolTip(QStringLiteral("Sayfa numarası"));
+    toolbar->addWidget(m_pageNumber);
+    m_pageCount = new QLabel(toolbar);
+    m_pageCount->setObjectName(QStringLiteral("lbSayfaSayisi"));
+    toolbar->addWidget(m_pageCount);
+    QToolButton* next =
+        addButton(toolbar, QStringLiteral("btnSonraki"), QStringLiteral(">"), QStringLiteral("Sonraki sayfa (PgDn)"));
+    QToolButton* last =
+        addButton(toolbar, QStringLiteral("btnSon"), QStringLiteral(">|"), QStringLiteral("Son sayfa (End)"));
+    toolbar->addSeparator();
     QToolButton* close =
         addButton(toolbar, QStringLiteral("btnKapat"), QStringLiteral("Kapat"), QStringLiteral("Önizlemeyi kapat"));
+
+    // The find bar, shown by the find button or Ctrl+F.
+    m_findBar = new QWidget(this);
+    m_findBar->setObjectName(QStringLiteral("pnlBul"));
+    auto* findLabel = new QLabel(QStringLiteral("Bul:"), m_findBar);
+    m_findText = new QLineEdit(m_findBar);
+    m_findText->setObjectName(QStringLiteral("edBul"));
+    m_findText->setClearButtonEnabled(true);
+    m_findText->setPlaceholderText(QStringLiteral("Aranacak metin"));
+    findLabel->setBuddy(m_findText);
+    auto* findPrevious = new QToolButton(m_findBar);
+    findPrevious->setObjectName(QStringLiteral("btnBulOnceki"));
+    findPrevious->setText(QStringLiteral("Önceki"));
+    findPrevious->setToolTip(QStringLiteral("Önceki eşleşme (Shift+Enter)"));
+    auto* findNextButton = new QToolButton(m_findBar);
+    findNextButton->setObjectName(QStringLiteral("btnBulSonraki"));
+    findNextButton->setText(QStringLiteral("Sonraki"));
+    findNextButton->setToolTip(QStringLiteral("Sonraki eşleşme (Enter)"));
+    m_matchCase = new QCheckBox(QStringLiteral("Büyük/küçük harf duyarlı"), m_findBar);
+    m_matchCase->setObjectName(QStringLiteral("cbBuyukKucuk"));
+    m_findResult = new QLabel(m_findBar);
+    m_findResult->setObjectName(QStringLiteral("lbBulSonuc"));
+    auto* findClose = new QToolButton(m_findBar);
+    findClose->setObjectName(QStringLiteral("btnBulKapat"));
+    findClose->setText(QStringLiteral("×"));
+    findClose->setToolTip(QStringLiteral("Arama çubuğunu kapat (Esc)"));
+    auto* findLayout = new QHBoxLayout(m_findBar);
+    findLayout->setContentsMargins(6, 3, 6, 3);
+    findLayout->addWidget(findLabel);
+    findLayout->addWidget(m_findText, 1);
+    findLayout->addWidget(findPrevious);
+    findLayout->addWidget(findNextButton);
+    findLayout->addWidget(m_matchCase);
+    findLayout->addWidget(m_findResult);
+    findLayout->addStretch(1);
+    findLayout->addWidget(findClose);
+    m_findBar->hide();
 
     m_view = new PageView;
     m_view->setObjectName(QStringLiteral("pageView"));
@@ -118,37 +200,52 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setWidget(m_view);
 
+    // The side panel: the outline and the page thumbnails.
+    m_sidePanel = new QTabWidget(this);
+    m_sidePanel->setObjectName(QStringLiteral("tabAnahat"));
+    m_outline = new QTreeWidget(m_sidePanel);
+    m_outline->setObjectName(QStringLiteral("tvAnahat"));
+    m_outline->setHeaderHidden(true);
+    m_sidePanel->addTab(m_outline, QStringLiteral("Anahat"));
+    m_thumbnails = new QListWidget(m_sidePanel);
+    m_thumbnails->setObjectName(QStringLiteral("lvKucukResim"));
+    m_thumbnails->setViewMode(QListView::IconMode);
+    m_thumbnails->setFlow(QListView::TopToBottom);
+    m_thumbnails->setWrapping(false);
+    m_thumbnails->setMovement(QListView::Static);
+    m_thumbnails->setIconSize(QSize(120, 170));
+    m_thumbnails->setSpacing(6);
+    m_sidePanel->addTab(m_thumbnails, QStringLiteral("Küçük Resimler"));
+    m_splitter = new QSplitter(this);
+    m_splitter->setObjectName(QStringLiteral("spOnizleme"));
+    m_splitter->addWidget(m_sidePanel);
+    m_splitter->addWidget(m_scroll);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({220, 1000});
+    m_splitter->setCollapsible(1, false);
+
     m_warnings = new QLabel(this);
     m_warnings->setObjectName(QStringLiteral("lbUyari"));
     m_warnings->setWordWrap(false);
     m_warnings->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_warnings->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; background: #fff4d6; padding: 3px; }"));
-    if (m_report.warnings.isEmpty()) {
-        m_warnings->hide();
-    } else {
-        // The first warnings on one line; the whole list in the tooltip.
-        const QStringList& all = m_report.warnings;
-        QString text = QStringLiteral("Uyarı: ") + all.mid(0, 2).join(QStringLiteral("; "));
-        if (all.size() > 2) {
-            text += QStringLiteral(" (ve %1 uyarı daha)").arg(all.size() - 2);
-        }
-        m_warnings->setText(text);
-        m_warnings->setToolTip(all.join(u'\n'));
-    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
-    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_findBar);
+    layout->addWidget(m_splitter, 1);
     layout->addWidget(m_warnings);
 
     connect(print, &QToolButton::clicked, this, &ReportPreview::printReport);
+    connect(open, &QToolButton::clicked, this, &ReportPreview::openPrepared);
+    connect(save, &QToolButton::clicked, this, &ReportPreview::savePrepared);
     connect(setup, &QToolButton::clicked, this, &ReportPreview::pageSetup);
     connect(rtf, &QAction::triggered, this, &ReportPreview::exportRtf);
     connect(pdf, &QAction::triggered, this, &ReportPreview::exportPdf);
     connect(bmp, &QAction::triggered, this, &ReportPreview::exportBmp);
-    connect(quickPdf, &QToolButton::clicked, this, &ReportPreview::exportPdf);
+    connect(quickPdf, &QToolButton::clicked, this, &ReportPreview::quickExportPdf);
     connect(first, &QToolButton::clicked, this, [this] { setCurrentPage(0); });
     connect(previous, &QToolButton::clicked, this, [this] { setCurrentPage(m_current - 1); });
     connect(next, &QToolButton::clicked, this, [this] { setCurrentPage(m_current + 1); });
@@ -180,15 +277,66 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
         }
     });
 
+    connect(m_findButton, &QToolButton::toggled, this, &ReportPreview::showFindBar);
+    auto* findShortcut = new QShortcut(QKeySequence::Find, this);
+    connect(findShortcut, &QShortcut::activated, this, [this] { showFindBar(true); });
+    connect(findClose, &QToolButton::clicked, this, [this] { showFindBar(false); });
+    connect(m_findText, &QLineEdit::textChanged, this, &ReportPreview::searchChanged);
+    connect(m_matchCase, &QCheckBox::toggled, this, &ReportPreview::searchChanged);
+    connect(m_findText, &QLineEdit::returnPressed, this,
+            [this] { findNext(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
+    connect(findNextButton, &QToolButton::clicked, this, [this] { findNext(false); });
+    connect(findPrevious, &QToolButton::clicked, this, [this] { findNext(true); });
+
+    connect(m_outlineButton, &QToolButton::toggled, m_sidePanel, &QWidget::setVisible);
+    connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        setCurrentPage(item->data(0, Qt::UserRole).toInt());
+        scrollToMm(item->data(0, Qt::UserRole + 1).toDouble());
+    });
+    connect(m_outline, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        setCurrentPage(item->data(0, Qt::UserRole).toInt());
+        scrollToMm(item->data(0, Qt::UserRole + 1).toDouble());
+    });
+    connect(m_sidePanel, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1) {
+            fillThumbnails();
+        }
+    });
+    connect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) {
+            setCurrentPage(row);
+        }
+    });
+    connect(thumbnails, &QAction::triggered, this, [this] {
+        m_outlineButton->setChecked(true);
+        m_sidePanel->setCurrentIndex(1);
+    });
+    connect(fullScreen, &QAction::toggled, this, [this](bool on) {
+        setWindowState(on ? (windowState() | Qt::WindowFullScreen) : (windowState() & ~Qt::WindowFullScreen));
+    });
+    connect(warningList, &QAction::triggered, this, [this] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Uyarılar"),
+                        QStringLiteral("Rapor hazırlanırken %1 uyarı oluştu.").arg(m_report.warnings.size()),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("msgUyarilar"));
+        box.setDetailedText(m_report.warnings.join(u'\n'));
+        box.exec();
+    });
+
+    // Page keys move through the report even while the scroll area has the focus.
+    const std::pair<QKeySequence, int> pageKeys[] = {{QKeySequence(Qt::Key_PageDown), 1},
+                                                     {QKeySequence(Qt::Key_PageUp), -1},
+                                                     {QKeySequence(Qt::CTRL | Qt::Key_Home), -1000000},
+                                                     {QKeySequence(Qt::CTRL | Qt::Key_End), 1000000}};
+    for (const auto& [key, step] : pageKeys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { setCurrentPage(m_current + step); });
+    }
+
     m_zoom->setCurrentIndex(3); // 100 %
     m_printer.setDocName(QStringLiteral("Rapor"));
-    applyPrintOptions(m_printer, m_report);
-    if (!m_report.pages.empty()) {
-        const RenderedPage& page = m_report.pages.front();
-        m_printer.setPageSize(QPageSize(page.paperMm, QPageSize::Millimeter));
-        m_printer.setFullPage(true);
-    }
-    updatePage();
+    reportChanged();
+    m_outlineButton->setChecked(true);
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -221,9 +369,189 @@ void ReportPreview::updatePage()
 {
     const int count = int(m_report.pages.size());
     m_view->setPage(count ? &m_report.pages[size_t(m_current)] : nullptr);
-    const QSignalBlocker blocker(m_pageNumber);
-    m_pageNumber->setValue(m_current + 1);
+    const bool hitHere = m_hit >= 0 && m_hits[size_t(m_hit)].page == m_current;
+    m_view->setHighlight(hitHere ? m_hits[size_t(m_hit)].rectMm : QRectF());
+    {
+        const QSignalBlocker blocker(m_pageNumber);
+        m_pageNumber->setValue(m_current + 1);
+    }
     m_pageCount->setText(QStringLiteral(" / ") + QString::number(count) + u' ');
+    if (m_thumbnailsFilled && m_thumbnails->currentRow() != m_current) {
+        const QSignalBlocker blocker(m_thumbnails);
+        m_thumbnails->setCurrentRow(m_current);
+    }
+}
+
+// Everything that depends on the page list: print options, warnings, outline, thumbnails, search.
+void ReportPreview::reportChanged()
+{
+    const int count = int(m_report.pages.size());
+    m_current = std::clamp(m_current, 0, std::max(0, count - 1));
+    {
+        const QSignalBlocker blocker(m_pageNumber);
+        m_pageNumber->setRange(1, std::max(1, count));
+    }
+    applyPrintOptions(m_printer, m_report);
+    if (!m_report.pages.empty()) {
+        const RenderedPage& page = m_report.pages.front();
+        m_printer.setPageSize(QPageSize(page.paperMm, QPageSize::Millimeter));
+        m_printer.setFullPage(true);
+    }
+    if (m_report.warnings.isEmpty()) {
+        m_warnings->hide();
+    } else {
+        // The first warnings on one line; the whole list in the tooltip.
+        const QStringList& all = m_report.warnings;
+        QString text = QStringLiteral("Uyarı: ") + all.mid(0, 2).join(QStringLiteral("; "));
+        if (all.size() > 2) {
+            text += QStringLiteral(" (ve %1 uyarı daha)").arg(all.size() - 2);
+        }
+        m_warnings->setText(text);
+        m_warnings->setToolTip(all.join(u'\n'));
+        m_warnings->show();
+    }
+    fillOutline();
+    m_thumbnails->clear();
+    m_thumbnailsFilled = false;
+    if (m_sidePanel->currentIndex() == 1) {
+        fillThumbnails();
+    }
+    searchChanged();
+    updatePage();
+}
+
+void ReportPreview::fillOutline()
+{
+    m_outline->clear();
+    auto entry = [](const QString& text, int page, double yMm) {
+        auto* item = new QTreeWidgetItem(QStringList{text});
+        item->setData(0, Qt::UserRole, page);
+        item->setData(0, Qt::UserRole + 1, yMm);
+        item->setToolTip(0, QStringLiteral("Sayfa %1").arg(page + 1));
+        return item;
+    };
+    if (m_report.outline.empty()) {
+        for (size_t i = 0; i < m_report.pages.size(); ++i) {
+            m_outline->addTopLevelItem(entry(QStringLiteral("Sayfa %1").arg(i + 1), int(i), 0.0));
+        }
+        return;
+    }
+    // Levels nest: each entry hangs under the nearest earlier entry one level up.
+    std::vector<QTreeWidgetItem*> parents;
+    for (const OutlineEntry& e : m_report.outline) {
+        QTreeWidgetItem* item = entry(e.text, e.page, e.yMm);
+        const size_t level = std::min(size_t(std::max(0, e.level)), parents.size());
+        parents.resize(level);
+        if (parents.empty()) {
+            m_outline->addTopLevelItem(item);
+        } else {
+            parents.back()->addChild(item);
+        }
+        parents.push_back(item);
+    }
+    m_outline->expandToDepth(0);
+}
+
+void ReportPreview::fillThumbnails()
+{
+    if (m_thumbnailsFilled) {
+        return;
+    }
+    m_thumbnailsFilled = true;
+    const QSize box = m_thumbnails->iconSize();
+    for (size_t i = 0; i < m_report.pages.size(); ++i) {
+        const RenderedPage& page = m_report.pages[i];
+        // A resolution that fits the page into the icon box.
+        const double dpi =
+            std::min(box.width() / (page.paperMm.width() / 25.4), box.height() / (page.paperMm.height() / 25.4));
+        QImage image = ImageExport::renderPage(page, std::max(1, int(dpi)));
+        QPainter painter(&image);
+        painter.setPen(QColor(120, 120, 120));
+        painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+        painter.end();
+        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(image)), QString::number(i + 1));
+        item->setTextAlignment(Qt::AlignHCenter);
+        m_thumbnails->addItem(item);
+    }
+    const QSignalBlocker blocker(m_thumbnails);
+    m_thumbnails->setCurrentRow(m_current);
+}
+
+void ReportPreview::scrollToMm(double yMm)
+{
+    const QPointF at = m_view->toWidget(QPointF(0, yMm));
+    m_scroll->verticalScrollBar()->setValue(int(at.y()) - 12);
+}
+
+void ReportPreview::showFindBar(bool show)
+{
+    m_findBar->setVisible(show);
+    {
+        const QSignalBlocker blocker(m_findButton);
+        m_findButton->setChecked(show);
+    }
+    if (show) {
+        m_findText->setFocus();
+        m_findText->selectAll();
+    } else {
+        m_hit = -1;
+        updatePage();
+    }
+}
+
+void ReportPreview::searchChanged()
+{
+    m_hits = PageSearch::find(m_report, m_findText->text(),
+                              m_matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    m_hit = -1;
+    if (m_findText->text().isEmpty()) {
+        m_findResult->clear();
+    } else if (m_hits.empty()) {
+        m_findResult->setText(QStringLiteral("Bulunamadı"));
+    } else {
+        m_findResult->setText(QStringLiteral("%1 eşleşme").arg(m_hits.size()));
+    }
+    updatePage();
+}
+
+bool ReportPreview::findNext(bool backwards)
+{
+    if (m_hits.empty()) {
+        if (!m_findText->text().isEmpty()) {
+            m_findResult->setText(QStringLiteral("Bulunamadı"));
+        }
+        return false;
+    }
+    const int count = int(m_hits.size());
+    if (m_hit < 0) {
+        // The first hit from the page shown on, in the search's direction.
+        m_hit = backwards ? count - 1 : 0;
+        for (int i = 0; i < count; ++i) {
+            const int candidate = backwards ? count - 1 - i : i;
+            const int page = m_hits[size_t(candidate)].page;
+            if (backwards ? page <= m_current : page >= m_current) {
+                m_hit = candidate;
+                break;
+            }
+        }
+    } else {
+        m_hit = (m_hit + (backwards ? count - 1 : 1)) % count;
+    }
+    showHit();
+    return true;
+}
+
+void ReportPreview::showHit()
+{
+    const SearchHit& hit = m_hits[size_t(m_hit)];
+    m_findResult->setText(QStringLiteral("%1 / %2").arg(m_hit + 1).arg(m_hits.size()));
+    m_current = hit.page;
+    updatePage();
+    // Scroll so that the found text is on screen with some room around it.
+    const QPointF topLeft = m_view->toWidget(hit.rectMm.topLeft());
+    const QPointF bottomRight = m_view->toWidget(hit.rectMm.bottomRight());
+    m_scroll->ensureVisible(int(bottomRight.x()), int(bottomRight.y()), 40, 60);
+    m_scroll->ensureVisible(int(topLeft.x()), int(topLeft.y()), 40, 60);
 }
 
 QString ReportPreview::askFileName(const QString& caption, const QString& suggested, const QString& filter)
@@ -231,15 +559,36 @@ QString ReportPreview::askFileName(const QString& caption, const QString& sugges
     return Dialogs::saveFileName(this, caption, suggested, filter);
 }
 
+PreparedReport ReportPreview::chosenPages(const PageRange& range) const
+{
+    PreparedReport chosen;
+    chosen.printerName = m_report.printerName;
+    chosen.copies = m_report.copies;
+    for (int index : range.pages(int(m_report.pages.size()), m_current)) {
+        chosen.pages.push_back(m_report.pages[size_t(index)]);
+    }
+    if (chosen.pages.empty()) {
+        throw Error(QStringLiteral("Aktarılacak sayfa yok!"));
+    }
+    return chosen;
+}
+
 bool ReportPreview::exportRtf()
 {
-    const QString file =
-        askFileName(QStringLiteral("RTF dosyası"), QStringLiteral("Rapor.rtf"), QStringLiteral("RTF dosyası (*.rtf)"));
-    if (file.isEmpty()) {
+    RtfExportOptions options = ExportSettings::rtf();
+    if (!ExportOptionsDialog::ask(this, &options)) {
         return false;
     }
     try {
-        RtfExport::write(m_report, file);
+        PreparedReport chosen = chosenPages(options.range);
+        ExportSettings::save(options);
+        const QString file = askFileName(QStringLiteral("RTF dosyası"), QStringLiteral("Rapor.rtf"),
+                                         QStringLiteral("RTF dosyası (*.rtf)"));
+        if (file.isEmpty()) {
+            return false;
+        }
+        PreviewExports::prepareRtf(&chosen, options);
+        RtfExport::write(chosen, file);
         return true;
     } catch (const Failure& failure) {
         Dialogs::showError(this, failure.message());
@@ -249,13 +598,35 @@ bool ReportPreview::exportRtf()
 
 bool ReportPreview::exportPdf()
 {
-    const QString file =
-        askFileName(QStringLiteral("PDF dosyası"), QStringLiteral("Rapor.pdf"), QStringLiteral("PDF dosyası (*.pdf)"));
-    if (file.isEmpty()) {
+    PdfExportOptions options = ExportSettings::pdf();
+    if (!ExportOptionsDialog::ask(this, &options)) {
         return false;
     }
+    return writePdf(options, true);
+}
+
+bool ReportPreview::quickExportPdf()
+{
+    return writePdf(ExportSettings::pdf(), false);
+}
+
+bool ReportPreview::writePdf(const PdfExportOptions& options, bool remember)
+{
     try {
-        PdfExport::write(m_report, file);
+        const PreparedReport chosen = chosenPages(options.range);
+        if (remember) {
+            // Only choices that name pages are kept, so the quick button never inherits a broken range.
+            ExportSettings::save(options);
+        }
+        const QString file = askFileName(QStringLiteral("PDF dosyası"), QStringLiteral("Rapor.pdf"),
+                                         QStringLiteral("PDF dosyası (*.pdf)"));
+        if (file.isEmpty()) {
+            return false;
+        }
+        PreviewExports::writePdf(chosen, options, file);
+        if (options.openAfter) {
+            s_openUrl(QUrl::fromLocalFile(file));
+        }
         return true;
     } catch (const Failure& failure) {
         Dialogs::showError(this, failure.message());
@@ -265,18 +636,63 @@ bool ReportPreview::exportPdf()
 
 bool ReportPreview::exportBmp()
 {
-    const QString file =
-        askFileName(QStringLiteral("BMP resmi"), QStringLiteral("Rapor.bmp"), QStringLiteral("BMP resmi (*.bmp)"));
-    if (file.isEmpty()) {
+    BmpExportOptions options = ExportSettings::bmp();
+    if (!ExportOptionsDialog::ask(this, &options)) {
         return false;
     }
     try {
-        ImageExport::writeBmp(m_report, file);
+        const PreparedReport chosen = chosenPages(options.range);
+        ExportSettings::save(options);
+        const QString file =
+            askFileName(QStringLiteral("BMP resmi"), QStringLiteral("Rapor.bmp"), QStringLiteral("BMP resmi (*.bmp)"));
+        if (file.isEmpty()) {
+            return false;
+        }
+        PreviewExports::writeBmp(chosen, options, file);
         return true;
     } catch (const Failure& failure) {
         Dialogs::showError(this, failure.message());
         return false;
     }
+}
+
+bool ReportPreview::savePrepared()
+{
+    const QString file = askFileName(QStringLiteral("Hazırlanmış raporu kaydet"), QStringLiteral("Rapor.fp3"),
+                                     QStringLiteral("Hazırlanmış rapor (*.fp3)"));
+    if (file.isEmpty()) {
+        return false;
+    }
+    try {
+        PreparedFile::save(m_report, file);
+        return true;
+    } catch (const Failure& failure) {
+        Dialogs::showError(this, failure.message());
+        return false;
+    }
+}
+
+bool ReportPreview::openPrepared()
+{
+    const QString file = Dialogs::openFileName(this, QStringLiteral("Hazırlanmış rapor aç"),
+                                               QStringLiteral("Hazırlanmış rapor (*.fp3);;Tüm dosyalar (*)"));
+    if (file.isEmpty()) {
+        return false;
+    }
+    try {
+        PreparedReport opened = PreparedFile::load(file);
+        m_current = 0;
+        setPreparedReport(std::move(opened));
+        return true;
+    } catch (const Failure& failure) {
+        Dialogs::showError(this, failure.message());
+        return false;
+    }
+}
+
+void ReportPreview::setOpenUrlHook(std::function<bool(const QUrl&)> hook)
+{
+    s_openUrl = hook ? std::move(hook) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
 void ReportPreview::applyPrintOptions(QPrinter& printer, const PreparedReport& report)
@@ -335,13 +751,7 @@ void ReportPreview::pageSetup()
 void ReportPreview::setPreparedReport(PreparedReport report)
 {
     m_report = std::move(report);
-    const int count = int(m_report.pages.size());
-    m_current = std::clamp(m_current, 0, std::max(0, count - 1));
-    {
-        const QSignalBlocker blocker(m_pageNumber);
-        m_pageNumber->setRange(1, std::max(1, count));
-    }
-    updatePage();
+    reportChanged();
 }
 
 void ReportPreview::replacePage(int index, RenderedPage page)
@@ -350,7 +760,12 @@ void ReportPreview::replacePage(int index, RenderedPage page)
         return;
     }
     m_report.pages[size_t(index)] = std::move(page);
-    updatePage();
+    m_thumbnails->clear();
+    m_thumbnailsFilled = false;
+    if (m_sidePanel->currentIndex() == 1) {
+        fillThumbnails();
+    }
+    searchChanged();
 }
 
 void ReportPreview::showEvent(QShowEvent* event)

@@ -1,24 +1,34 @@
 #pragma once
 
 #include "report/engine/pagemodel.h"
+#include "report/preview/exportoptions.h"
+#include "report/preview/pagesearch.h"
 
 #include <QDialog>
 #include <QPrinter>
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QScrollArea;
 class QSpinBox;
+class QSplitter;
+class QTabWidget;
 class QToolButton;
+class QTreeWidget;
+class QUrl;
 
 namespace ruduzav::report {
 
 class PageView;
 
-/// The report engine's preview: the rendered pages with navigation and zoom, printing, page setup and the
-/// exports (RTF, PDF, BMP picture). It only paints and writes the page list it is given.
+/// The report engine's preview: the rendered pages with navigation, zoom, search and an outline panel;
+/// printing, page setup, the exports (RTF, PDF, BMP picture) with their options, and prepared report files
+/// (".fp3"). It only paints and writes the page list it is given.
 class ReportPreview : public QDialog
 {
     Q_OBJECT
@@ -34,11 +44,24 @@ public:
     double zoom() const;
     void setZoom(double zoom);
 
-    /// Each export asks for a file name (Dialogs::saveFileName) and writes the pages; errors go to the
-    /// error box. Returns false when cancelled or failed.
+    /// Each export asks for its options, then a file name (Dialogs::saveFileName), and writes the chosen
+    /// pages; the options are remembered. Errors go to the error box. Returns false when cancelled or failed.
     bool exportRtf();
     bool exportPdf();
     bool exportBmp();
+    /// The quick PDF button: the remembered PDF options, only the file name is asked.
+    bool quickExportPdf();
+    /// Writes the shown pages to a prepared report file (".fp3"); false when cancelled or failed.
+    bool savePrepared();
+    /// Replaces the shown pages with a prepared report file's; a bad file leaves them as they are.
+    bool openPrepared();
+
+    /// Searching: the hits of the last search and the one shown (-1: none).
+    const std::vector<SearchHit>& searchHits() const { return m_hits; }
+    int currentHit() const { return m_hit; }
+    /// Finds the next (or previous) occurrence of the find box's text after the one shown, wrapping round.
+    bool findNext(bool backwards = false);
+
     /// The printer and copies the template names; a printer this workstation does not have leaves the default.
     static void applyPrintOptions(QPrinter& printer, const PreparedReport& report);
     /// Paints every page onto a printer set up by the caller.
@@ -55,6 +78,9 @@ public:
     static void showModal(PreparedReport report, QWidget* parent,
                           const std::function<void(ReportPreview&)>& setup = {});
 
+    /// How an exported file is opened when the options ask for it; tests record instead of starting a viewer.
+    static void setOpenUrlHook(std::function<bool(const QUrl&)> hook);
+
 Q_SIGNALS:
     /// The edit button: open the designer on a copy of the page (0-based index into report().pages).
     void editPageRequested(int pageIndex);
@@ -68,6 +94,15 @@ private:
     void printReport();
     void pageSetup();
     void updatePage();
+    void reportChanged();
+    void fillOutline();
+    void fillThumbnails();
+    void showFindBar(bool show);
+    void searchChanged();
+    void showHit();
+    void scrollToMm(double yMm);
+    bool writePdf(const PdfExportOptions& options, bool remember);
+    PreparedReport chosenPages(const PageRange& range) const;
     QString askFileName(const QString& caption, const QString& suggested, const QString& filter);
 
     PreparedReport m_report;
@@ -81,6 +116,21 @@ private:
     QLabel* m_warnings = nullptr;
     QToolButton* m_edit = nullptr;
     QAction* m_editAction = nullptr;
+    QToolButton* m_findButton = nullptr;
+    QToolButton* m_outlineButton = nullptr;
+
+    QWidget* m_findBar = nullptr;
+    QLineEdit* m_findText = nullptr;
+    QCheckBox* m_matchCase = nullptr;
+    QLabel* m_findResult = nullptr;
+    std::vector<SearchHit> m_hits;
+    int m_hit = -1;
+
+    QSplitter* m_splitter = nullptr;
+    QTabWidget* m_sidePanel = nullptr;
+    QTreeWidget* m_outline = nullptr;
+    QListWidget* m_thumbnails = nullptr;
+    bool m_thumbnailsFilled = false;
 };
 
 } // namespace ruduzav::report

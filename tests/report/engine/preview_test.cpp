@@ -1,19 +1,36 @@
 #include "enginefixture.h"
 
 #include "common/dialogs.h"
+#include "common/error.h"
+#include "common/translations.h"
+#include "report/engine/imageexport.h"
+#include "report/engine/preparedfile.h"
 #include "report/preview/pageview.h"
 #include "report/preview/reportpreview.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
 
 using namespace ruduzav;
 using namespace ruduzav::report;
@@ -32,6 +49,57 @@ PreparedReport sample()
     return report;
 }
 
+// Answers the next export options dialog: fill runs on it, then OK is pressed (or cancel when it says so).
+void answerOptions(QObject* context, std::function<bool(QDialog*)> fill)
+{
+    QTimer::singleShot(0, context, [fill] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("frmDisaAktarSecenek"));
+        const bool ok = fill(dialog);
+        dialog->findChild<QPushButton*>(ok ? QStringLiteral("btnTamam") : QStringLiteral("btnIptal"))->click();
+    });
+}
+
+template <typename T> T* child(QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found) {
+        qWarning("no widget %s", name);
+    }
+    return found;
+}
+
+PreparedReport outlined()
+{
+    const auto source = test::listDataset(
+        {QStringLiteral("AYŞE"), QStringLiteral("ALİ"), QStringLiteral("VELİ"), QStringLiteral("Zeynep")},
+        {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("B")});
+    return test::prepare(QStringLiteral("outline.fr3"), source.get());
+}
+
+QString pdfInfo(const QString& file)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {file});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPageCount(const QString& file)
+{
+    const QString info = pdfInfo(file);
+    const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
+    return at < 0 ? -1 : info.mid(at + 6, info.indexOf(u'\n', at) - at - 6).trimmed().toInt();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
 QString pdfText(const QString& file)
 {
     QProcess process;
@@ -47,6 +115,13 @@ class PreviewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The remembered export choices go to a temporary profile.
+        QVERIFY(m_profile.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_profile.path());
+    }
+
     void init()
     {
         Dialogs::setRecording(true);
@@ -66,7 +141,8 @@ private Q_SLOTS:
         QCOMPARE(entries, (QStringList{QStringLiteral("RTF dosyası..."), QStringLiteral("PDF dosyası..."),
                                        QStringLiteral("BMP resmi...")}));
         for (const char* name :
-             {"btnYazdir", "btnSayfaAyari", "btnPdf", "btnIlk", "btnOnceki", "btnSonraki", "btnSon"}) {
+             {"btnYazdir", "btnAc", "btnKaydet", "btnSayfaAyari", "btnPdf", "btnBul", "btnAnahat", "btnAraclar",
+              "btnDuzenle", "btnIlk", "btnOnceki", "btnSonraki", "btnSon", "btnKapat"}) {
             QVERIFY2(preview.findChild<QToolButton*>(QLatin1String(name)), name);
         }
         QCOMPARE(preview.findChild<QComboBox*>(QStringLiteral("cbZoom"))->currentText(), QStringLiteral("100%"));
@@ -99,34 +175,408 @@ private Q_SLOTS:
         QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lbSayfaSayisi"))->text().trimmed(), QStringLiteral("/ 2"));
     }
 
-    void exportsAskForAFileName()
+    void exportsAskOptionsThenAFileName()
     {
         QTemporaryDir dir;
         ReportPreview preview(sample());
         preview.show();
-        const QString pdf = dir.filePath(QStringLiteral("hizli.pdf"));
-        Dialogs::setNextFileName(pdf);
+        // The quick PDF button asks only the file name.
+        const QString quick = dir.filePath(QStringLiteral("hizli.pdf"));
+        Dialogs::setNextFileName(quick);
         preview.findChild<QToolButton*>(QStringLiteral("btnPdf"))->click();
-        QVERIFY(pdfText(pdf).contains(QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU")));
+        QVERIFY(pdfText(quick).contains(QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU")));
+        QCOMPARE(pdfPageCount(quick), 2);
 
         const QString rtf = dir.filePath(QStringLiteral("rapor.rtf"));
         Dialogs::setNextFileName(rtf);
+        answerOptions(this, [](QDialog*) { return true; });
         preview.findChild<QAction*>(QStringLiteral("actRtf"))->trigger();
         QVERIFY(QFileInfo(rtf).size() > 100);
 
         Dialogs::setNextFileName(dir.filePath(QStringLiteral("rapor.bmp")));
+        answerOptions(this, [](QDialog*) { return true; });
         preview.findChild<QAction*>(QStringLiteral("actBmp"))->trigger();
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("rapor_1.bmp"))));
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("rapor_2.bmp"))));
 
-        // No name given: nothing written, nothing shown.
+        // Cancelled options: no file name asked, nothing written, nothing shown.
+        Dialogs::setNextFileName(dir.filePath(QStringLiteral("iptal.pdf")));
+        answerOptions(this, [](QDialog*) { return false; });
         QVERIFY(!preview.exportPdf());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("iptal.pdf"))));
         QVERIFY(Dialogs::shownErrors().isEmpty());
+        // The queued name is still there: use it up with no options asked.
+        QVERIFY(preview.quickExportPdf());
 
         Dialogs::setNextFileName(QStringLiteral("/nonexistent/klasor/rapor.pdf"));
+        answerOptions(this, [](QDialog*) { return true; });
         QVERIFY(!preview.exportPdf());
         QCOMPARE(Dialogs::shownErrors().size(), 1);
         QVERIFY(Dialogs::shownErrors().at(0).startsWith(QStringLiteral("/nonexistent/klasor/rapor.pdf")));
+    }
+
+    void pdfOptionsAreAppliedAndRemembered()
+    {
+        QTemporaryDir dir;
+        QList<QUrl> opened;
+        ReportPreview::setOpenUrlHook([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        {
+            ReportPreview preview(sample());
+            preview.show();
+            const QString file = dir.filePath(QStringLiteral("ikinci.pdf"));
+            Dialogs::setNextFileName(file);
+            answerOptions(this, [](QDialog* dialog) {
+                child<QRadioButton>(dialog, "rbSayfalar")->setChecked(true);
+                child<QLineEdit>(dialog, "edSayfalar")->setText(QStringLiteral("2"));
+                child<QCheckBox>(dialog, "cbSikistir")->setChecked(false);
+                child<QCheckBox>(dialog, "cbAcSonra")->setChecked(true);
+                return true;
+            });
+            QVERIFY(preview.exportPdf());
+            QCOMPARE(pdfPageCount(file), 1);
+            const QString text = pdfText(file);
+            QVERIFY2(text.contains(QStringLiteral("Sayfa 2 / 2")) && !text.contains(QStringLiteral("AYŞE GÜL")),
+                     qPrintable(text));
+            // Uncompressed: the page's drawing operators are readable in the file.
+            const QByteArray bytes = fileBytes(file);
+            QVERIFY(!bytes.contains("/FlateDecode"));
+            QVERIFY(bytes.contains(" Tf"));
+            QVERIFY(pdfInfo(file).contains(QStringLiteral("FastReport PDF export")));
+            QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+        }
+        {
+            // A new preview shows the choices of the last export.
+            ReportPreview preview(sample());
+            preview.show();
+            bool remembered = false;
+            const QString file = dir.filePath(QStringLiteral("yazitipsiz.pdf"));
+            Dialogs::setNextFileName(file);
+            answerOptions(this, [&remembered](QDialog* dialog) {
+                remembered = child<QRadioButton>(dialog, "rbSayfalar")->isChecked() &&
+                             child<QLineEdit>(dialog, "edSayfalar")->text() == QStringLiteral("2") &&
+                             !child<QCheckBox>(dialog, "cbSikistir")->isChecked() &&
+                             child<QCheckBox>(dialog, "cbAcSonra")->isChecked() &&
+                             child<QCheckBox>(dialog, "cbYaziTipleriniGom")->isChecked();
+                child<QRadioButton>(dialog, "rbTumSayfalar")->setChecked(true);
+                child<QCheckBox>(dialog, "cbYaziTipleriniGom")->setChecked(false);
+                child<QCheckBox>(dialog, "cbAcSonra")->setChecked(false);
+                return true;
+            });
+            QVERIFY(preview.exportPdf());
+            QVERIFY(remembered);
+            QCOMPARE(pdfPageCount(file), 2);
+            QCOMPARE(opened.size(), 1);
+            // Without embedded fonts no font program travels in the file.
+            const QByteArray bytes = fileBytes(file);
+            QVERIFY(!bytes.contains("/FontFile2"));
+            // The glyphs are drawn as outlines; the text can still be found and copied.
+            QVERIFY(pdfText(file).contains(QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU")));
+            QVERIFY(pdfInfo(file).contains(QStringLiteral("FastReport PDF export")));
+            QVERIFY(fileBytes(dir.filePath(QStringLiteral("ikinci.pdf"))).contains("/FontFile2"));
+        }
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("RUduzav"),
+                           QStringLiteral("onizleme"));
+        QVERIFY(settings.fileName().startsWith(m_profile.path()));
+        QCOMPARE(settings.value(QStringLiteral("pdf/embedFonts")).toBool(), false);
+        ReportPreview::setOpenUrlHook({});
+
+        // A page range that names no page of the report is refused before the file name is asked.
+        ReportPreview preview(sample());
+        Dialogs::setNextFileName(dir.filePath(QStringLiteral("yok.pdf")));
+        answerOptions(this, [](QDialog* dialog) {
+            child<QRadioButton>(dialog, "rbSayfalar")->setChecked(true);
+            child<QLineEdit>(dialog, "edSayfalar")->setText(QStringLiteral("5-7"));
+            return true;
+        });
+        QVERIFY(!preview.exportPdf());
+        QCOMPARE(Dialogs::shownErrors(), QStringList{QStringLiteral("Sayfa aralığı geçersiz: 5-7!")});
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("yok.pdf"))));
+        // The file name was never asked for.
+        QCOMPARE(Dialogs::openFileName(nullptr, QString(), QString()), dir.filePath(QStringLiteral("yok.pdf")));
+    }
+
+    void bmpAndRtfOptions()
+    {
+        QTemporaryDir dir;
+        ReportPreview preview(sample());
+        preview.show();
+        const QString bmp = dir.filePath(QStringLiteral("tek.bmp"));
+        Dialogs::setNextFileName(bmp);
+        answerOptions(this, [](QDialog* dialog) {
+            child<QRadioButton>(dialog, "rbTumSayfalar")->setChecked(true);
+            child<QSpinBox>(dialog, "edCozunurluk")->setValue(50);
+            child<QCheckBox>(dialog, "cbAyriDosyalar")->setChecked(false);
+            return true;
+        });
+        QVERIFY(preview.exportBmp());
+        const QImage one(bmp);
+        // Both A4 pages one below the other at 50 dpi.
+        QCOMPARE(one.width(), int(std::lround(210 / 25.4 * 50)));
+        QVERIFY(std::abs(one.height() - 2 * 297 / 25.4 * 50) <= 2);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("tek_1.bmp"))));
+
+        Dialogs::setNextFileName(dir.filePath(QStringLiteral("sayfa.bmp")));
+        answerOptions(this, [](QDialog* dialog) {
+            child<QRadioButton>(dialog, "rbGecerliSayfa")->setChecked(true);
+            child<QSpinBox>(dialog, "edCozunurluk")->setValue(72);
+            child<QCheckBox>(dialog, "cbAyriDosyalar")->setChecked(true);
+            return true;
+        });
+        preview.setCurrentPage(1);
+        QVERIFY(preview.exportBmp());
+        const QImage second(dir.filePath(QStringLiteral("sayfa.bmp")));
+        QCOMPARE(second.width(), int(std::lround(210 / 25.4 * 72)));
+        QCOMPARE(second, ImageExport::renderPage(preview.report().pages[1], 72).convertToFormat(second.format()));
+
+        // RTF of a report with pictures, without the pictures and without page breaks.
+        MemoryDataSource none(QStringLiteral("liste"), {QStringLiteral("ADI")});
+        PreparedReport pictures = test::prepare(QStringLiteral("pictures.fr3"), &none);
+        pictures.pages.push_back(pictures.pages.front());
+        ReportPreview withPictures(pictures);
+        const QString full = dir.filePath(QStringLiteral("tam.rtf"));
+        Dialogs::setNextFileName(full);
+        answerOptions(this, [](QDialog* dialog) {
+            child<QRadioButton>(dialog, "rbTumSayfalar")->setChecked(true);
+            child<QCheckBox>(dialog, "cbResimler")->setChecked(true);
+            child<QCheckBox>(dialog, "cbSayfaSonlari")->setChecked(true);
+            return true;
+        });
+        QVERIFY(withPictures.exportRtf());
+        QVERIFY(fileBytes(full).contains("\\pict"));
+        QVERIFY(fileBytes(full).contains("\\page"));
+        const QString bare = dir.filePath(QStringLiteral("yalin.rtf"));
+        Dialogs::setNextFileName(bare);
+        answerOptions(this, [](QDialog* dialog) {
+            child<QCheckBox>(dialog, "cbResimler")->setChecked(false);
+            child<QCheckBox>(dialog, "cbSayfaSonlari")->setChecked(false);
+            return true;
+        });
+        QVERIFY(withPictures.exportRtf());
+        QVERIFY(!fileBytes(bare).contains("\\pict"));
+        QVERIFY(!fileBytes(bare).contains("\\page\n"));
+    }
+
+    void pageRanges_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("single") << QStringLiteral("3") << QList<int>{2};
+        QTest::newRow("range and single") << QStringLiteral("1-3, 5") << QList<int>{0, 1, 2, 4};
+        QTest::newRow("repeats and order") << QStringLiteral("5;2-3,2") << QList<int>{1, 2, 4};
+        QTest::newRow("open end") << QStringLiteral("4-") << QList<int>{3, 4};
+        QTest::newRow("open start") << QStringLiteral("-2") << QList<int>{0, 1};
+        QTest::newRow("past the end is cut") << QStringLiteral("4-99") << QList<int>{3, 4};
+        QTest::newRow("zero") << QStringLiteral("0") << QList<int>{};
+        QTest::newRow("beyond") << QStringLiteral("6") << QList<int>{};
+        QTest::newRow("backwards") << QStringLiteral("3-1") << QList<int>{};
+        QTest::newRow("words") << QStringLiteral("birinci") << QList<int>{};
+        QTest::newRow("empty part") << QStringLiteral("1,,2") << QList<int>{};
+        QTest::newRow("empty") << QString() << QList<int>{};
+    }
+
+    void pageRanges()
+    {
+        QFETCH(QString, list);
+        QFETCH(QList<int>, pages);
+        const PageRange range{PageRange::Kind::List, list};
+        if (pages.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(Error, range.pages(5, 0));
+        } else {
+            const std::vector<int> got = range.pages(5, 0);
+            QCOMPARE(QList<int>(got.begin(), got.end()), pages);
+        }
+        const PageRange current{PageRange::Kind::Current, QString()};
+        QCOMPARE(current.pages(5, 3), std::vector<int>{3});
+        QCOMPARE(PageRange().pages(3, 0), (std::vector<int>{0, 1, 2}));
+    }
+
+    void savesAndReopensPreparedReports()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rapor.fp3"));
+        const PreparedReport original = outlined();
+        {
+            ReportPreview preview(original);
+            preview.show();
+            Dialogs::setNextFileName(file);
+            preview.findChild<QToolButton*>(QStringLiteral("btnKaydet"))->click();
+            QVERIFY(QFileInfo(file).size() > 0);
+        }
+        ReportPreview preview(sample());
+        preview.show();
+        preview.setCurrentPage(1);
+        Dialogs::setNextFileName(file);
+        preview.findChild<QToolButton*>(QStringLiteral("btnAc"))->click();
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        const PreparedReport& reopened = preview.report();
+        QCOMPARE(reopened.pages.size(), original.pages.size());
+        QCOMPARE(preview.currentPage(), 0);
+        for (size_t p = 0; p < original.pages.size(); ++p) {
+            QCOMPARE(reopened.pages[p].items.size(), original.pages[p].items.size());
+            for (size_t i = 0; i < original.pages[p].items.size(); ++i) {
+                QCOMPARE(reopened.pages[p].items[i].text, original.pages[p].items[i].text);
+                QCOMPARE(reopened.pages[p].items[i].rect, original.pages[p].items[i].rect);
+            }
+            QCOMPARE(ImageExport::renderPage(reopened.pages[p], 72), ImageExport::renderPage(original.pages[p], 72));
+        }
+        // The outline came back with the pages.
+        auto* tree = preview.findChild<QTreeWidget*>(QStringLiteral("tvAnahat"));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Hasta listesi"));
+        QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lbSayfaSayisi"))->text().trimmed(),
+                 QStringLiteral("/ %1").arg(original.pages.size()));
+        // Printable and exportable as prepared.
+        const QString pdf = dir.filePath(QStringLiteral("yeniden.pdf"));
+        Dialogs::setNextFileName(pdf);
+        QVERIFY2(preview.quickExportPdf(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("KAYIT Zeynep")));
+
+        // A bad file: a clear message, the pages shown stay.
+        const QString bad = dir.filePath(QStringLiteral("bozuk.fp3"));
+        QFile broken(bad);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(fileBytes(file).left(300));
+        broken.close();
+        Dialogs::setNextFileName(bad);
+        QVERIFY(!preview.openPrepared());
+        QCOMPARE(Dialogs::shownErrors().size(), 1);
+        QVERIFY(Dialogs::shownErrors().at(0).startsWith(QStringLiteral("Hazırlanmış rapor dosyası okunamadı: ")));
+        QVERIFY(Dialogs::shownErrors().at(0).endsWith(QStringLiteral("!")));
+        QCOMPARE(preview.report().pages.size(), original.pages.size());
+    }
+
+    void searchFindsAndShowsText()
+    {
+        ReportPreview preview(sample());
+        preview.resize(1000, 700);
+        preview.show();
+        preview.setZoom(2.0);
+        QVERIFY(!preview.findChild<QWidget*>(QStringLiteral("pnlBul"))->isVisible());
+        preview.findChild<QToolButton*>(QStringLiteral("btnBul"))->click();
+        QTRY_VERIFY(preview.findChild<QWidget*>(QStringLiteral("pnlBul"))->isVisible());
+        auto* box = preview.findChild<QLineEdit*>(QStringLiteral("edBul"));
+        QTest::keyClicks(box, QStringLiteral("hasta 5"));
+        // "Hasta 5" and "Hasta 50" ... "Hasta 59": eleven hits, case-insensitively.
+        QCOMPARE(preview.searchHits().size(), size_t(11));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(preview.currentHit(), 0);
+        const SearchHit first = preview.searchHits()[0];
+        QCOMPARE(preview.currentPage(), first.page);
+        auto* view = preview.findChild<PageView*>(QStringLiteral("pageView"));
+        QCOMPARE(view->highlight(), first.rectMm);
+        QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lbBulSonuc"))->text(), QStringLiteral("1 / 11"));
+
+        // The later hits lie further down: the page scrolls to keep the found text on screen.
+        auto* scroll = preview.findChild<QScrollArea*>(QStringLiteral("scrollPages"));
+        for (int i = 0; i < 10; ++i) {
+            preview.findChild<QToolButton*>(QStringLiteral("btnBulSonraki"))->click();
+        }
+        const SearchHit last = preview.searchHits().back();
+        QCOMPARE(preview.currentHit(), 10);
+        QCOMPARE(preview.currentPage(), last.page);
+        const QPointF at = view->toWidget(last.rectMm.center());
+        const int top = scroll->verticalScrollBar()->value();
+        QVERIFY2(at.y() >= top && at.y() <= top + scroll->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 not in %2+%3").arg(at.y()).arg(top).arg(scroll->viewport()->height())));
+        QVERIFY(top > 0);
+        // Next wraps round to the first, previous back to the last.
+        preview.findChild<QToolButton*>(QStringLiteral("btnBulSonraki"))->click();
+        QCOMPARE(preview.currentHit(), 0);
+        preview.findChild<QToolButton*>(QStringLiteral("btnBulOnceki"))->click();
+        QCOMPARE(preview.currentHit(), 10);
+
+        // Match case: the report writes "Hasta", so "hasta" finds nothing.
+        preview.findChild<QCheckBox*>(QStringLiteral("cbBuyukKucuk"))->setChecked(true);
+        QVERIFY(preview.searchHits().empty());
+        QVERIFY(!preview.findNext());
+        QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lbBulSonuc"))->text(), QStringLiteral("Bulunamadı"));
+        QVERIFY(view->highlight().isEmpty());
+        box->setText(QStringLiteral("AYŞE GÜL"));
+        QCOMPARE(preview.searchHits().size(), size_t(1));
+    }
+
+    void searchFindsRichTextOnTheRightPage()
+    {
+        // One long rich text broken over pages: each hit belongs to the page that shows it.
+        QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1254 ");
+        for (int i = 1; i <= 120; ++i) {
+            rtf += QStringLiteral("Satır %1 \\par ").arg(i);
+        }
+        rtf += QStringLiteral("Son \\u304?zlem\\par}");
+        const auto source = test::listDataset({QStringLiteral("AYŞE")}, {}, rtf);
+        const PreparedReport report = test::prepare(QStringLiteral("richtext_field.fr3"), source.get());
+        QVERIFY(report.pages.size() >= 2);
+        const auto hits = PageSearch::find(report, QStringLiteral("satır 1"), Qt::CaseInsensitive);
+        // "Satır 1", "Satır 10".."19", "Satır 100".."120" = 1 + 10 + 21.
+        QCOMPARE(hits.size(), size_t(32));
+        const auto last = PageSearch::find(report, QStringLiteral("son i̇zlem"), Qt::CaseInsensitive);
+        const auto exact = PageSearch::find(report, QStringLiteral("Son İzlem"), Qt::CaseSensitive);
+        QCOMPARE(exact.size(), size_t(1));
+        QCOMPARE(exact[0].page, int(report.pages.size()) - 1);
+        Q_UNUSED(last);
+        for (const SearchHit& hit : hits) {
+            const RenderedPage& page = report.pages[size_t(hit.page)];
+            QVERIFY(page.items[size_t(hit.item)].rect.contains(hit.rectMm.center()));
+        }
+    }
+
+    void outlinePanelAndThumbnails()
+    {
+        ReportPreview preview(outlined());
+        preview.resize(1200, 800);
+        preview.show();
+        auto* panel = preview.findChild<QTabWidget*>(QStringLiteral("tabAnahat"));
+        QTRY_VERIFY(panel->isVisible());
+        auto* tree = preview.findChild<QTreeWidget*>(QStringLiteral("tvAnahat"));
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Grup A"));
+        QCOMPARE(tree->topLevelItem(1)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), QStringLiteral("ALİ"));
+
+        preview.findChild<QToolButton*>(QStringLiteral("btnAnahat"))->click();
+        QTRY_VERIFY(!panel->isVisible());
+        preview.findChild<QToolButton*>(QStringLiteral("btnAnahat"))->click();
+        QTRY_VERIFY(panel->isVisible());
+
+        // Without outline texts: one entry per page, and an entry leads to its page.
+        ReportPreview pages(sample());
+        pages.show();
+        auto* pageTree = pages.findChild<QTreeWidget*>(QStringLiteral("tvAnahat"));
+        QCOMPARE(pageTree->topLevelItemCount(), 2);
+        QCOMPARE(pageTree->topLevelItem(1)->text(0), QStringLiteral("Sayfa 2"));
+        Q_EMIT pageTree->itemClicked(pageTree->topLevelItem(1), 0);
+        QCOMPARE(pages.currentPage(), 1);
+
+        // The thumbnails tab: one picture per page, a click shows its page.
+        pages.findChild<QTabWidget*>(QStringLiteral("tabAnahat"))->setCurrentIndex(1);
+        auto* thumbnails = pages.findChild<QListWidget*>(QStringLiteral("lvKucukResim"));
+        QCOMPARE(thumbnails->count(), 2);
+        QVERIFY(!thumbnails->item(0)->icon().isNull());
+        QCOMPARE(thumbnails->currentRow(), 1);
+        thumbnails->setCurrentRow(0);
+        QCOMPARE(pages.currentPage(), 0);
+    }
+
+    void standardDialogsSpeakTurkish()
+    {
+        QVERIFY(installQtTranslations(*qApp));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Soru"), QStringLiteral("Devam?"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        box.show();
+        QCOMPARE(box.button(QMessageBox::Ok)->text().remove(u'&'), QStringLiteral("Tamam"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(u'&'), QStringLiteral("İptal"));
+        // Our own options dialog uses Qt's standard buttons too.
+        bool turkish = false;
+        answerOptions(this, [&turkish](QDialog* dialog) {
+            turkish = child<QPushButton>(dialog, "btnTamam")->text().remove(u'&') == QStringLiteral("Tamam") &&
+                      child<QPushButton>(dialog, "btnIptal")->text().remove(u'&') == QStringLiteral("İptal");
+            return false;
+        });
+        ReportPreview preview(sample());
+        QVERIFY(!preview.exportRtf());
+        QVERIFY(turkish);
     }
 
     void printsEveryPage()
@@ -209,6 +659,9 @@ private Q_SLOTS:
         QVERIFY(maximised);
         QCOMPARE(pages, size_t(2));
     }
+
+private:
+    QTemporaryDir m_profile;
 };
 
 QTEST_MAIN(PreviewTest)

@@ -1,0 +1,82 @@
+#include "report/preview/pagesearch.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace ruduzav::report {
+
+namespace {
+
+void findInText(const PageItem& item, int page, int index, const QString& text, Qt::CaseSensitivity cs,
+                std::vector<SearchHit>* hits)
+{
+    for (qsizetype at = item.text.indexOf(text, 0, cs); at >= 0; at = item.text.indexOf(text, at + text.size(), cs)) {
+        hits->push_back({page, index, item.rect});
+    }
+}
+
+// A rich text item shows the band [docOffsetPx, docOffsetPx + its height) of its document: only the
+// occurrences that start inside it belong to this item.
+void findInRichText(const PageItem& item, int page, int index, const QString& text, Qt::CaseSensitivity cs,
+                    std::vector<SearchHit>* hits)
+{
+    QTextDocument* doc = item.document.get();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const double visiblePx = std::max(0.0, item.rect.height() - item.gapYMm) * kPxPerMm;
+    const QTextDocument::FindFlags flags =
+        cs == Qt::CaseSensitive ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags();
+    for (QTextCursor found = doc->find(text, 0, flags); !found.isNull(); found = doc->find(text, found, flags)) {
+        const QTextBlock block = doc->findBlock(found.selectionStart());
+        const QTextLayout* textLayout = block.layout();
+        if (!textLayout || textLayout->lineCount() == 0) {
+            continue;
+        }
+        const QRectF blockRect = layout->blockBoundingRect(block);
+        const int start = found.selectionStart() - block.position();
+        const int end = std::min(found.selectionEnd() - block.position(), block.length() - 1);
+        const QTextLine line = textLayout->lineForTextPosition(start);
+        if (!line.isValid()) {
+            continue;
+        }
+        const double top = blockRect.top() + line.y();
+        if (top + line.height() <= item.docOffsetPx || top >= item.docOffsetPx + visiblePx) {
+            continue;
+        }
+        const double left = blockRect.left() + line.cursorToX(start);
+        const QTextLine endLine = textLayout->lineForTextPosition(end);
+        const double right = endLine.isValid() && endLine.lineNumber() == line.lineNumber()
+                                 ? blockRect.left() + line.cursorToX(end)
+                                 : blockRect.left() + line.naturalTextWidth();
+        const QPointF origin(item.rect.left() + item.gapXMm, item.rect.top() + item.gapYMm);
+        hits->push_back({page, index,
+                         QRectF(origin.x() + left / kPxPerMm, origin.y() + (top - item.docOffsetPx) / kPxPerMm,
+                                std::max(0.5, (right - left) / kPxPerMm), line.height() / kPxPerMm)});
+    }
+}
+
+} // namespace
+
+std::vector<SearchHit> PageSearch::find(const PreparedReport& report, const QString& text, Qt::CaseSensitivity cs)
+{
+    std::vector<SearchHit> hits;
+    if (text.isEmpty()) {
+        return hits;
+    }
+    for (size_t p = 0; p < report.pages.size(); ++p) {
+        const std::vector<PageItem>& items = report.pages[p].items;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const PageItem& item = items[i];
+            if (item.kind == PageItem::Kind::Text) {
+                findInText(item, int(p), int(i), text, cs, &hits);
+            } else if (item.kind == PageItem::Kind::RichText && item.document) {
+                findInRichText(item, int(p), int(i), text, cs, &hits);
+            }
+        }
+    }
+    return hits;
+}
+
+} // namespace ruduzav::report
