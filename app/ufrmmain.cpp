@@ -44,6 +44,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QSettings>
 #include <QShortcut>
@@ -156,6 +157,10 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
     tahoma.setPixelSize(11);
     setFont(tahoma);
     resize(1218, 611);
+    // Never wider or taller than the screen, even where no window manager maximises the window.
+    if (const QScreen* shown = screen()) {
+        resize(size().boundedTo(shown->availableGeometry().size()));
+    }
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
