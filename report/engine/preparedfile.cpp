@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -135,6 +136,16 @@ public:
         for (const QString& warning : report.warnings) {
             m_xml.writeStartElement(QStringLiteral("warning"));
             writeString(QStringLiteral("text"), warning);
+            m_xml.writeEndElement();
+        }
+        for (const auto& [dataSet, records] : report.printedRecords) {
+            QStringList numbers;
+            for (const int record : records) {
+                numbers << QString::number(record);
+            }
+            m_xml.writeStartElement(QStringLiteral("records"));
+            writeString(QStringLiteral("dataset"), dataSet);
+            m_xml.writeAttribute(QStringLiteral("list"), numbers.join(u' '));
             m_xml.writeEndElement();
         }
         for (const OutlineEntry& entry : report.outline) {
@@ -362,6 +373,8 @@ public:
                 endEmpty();
             } else if (name == QLatin1String("outline")) {
                 readOutline();
+            } else if (name == QLatin1String("records")) {
+                readRecords();
             } else if (name == QLatin1String("document")) {
                 readDocument();
             } else if (name == QLatin1String("page")) {
@@ -512,6 +525,26 @@ private:
             failAttribute(name);
         }
         return result;
+    }
+
+    void readRecords()
+    {
+        if (m_report.printedRecords.size() >= 1000) {
+            fail(QStringLiteral("çok fazla veri kümesi"));
+        }
+        std::vector<int> records;
+        const QStringList numbers =
+            m_xml.attributes().value(QStringLiteral("list")).toString().split(u' ', Qt::SkipEmptyParts);
+        for (const QString& number : numbers) {
+            bool ok = false;
+            const int record = number.toInt(&ok);
+            if (!ok || record < 0 || (!records.empty() && record <= records.back())) {
+                failAttribute(QStringLiteral("list"));
+            }
+            records.push_back(record);
+        }
+        m_report.printedRecords.emplace_back(string(QStringLiteral("dataset")), std::move(records));
+        endEmpty();
     }
 
     void readOutline()

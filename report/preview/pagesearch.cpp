@@ -19,7 +19,7 @@ void findInText(const PageItem& item, int page, int index, const QString& text, 
 }
 
 // A rich text item shows the band [docOffsetPx, docOffsetPx + its height) of its document: only the
-// occurrences that start inside it belong to this item.
+// occurrences on lines inside it belong to this item.
 void findInRichText(const PageItem& item, int page, int index, const QString& text, Qt::CaseSensitivity cs,
                     std::vector<SearchHit>* hits)
 {
@@ -42,7 +42,9 @@ void findInRichText(const PageItem& item, int page, int index, const QString& te
             continue;
         }
         const double top = blockRect.top() + line.y();
-        if (top + line.height() <= item.docOffsetPx || top >= item.docOffsetPx + visiblePx) {
+        // A line cut at a page end is shown whole on the next part: it belongs to the part that shows it whole.
+        constexpr double kSlackPx = 0.5;
+        if (top < item.docOffsetPx - kSlackPx || top + line.height() > item.docOffsetPx + visiblePx + kSlackPx) {
             continue;
         }
         const double left = blockRect.left() + line.cursorToX(start);

@@ -33,6 +33,7 @@ PreparedReport everyField()
     report.copies = 2;
     report.warnings << QStringLiteral("Desteklenmeyen nesne atlandı: Barcode1") << QStringLiteral("ikinci <&\"> uyarı");
     report.outline.push_back({QStringLiteral("AYŞE"), 0, 12.5, 0});
+    report.printedRecords = {{QStringLiteral("hastaraporu"), {0, 2, 5}}, {QStringLiteral("imzadoktor"), {}}};
     report.outline.push_back({QStringLiteral("Ayrıntı"), 1, 40.25, 1});
 
     RenderedPage first;
@@ -152,6 +153,7 @@ void compareReports(const PreparedReport& a, const PreparedReport& b)
     QCOMPARE(b.printerName, a.printerName);
     QCOMPARE(b.copies, a.copies);
     QCOMPARE(b.warnings, a.warnings);
+    QCOMPARE(b.printedRecords, a.printedRecords);
     QCOMPARE(b.outline.size(), a.outline.size());
     for (size_t i = 0; i < a.outline.size(); ++i) {
         QCOMPARE(b.outline[i].text, a.outline[i].text);
@@ -328,6 +330,7 @@ private Q_SLOTS:
         QTest::newRow("not a png") << head + "<page><item kind=\"2\" image=\"" + QByteArray("GIF89a").toBase64() +
                                           "\"/></page></preparedreport>";
         QTest::newRow("bad base64 text") << head + "<warning text64=\"QQ\"/></preparedreport>";
+        QTest::newRow("records out of order") << head + "<records dataset=\"x\" list=\"3 1\"/></preparedreport>";
         QTest::newRow("outline past the pages") << head + "<outline text=\"x\" page=\"3\"/><page/></preparedreport>";
         QTest::newRow("entity expansion") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a "
                                                         "\"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"

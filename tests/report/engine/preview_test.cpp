@@ -559,6 +559,55 @@ private Q_SLOTS:
         QCOMPARE(pages.currentPage(), 0);
     }
 
+    // The preview as the clerk sees it: outline panel, a search hit on a later page scrolled into view.
+    // With RUDUZAV_SCREENSHOT_DIR set the window is also saved there as preview.png.
+    void searchHitInAMaximisedWindow()
+    {
+        QStringList names;
+        for (const QString& name :
+             {QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU"), QStringLiteral("İSMAİL ŞAHİN"), QStringLiteral("ZEYNEP ÖZTÜRK"),
+              QStringLiteral("MEHMET ÇELİK"), QStringLiteral("FATMA YILDIZ"), QStringLiteral("ALİ DEMİR")}) {
+            names << name;
+        }
+        const QString rtf =
+            QStringLiteral("{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0 Arial;}}\\f0\\fs20{\\b MAKROSKOP\\'dd:}\\par "
+                           "Gönderilen materyal 2x1x0,5 cm boyutlarında, kirli beyaz renkte doku parçasıdır.\\par "
+                           "{\\b M\\'ddKROSKOP\\'dd:}\\par Kesitlerde kronik iltihabi hücre infiltrasyonu izlendi. "
+                           "Displazi ya da malignite saptanmadı.\\par {\\b TANI:} Kronik nonspesifik inflamasyon.\\par "
+                           "\\par Ek not: patoloji arşivi ile karşılaştırıldı.\\par \\par \\par \\par \\par \\par }");
+        const auto source = test::listDataset(names, {}, rtf);
+        PreparedReport report = test::prepare(QStringLiteral("richtext_field.fr3"), source.get());
+        ReportPreview preview(std::move(report));
+        preview.resize(1280, 860);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.findChild<QToolButton*>(QStringLiteral("btnBul"))->click();
+        auto* box = preview.findChild<QLineEdit*>(QStringLiteral("edBul"));
+        QTest::keyClicks(box, QStringLiteral("malignite"));
+        // Once per record, also for the record whose text runs on to the next page.
+        QCOMPARE(preview.searchHits().size(), size_t(6));
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        const SearchHit hit = preview.searchHits()[4];
+        QCOMPARE(preview.currentHit(), 4);
+        auto* tree = preview.findChild<QTreeWidget*>(QStringLiteral("tvAnahat"));
+        QCOMPARE(tree->topLevelItemCount(), 6);
+        QCOMPARE(tree->topLevelItem(4)->text(0), QStringLiteral("FATMA YILDIZ"));
+        tree->setCurrentItem(tree->topLevelItem(4));
+        QCOMPARE(preview.currentPage(), hit.page);
+        // The hit is inside the visible part of the scroll area.
+        auto* view = preview.findChild<PageView*>(QStringLiteral("pageView"));
+        auto* scroll = preview.findChild<QScrollArea*>(QStringLiteral("scrollPages"));
+        const QPoint centre = view->mapTo(scroll->viewport(), view->toWidget(hit.rectMm.center()).toPoint());
+        QVERIFY(scroll->viewport()->rect().contains(centre));
+        QApplication::processEvents();
+        const QString folder = qEnvironmentVariable("RUDUZAV_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(preview.grab().save(folder + QStringLiteral("/preview.png")));
+        }
+    }
+
     void standardDialogsSpeakTurkish()
     {
         QVERIFY(installQtTranslations(*qApp));
