@@ -255,8 +255,9 @@ void ObjectItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 void ObjectItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     if (m_resizeHandle >= 0) {
+        // Committed by the scene once the release is through: the commit may build the items anew.
         m_resizeHandle = -1;
-        m_scene.commitGeometry(QStringLiteral("Boyutlandır"));
+        m_scene.requestResizeCommit();
         event->accept();
         return;
     }
@@ -279,6 +280,7 @@ BandItem::BandItem(DesignScene& scene, XmlElement* element, double widthPx)
     : m_scene(scene), m_element(element), m_width(widthPx)
 {
     setFlags(ItemIsSelectable);
+    setAcceptHoverEvents(true);
     const DesignDocument& doc = scene.document();
     m_height = std::max(0.0, DesignDocument::number(*element, "Height", 0));
     const BandKind kind = DesignDocument::bandKind(*element).value_or(BandKind::MasterData);
@@ -295,15 +297,67 @@ BandItem::BandItem(DesignScene& scene, XmlElement* element, double widthPx)
 
 QRectF BandItem::boundingRect() const
 {
-    return QRectF(0, -kBandCaptionPx, m_width, m_height + kBandCaptionPx).adjusted(-1, -1, 1, 1);
+    return QRectF(0, -kBandCaptionPx, m_width, m_height + kBandCaptionPx).adjusted(-1, -1, 1, 3);
 }
 
 QPainterPath BandItem::shape() const
 {
-    // Only the caption picks the band; a click on its body starts a rubber band over its objects.
+    // The caption picks the band and its bottom edge sizes it; a click on its body starts a rubber band.
     QPainterPath path;
     path.addRect(QRectF(0, -kBandCaptionPx, m_width, kBandCaptionPx));
+    path.addRect(QRectF(0, m_height - 2, m_width, 5));
     return path;
+}
+
+bool BandItem::onBottomEdge(const QPointF& pos) const
+{
+    return pos.y() >= m_height - 2 && pos.y() <= m_height + 3;
+}
+
+void BandItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    setCursor(onBottomEdge(event->pos()) ? Qt::SizeVerCursor : Qt::ArrowCursor);
+    QGraphicsItem::hoverMoveEvent(event);
+}
+
+void BandItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onBottomEdge(event->pos())) {
+        m_resizing = true;
+        m_startHeight = m_height;
+        m_pressY = event->scenePos().y();
+        event->accept();
+        return;
+    }
+    QGraphicsItem::mousePressEvent(event);
+}
+
+void BandItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (!m_resizing) {
+        QGraphicsItem::mouseMoveEvent(event);
+        return;
+    }
+    double height = std::max(0.0, m_startHeight + event->scenePos().y() - m_pressY);
+    if (m_scene.snapToGrid()) {
+        height = m_scene.snapped(height);
+    }
+    prepareGeometryChange();
+    m_height = height;
+    update();
+}
+
+void BandItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (!m_resizing) {
+        QGraphicsItem::mouseReleaseEvent(event);
+        return;
+    }
+    m_resizing = false;
+    event->accept();
+    if (std::abs(m_height - m_startHeight) > 0.0005) {
+        m_scene.requestBandResize(m_element, m_height);
+    }
 }
 
 void BandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
@@ -589,6 +643,28 @@ void DesignScene::commitGeometry(const QString& text)
     selectElements(selected);
 }
 
+void DesignScene::resizeBand(XmlElement* band, double heightPx)
+{
+    XmlElement* page = m_doc.parentOf(band);
+    if (!page) {
+        return;
+    }
+    const double top = DesignDocument::number(*band, "Top", 0);
+    const double oldBottom = top + DesignDocument::number(*band, "Height", 0);
+    const double delta = heightPx - (oldBottom - top);
+    std::vector<AttributeChange> changes{{band, "Height", std::nullopt, DesignDocument::formatNumber(heightPx)}};
+    for (XmlElement* other : DesignDocument::bandsOf(*page)) {
+        const double otherTop = DesignDocument::number(*other, "Top", 0);
+        if (other != band && otherTop >= oldBottom - 0.0005) {
+            changes.push_back({other, "Top", std::nullopt, DesignDocument::formatNumber(otherTop + delta)});
+        }
+    }
+    auto command = std::make_unique<SetAttributesCommand>(m_doc, std::move(changes), QStringLiteral("Bant yüksekliği"));
+    if (!command->isEmpty()) {
+        m_undo.push(command.release());
+    }
+}
+
 void DesignScene::nudge(double dx, double dy, bool resize)
 {
     bool any = false;
@@ -664,8 +740,16 @@ void DesignScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     QGraphicsScene::mouseReleaseEvent(event);
     m_dragging = false;
+    if (m_pendingBandResize) {
+        const auto [band, height] = *m_pendingBandResize;
+        m_pendingBandResize.reset();
+        resizeBand(band, height);
+        return;
+    }
+    const bool resized = m_resized;
+    m_resized = false;
     if (event->button() == Qt::LeftButton) {
-        commitGeometry(QStringLiteral("Taşı"));
+        commitGeometry(resized ? QStringLiteral("Boyutlandır") : QStringLiteral("Taşı"));
     }
 }
 

@@ -78,11 +78,22 @@ public:
     enum { Type = UserType + 2 };
     int type() const override { return Type; }
 
+protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
 private:
+    bool onBottomEdge(const QPointF& pos) const;
+
     DesignScene& m_scene;
     XmlElement* m_element;
     double m_width;
     double m_height = 0;
+    bool m_resizing = false;
+    double m_startHeight = 0;
+    double m_pressY = 0;
     QString m_caption;
     QColor m_fill;
     int m_frameSides = 0;
@@ -134,6 +145,12 @@ public:
 
     /// Writes the positions and sizes of items that were moved or resized as one undoable step.
     void commitGeometry(const QString& text);
+    /// Gives a band a new height as one undoable step; the bands below it move with its bottom edge.
+    void resizeBand(XmlElement* band, double heightPx);
+    /// A band's edge was dragged: resized once the mouse release is through (the items are built anew).
+    void requestBandResize(XmlElement* band, double heightPx) { m_pendingBandResize = {band, heightPx}; }
+    /// An object was sized with a handle: the release commits it under that name.
+    void requestResizeCommit() { m_resized = true; }
     /// Moves (or, with resize, sizes) the selected objects by dx, dy px as one undoable step.
     void nudge(double dx, double dy, bool resize);
     /// Arrow keys: move the selected objects by a grid step (Shift: size them); false when not handled.
@@ -174,6 +191,8 @@ private:
     bool m_snap = true;
     double m_gridMm = 1.0;
     bool m_dragging = false;
+    std::optional<std::pair<XmlElement*, double>> m_pendingBandResize;
+    bool m_resized = false;
 };
 
 } // namespace ruduzav::report

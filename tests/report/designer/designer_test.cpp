@@ -245,6 +245,32 @@ private Q_SLOTS:
         QCOMPARE(designer.templateBytes(), untouched);
     }
 
+    void bandBottomEdgeSizesTheBand()
+    {
+        ReportDesigner designer(test::demoTemplate());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        const QByteArray untouched = designer.templateBytes();
+        XmlElement* band = test::findNamed(designer.document().root(), QStringLiteral("ChildTani"));
+        XmlElement* below = test::findNamed(designer.document().root(), QStringLiteral("ChildRapor"));
+        XmlElement* above = test::findNamed(designer.document().root(), QStringLiteral("ChildMikro"));
+        const double height = DesignDocument::number(*band, "Height", 0);
+        const double belowTop = DesignDocument::number(*below, "Top", 0);
+        const double aboveTop = DesignDocument::number(*above, "Top", 0);
+        BandItem* item = designer.scene().bandItem(band);
+        const QPointF edge = item->mapToScene(QPointF(item->width() - 20, item->height()));
+        drag(designer.view(), edge, edge + QPointF(0, 10 * kPxPerMm));
+
+        QVERIFY(std::abs(DesignDocument::number(*band, "Height", 0) - height - 10 * kPxPerMm) < kPxPerMm);
+        const double grown = DesignDocument::number(*band, "Height", 0) - height;
+        QVERIFY(std::abs(DesignDocument::number(*below, "Top", 0) - belowTop - grown) < 1e-3);
+        QCOMPARE(DesignDocument::number(*above, "Top", 0), aboveTop);
+        QCOMPARE(designer.undoStack().count(), 1);
+        QCOMPARE(designer.undoStack().text(0), QStringLiteral("Bant yüksekliği"));
+        action(designer, "actGeriAl")->trigger();
+        QCOMPARE(designer.templateBytes(), untouched);
+    }
+
     void rubberBandAndResize()
     {
         ReportDesigner designer(test::demoTemplate());
