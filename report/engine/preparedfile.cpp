@@ -335,6 +335,30 @@ int tableDepth(const QString& html)
     return deepest;
 }
 
+// Every chunk of a PNG must lie inside the data: a length field pointing past the end makes the
+// decoder allocate for data that is not there.
+bool wellFormedPng(const QByteArray& png)
+{
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (png.size() < 8 || !png.startsWith(QByteArray(signature, 8))) {
+        return false;
+    }
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.constData() + at);
+        const quint32 length = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+        if (length > quint32(png.size() - at - 12)) {
+            return false;
+        }
+        const bool end = QByteArrayView(png.constData() + at + 4, 4) == QByteArrayView("IEND");
+        at += 12 + qsizetype(length);
+        if (end) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class Reader
 {
 public:
@@ -510,6 +534,9 @@ private:
         const auto decoded = QByteArray::fromBase64Encoding(m_xml.attributes().value(attribute).toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) {
+            failAttribute(name);
+        }
+        if (!wellFormedPng(decoded.decoded)) {
             failAttribute(name);
         }
         QBuffer buffer;

@@ -331,6 +331,9 @@ private Q_SLOTS:
                                           "\"/></page></preparedreport>";
         QTest::newRow("bad base64 text") << head + "<warning text64=\"QQ\"/></preparedreport>";
         QTest::newRow("records out of order") << head + "<records dataset=\"x\" list=\"3 1\"/></preparedreport>";
+        // Found by fuzzing: a picture chunk whose length points past the data made the decoder take gigabytes.
+        QTest::newRow("picture chunk past the end")
+            << fileBytes(test::dataPath(QStringLiteral("prepared/fuzz/png-chunk-past-end.fp3")));
         QTest::newRow("outline past the pages") << head + "<outline text=\"x\" page=\"3\"/><page/></preparedreport>";
         QTest::newRow("entity expansion") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a "
                                                         "\"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
