@@ -4,6 +4,7 @@
 #include "app/reportlistmodel.h"
 #include "db/reportquery.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,13 @@ ReportGrid::ReportGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // One command clears every filter of the filter row, also while a filter cell has the focus.
+    auto* clearFilters = new QAction(QStringLiteral("Tüm Süzgeçleri &Temizle"), this);
+    clearFilters->setObjectName(QStringLiteral("actSuzgecleriTemizle"));
+    clearFilters->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    clearFilters->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(clearFilters, &QAction::triggered, m_header, &FilterHeader::clearAllFilters);
+    addAction(clearFilters);
     m_header->setSectionsMovable(true);
     m_header->setResizeContentsPrecision(500);
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical) {

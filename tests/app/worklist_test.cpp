@@ -16,6 +16,7 @@
 #include "tests/support/ftptestserver.h"
 #include "tests/support/testsupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -199,6 +200,24 @@ private Q_SLOTS:
         m_w.reset();
         m_dm.reset();
         m_db.reset();
+    }
+
+    void oneCommandClearsEveryFilter()
+    {
+        search();
+        const int all = model()->rowCount();
+        header()->setFilterText(7, QStringLiteral("(Boş)"));
+        header()->setFilterText(1, QStringLiteral("zzz-yok"));
+        QCOMPARE(model()->rowCount(), 0);
+        // From a filter cell, as a clerk would after typing a filter that hides everything.
+        header()->filterEdit(1)->setFocus();
+        QTest::keyClick(header()->filterEdit(1), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(model()->rowCount(), all);
+        QVERIFY(header()->filterEdit(1)->text().isEmpty());
+        QVERIFY(header()->filterEdit(7)->text().isEmpty());
+        auto* action = grid()->findChild<QAction*>(QStringLiteral("actSuzgecleriTemizle"));
+        QVERIFY(action);
+        QVERIFY(grid()->actions().contains(action)); // offered in the list's context menu
     }
 
     void dropDownClosesOnEscapeAndOnAClickElsewhere()
