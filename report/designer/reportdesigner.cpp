@@ -5,7 +5,7 @@
 #include "report/designer/designcommands.h"
 #include "report/designer/designscene.h"
 #include "report/designer/designview.h"
-#include "report/designer/objectinspector.h"
+#include "report/designer/propertypanel.h"
 #include "report/engine/reportengine.h"
 #include "report/engine/templatereader.h"
 #include "report/preview/reportpreview.h"
@@ -130,7 +130,7 @@ void ReportDesigner::build()
 
     m_scene = new DesignScene(*m_doc, m_undo, this);
     m_view = new DesignView(m_scene);
-    m_inspector = new ObjectInspector(*m_doc, m_undo);
+    m_inspector = new PropertyPanel(*m_doc, m_undo);
 
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("araCubugu"));

@@ -18,7 +18,7 @@ namespace ruduzav::report {
 
 class DesignScene;
 class DesignView;
-class ObjectInspector;
+class PropertyPanel;
 
 /// The report designer: the template's pages with their bands and objects as they print, rulers, grid
 /// and zoom; selecting, moving, sizing, copying and deleting objects; the object inspector; inserting
@@ -85,7 +85,7 @@ private:
     QUndoStack m_undo;
     DesignScene* m_scene = nullptr;
     DesignView* m_view = nullptr;
-    ObjectInspector* m_inspector = nullptr;
+    PropertyPanel* m_inspector = nullptr;
     QTreeWidget* m_dataTree = nullptr;
     QTabBar* m_pageTabs = nullptr;
     QComboBox* m_zoom = nullptr;

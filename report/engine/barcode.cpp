@@ -197,17 +197,17 @@ QString Barcode::typeName(const QString& type, bool twoD)
     return kind ? QString::fromLatin1(kind->name) : type;
 }
 
-std::vector<PageItem> Barcode::layout(const BarcodeSpec& spec, const QString& data, const QRectF& rectMm,
+std::vector<PageItem> Barcode::layout(const BarcodeSpec& def, const QString& data, const QRectF& rectMm,
                                       const FontSpec& font, QString* error)
 {
     std::vector<PageItem> items;
     bool matrix = false;
-    const Kind* kind = findKind(spec.type, spec.twoD, &matrix);
+    const Kind* kind = findKind(def.type, def.twoD, &matrix);
     if (!kind) {
-        kind = findKind(spec.type, !spec.twoD, &matrix);
+        kind = findKind(def.type, !def.twoD, &matrix);
     }
     if (!kind) {
-        *error = QStringLiteral("barkod türü desteklenmiyor: ") + spec.type.left(60);
+        *error = QStringLiteral("barkod türü desteklenmiyor: ") + def.type.left(60);
         return items;
     }
     if (data.isEmpty() || rectMm.width() <= 0 || rectMm.height() <= 0) {
@@ -254,13 +254,13 @@ std::vector<PageItem> Barcode::layout(const BarcodeSpec& spec, const QString& da
             symbol->symbology = BARCODE_CODE128;
         }
     }
-    if (spec.calcCheckSum && (kind->symbology == BARCODE_CODE39 || kind->symbology == BARCODE_EXCODE39 ||
-                              kind->symbology == BARCODE_C25INTER || kind->symbology == BARCODE_C25IND ||
-                              kind->symbology == BARCODE_C25STANDARD)) {
+    if (def.calcCheckSum && (kind->symbology == BARCODE_CODE39 || kind->symbology == BARCODE_EXCODE39 ||
+                             kind->symbology == BARCODE_C25INTER || kind->symbology == BARCODE_C25IND ||
+                             kind->symbology == BARCODE_C25STANDARD)) {
         symbol->option_2 = 1;
     }
-    if (kind->symbology == BARCODE_QRCODE && spec.errorLevel >= 1 && spec.errorLevel <= 4) {
-        symbol->option_1 = spec.errorLevel;
+    if (kind->symbology == BARCODE_QRCODE && def.errorLevel >= 1 && def.errorLevel <= 4) {
+        symbol->option_1 = def.errorLevel;
     }
     if (kind->symbology == BARCODE_DATAMATRIX) {
         symbol->option_3 = DM_SQUARE; // the designer's automatic size picks square symbols
@@ -309,7 +309,7 @@ std::vector<PageItem> Barcode::layout(const BarcodeSpec& spec, const QString& da
     }
     boxes = mergeColumns(std::move(boxes));
 
-    const bool turned = spec.rotation == 90 || spec.rotation == 270;
+    const bool turned = def.rotation == 90 || def.rotation == 270;
     const double frameW = turned ? rectMm.height() : rectMm.width();
     const double frameH = turned ? rectMm.width() : rectMm.height();
     QString humanText = matrix ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
@@ -317,7 +317,7 @@ std::vector<PageItem> Barcode::layout(const BarcodeSpec& spec, const QString& da
         humanText.startsWith(u'*') && humanText.endsWith(u'*')) {
         humanText = humanText.mid(1, humanText.size() - 2); // the data as written, without start and stop
     }
-    const bool withText = spec.showText && !humanText.isEmpty() && spec.rotation == 0;
+    const bool withText = def.showText && !humanText.isEmpty() && def.rotation == 0;
     const double textH = withText ? font.pointSize * 25.4 / 72.0 * 1.25 : 0.0;
     double sx = 0, sy = 0;
     if (matrix) {
@@ -328,23 +328,23 @@ std::vector<PageItem> Barcode::layout(const BarcodeSpec& spec, const QString& da
         sx = frameW / (maxX - minX);
         sy = barsH / (maxY - minY);
     }
-    const QTransform toBand = frameToBand(rectMm, spec.rotation);
+    const QTransform toBand = frameToBand(rectMm, def.rotation);
     auto place = [&](double x, double y, double w, double h) {
         return toBand.mapRect(QRectF((x - minX) * sx, (y - minY) * sy, w * sx, h * sy)).normalized();
     };
 
     items.reserve(boxes.size() + 1);
     for (const Box& b : boxes) {
-        items.push_back(filled(place(b.x, b.y, b.w, b.h), spec.color, ShapeKind::Rectangle));
+        items.push_back(filled(place(b.x, b.y, b.w, b.h), def.color, ShapeKind::Rectangle));
     }
     for (const zint_vector_hexagon* h = symbol->vector->hexagons; h; h = h->next) {
         const double d = h->diameter * 0.9;
-        items.push_back(filled(place(h->x - d / 2, h->y - d / 2, d, d), spec.color, ShapeKind::Ellipse));
+        items.push_back(filled(place(h->x - d / 2, h->y - d / 2, d, d), def.color, ShapeKind::Ellipse));
     }
     // The bullseye's rings: outermost first, each a disc in the bars' colour or the background's.
     for (const zint_vector_circle* c = symbol->vector->circles; c; c = c->next) {
         const double d = c->diameter + c->width;
-        const QColor color = c->colour ? QColor(Qt::white) : spec.color;
+        const QColor color = c->colour ? QColor(Qt::white) : def.color;
         if (c->width > 0) {
             PageItem ring = filled(place(c->x - d / 2, c->y - d / 2, d, d), QColor(), ShapeKind::Ellipse);
             ring.rect = place(c->x - c->diameter / 2, c->y - c->diameter / 2, c->diameter, c->diameter);

@@ -23,7 +23,7 @@ public:
 
     /// Items for data inside rectMm (mm, on the band), font for the human-readable line. Empty data draws
     /// nothing. Data the kind cannot encode returns no items and *error the reason in Turkish.
-    static std::vector<PageItem> layout(const BarcodeSpec& spec, const QString& data, const QRectF& rectMm,
+    static std::vector<PageItem> layout(const BarcodeSpec& def, const QString& data, const QRectF& rectMm,
                                         const FontSpec& font, QString* error);
 };
 

@@ -779,28 +779,27 @@ private:
 
     void readBarcode(const Attributes& attrs, View& view)
     {
-        BarcodeSpec& spec = view.barcode;
-        spec.type =
-            Barcode::typeName(attrs.text("BarType", spec.twoD ? QStringLiteral("bcCodeQR") : spec.type), spec.twoD);
-        if (Barcode::symbology(spec.type) == 0) {
-            warn(QStringLiteral("Desteklenmeyen barkod türü: ") + view.name + QStringLiteral(" (") +
-                 spec.type.left(60) + u')');
+        BarcodeSpec& def = view.barcode;
+        def.type = Barcode::typeName(attrs.text("BarType", def.twoD ? QStringLiteral("bcCodeQR") : def.type), def.twoD);
+        if (Barcode::symbology(def.type) == 0) {
+            warn(QStringLiteral("Desteklenmeyen barkod türü: ") + view.name + QStringLiteral(" (") + def.type.left(60) +
+                 u')');
         }
         view.text = attrs.text("Text");
-        spec.expression = attrs.text("Expression");
-        spec.showText = attrs.boolean("ShowText", true);
-        spec.calcCheckSum = attrs.boolean("CalcCheckSum", false);
-        spec.rotation = ((attrs.integer("Rotation", 0) % 360) + 360) % 360;
-        if (spec.rotation % 90 != 0) {
+        def.expression = attrs.text("Expression");
+        def.showText = attrs.boolean("ShowText", true);
+        def.calcCheckSum = attrs.boolean("CalcCheckSum", false);
+        def.rotation = ((attrs.integer("Rotation", 0) % 360) + 360) % 360;
+        if (def.rotation % 90 != 0) {
             warn(QStringLiteral("Barkod yalnız dik açılarla döndürülür, döndürülmeden basıldı: ") + view.name);
-            spec.rotation = 0;
-        } else if (spec.rotation != 0 && spec.showText && !spec.twoD) {
+            def.rotation = 0;
+        } else if (def.rotation != 0 && def.showText && !def.twoD) {
             warn(QStringLiteral("Döndürülmüş barkodun yazısı basılmadı: ") + view.name);
         }
-        spec.errorLevel =
+        def.errorLevel =
             attrs.enumeration("BarProperties.ErrorLevels", {"ecLevelL", "ecLevelM", "ecLevelQ", "ecLevelH"}, -1) + 1;
         if (attrs.has("Font.Color")) {
-            spec.color = view.font.color;
+            def.color = view.font.color;
         }
     }
 

@@ -180,7 +180,7 @@ QString formatArgs(const QString& pattern, const QVariant& arguments)
         if (j >= pattern.size()) {
             throw Failure(QStringLiteral("Format: biçim bozuk"));
         }
-        const QString spec = pattern.mid(i, j - i + 1);
+        const QString directive = pattern.mid(i, j - i + 1);
         const QChar type = pattern.at(j).toLower();
         if (next >= list.size()) {
             throw Failure(QStringLiteral("Format: bağımsız değişken eksik"));
@@ -188,15 +188,16 @@ QString formatArgs(const QString& pattern, const QVariant& arguments)
         const QVariant arg = list.at(next++);
         if (type == u's') {
             QString s = Functions::toText(arg);
-            const int width = std::min(spec.mid(1, spec.size() - 2).section(u'.', 0, 0).remove(u'-').toInt(), 256);
+            const int width =
+                std::min(directive.mid(1, directive.size() - 2).section(u'.', 0, 0).remove(u'-').toInt(), 256);
             if (s.size() < width) {
-                s = spec.contains(u'-') ? s.leftJustified(width) : s.rightJustified(width);
+                s = directive.contains(u'-') ? s.leftJustified(width) : s.rightJustified(width);
             }
             out += s;
         } else if (QStringView(u"dfnmeg").contains(type)) {
-            out += Values::formatPrintf(spec, Functions::toNumber(arg));
+            out += Values::formatPrintf(directive, Functions::toNumber(arg));
         } else {
-            throw Failure(QStringLiteral("Format: desteklenmeyen biçim ") + spec);
+            throw Failure(QStringLiteral("Format: desteklenmeyen biçim ") + directive);
         }
         if (out.size() > kMaxText) {
             throw Failure(QStringLiteral("metin çok uzun"));

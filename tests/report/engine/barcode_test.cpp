@@ -150,16 +150,16 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, expected);
 
-        BarcodeSpec spec;
-        spec.type = Barcode::typeName(type, twoD);
-        spec.twoD = twoD;
-        spec.rotation = rotation;
+        BarcodeSpec def;
+        def.type = Barcode::typeName(type, twoD);
+        def.twoD = twoD;
+        def.rotation = rotation;
         const QRectF rect = twoD             ? QRectF(10, 10, 30, 30)
                             : rotation % 180 ? QRectF(10, 10, 25, 70)
                                              : QRectF(10, 10, 80, 25);
         FontSpec font;
         QString error;
-        const std::vector<PageItem> items = Barcode::layout(spec, data, rect, font, &error);
+        const std::vector<PageItem> items = Barcode::layout(def, data, rect, font, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!items.empty());
         for (const PageItem& item : items) {
@@ -189,12 +189,12 @@ private Q_SLOTS:
 
     void modulesAreMergedAlongRows()
     {
-        BarcodeSpec spec;
-        spec.type = QStringLiteral("bcCodeQR");
-        spec.twoD = true;
+        BarcodeSpec def;
+        def.type = QStringLiteral("bcCodeQR");
+        def.twoD = true;
         QString error;
         const std::vector<PageItem> items =
-            Barcode::layout(spec, QStringLiteral("Her modül ayrı kutu olmasın"), QRectF(0, 0, 30, 30), {}, &error);
+            Barcode::layout(def, QStringLiteral("Her modül ayrı kutu olmasın"), QRectF(0, 0, 30, 30), {}, &error);
         QVERIFY(error.isEmpty());
         // Runs of dark modules in a row are one rectangle: no two rectangles touch side by side.
         for (const PageItem& a : items) {
@@ -245,11 +245,11 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, data);
         QFETCH(QString, reason);
-        BarcodeSpec spec;
-        spec.type = type;
-        spec.twoD = type == QLatin1String("bcCodeQR");
+        BarcodeSpec def;
+        def.type = type;
+        def.twoD = type == QLatin1String("bcCodeQR");
         QString error;
-        const std::vector<PageItem> items = Barcode::layout(spec, data, QRectF(0, 0, 50, 20), {}, &error);
+        const std::vector<PageItem> items = Barcode::layout(def, data, QRectF(0, 0, 50, 20), {}, &error);
         QVERIFY(items.empty());
         QVERIFY2(error.contains(reason), qPrintable(error));
     }

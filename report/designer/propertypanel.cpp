@@ -1,4 +1,4 @@
-#include "report/designer/objectinspector.h"
+#include "report/designer/propertypanel.h"
 
 #include "report/designer/designcommands.h"
 
@@ -58,7 +58,7 @@ const char* const kStretch[] = {"smDontStretch", "smActualHeight", "smMaxHeight"
 
 } // namespace
 
-ObjectInspector::ObjectInspector(DesignDocument& doc, QUndoStack& undo, QWidget* parent)
+PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_undo(undo)
 {
     setObjectName(QStringLiteral("nesneDenetcisi"));
@@ -285,30 +285,30 @@ ObjectInspector::ObjectInspector(DesignDocument& doc, QUndoStack& undo, QWidget*
     setElements({});
 }
 
-QWidget* ObjectInspector::addRow(const QString& label, QWidget* editor)
+QWidget* PropertyPanel::addRow(const QString& label, QWidget* editor)
 {
     m_form->addRow(label, editor);
     return editor;
 }
 
-void ObjectInspector::setRowVisible(QWidget* editor, bool visible)
+void PropertyPanel::setRowVisible(QWidget* editor, bool visible)
 {
     m_form->setRowVisible(editor, visible);
 }
 
-void ObjectInspector::setFieldLists(std::vector<std::pair<QString, QStringList>> fields)
+void PropertyPanel::setFieldLists(std::vector<std::pair<QString, QStringList>> fields)
 {
     m_fields = std::move(fields);
     reload();
 }
 
-void ObjectInspector::setElements(std::vector<XmlElement*> elements)
+void PropertyPanel::setElements(std::vector<XmlElement*> elements)
 {
     m_elements = std::move(elements);
     reload();
 }
 
-void ObjectInspector::fillFieldCombo()
+void PropertyPanel::fillFieldCombo()
 {
     const QString current = m_field->currentText();
     m_field->clear();
@@ -321,7 +321,7 @@ void ObjectInspector::fillFieldCombo()
     m_field->setEditText(current);
 }
 
-void ObjectInspector::reload()
+void PropertyPanel::reload()
 {
     m_loading = true;
     const bool any = !m_elements.empty();
@@ -406,8 +406,8 @@ void ObjectInspector::reload()
     m_loading = false;
 }
 
-void ObjectInspector::apply(const QString& text,
-                            const std::function<void(XmlElement*, std::vector<AttributeChange>&)>& make)
+void PropertyPanel::apply(const QString& text,
+                          const std::function<void(XmlElement*, std::vector<AttributeChange>&)>& make)
 {
     if (m_loading || m_elements.empty()) {
         return;
@@ -423,7 +423,7 @@ void ObjectInspector::apply(const QString& text,
     reload();
 }
 
-void ObjectInspector::applyNumber(const char* attribute, double mm)
+void PropertyPanel::applyNumber(const char* attribute, double mm)
 {
     apply(QStringLiteral("Konum ve boyut"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
         // The value shown is rounded to 0.01 mm: a field left as it was does not move the object.
@@ -434,7 +434,7 @@ void ObjectInspector::applyNumber(const char* attribute, double mm)
     });
 }
 
-void ObjectInspector::applyFont()
+void PropertyPanel::applyFont()
 {
     const QByteArray family = m_font->currentText().trimmed().toUtf8();
     const QByteArray height = QByteArray::number(-qRound(m_fontSize->value() * 96.0 / 72.0));
@@ -476,7 +476,7 @@ void ObjectInspector::applyFont()
     });
 }
 
-void ObjectInspector::applyFrame()
+void PropertyPanel::applyFrame()
 {
     int sides = 0;
     for (int i = 0; i < 4; ++i) {
@@ -498,7 +498,7 @@ void ObjectInspector::applyFrame()
     });
 }
 
-void ObjectInspector::applyColor(const char* which)
+void PropertyPanel::applyColor(const char* which)
 {
     Q_UNUSED(which);
     const QColor color = m_transparent->isChecked() ? QColor() : m_fill->property("renk").value<QColor>();
@@ -520,7 +520,7 @@ void ObjectInspector::applyColor(const char* which)
     });
 }
 
-void ObjectInspector::applyDataset()
+void PropertyPanel::applyDataset()
 {
     const QString alias = m_dataset->currentText();
     const QString field = m_field->currentText().trimmed();

@@ -22,12 +22,12 @@ namespace ruduzav::report {
 /// The properties of the selected objects or band that the engine understands: position, size, text,
 /// font, alignment, frame, fill, data field, display format, visibility, stretch; a band's height and
 /// dataset. Every change is one undoable step for all selected elements.
-class ObjectInspector : public QWidget
+class PropertyPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    ObjectInspector(DesignDocument& doc, QUndoStack& undo, QWidget* parent = nullptr);
+    PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* parent = nullptr);
 
     void setElements(std::vector<XmlElement*> elements);
     /// Shows the elements' current values again.
