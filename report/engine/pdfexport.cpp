@@ -26,12 +26,6 @@ QByteArray pdfString(const QString& text)
     return out + '>';
 }
 
-QPageLayout layoutFor(const RenderedPage& page)
-{
-    return QPageLayout(QPageSize(page.paperMm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
-}
-
 } // namespace
 
 QByteArray PdfExport::toPdf(const PreparedReport& report, const QString& title)
@@ -45,20 +39,31 @@ QByteArray PdfExport::toPdf(const PreparedReport& report, const QString& title)
         writer.setCreator(QStringLiteral("RUduzav"));
         writer.setTitle(title.isEmpty() ? QStringLiteral("Rapor") : title);
         if (!report.pages.empty()) {
-            writer.setPageLayout(layoutFor(report.pages.front()));
+            writer.setPageLayout(pageLayout(report.pages.front()));
         }
         QPainter painter(&writer);
         for (size_t i = 0; i < report.pages.size(); ++i) {
             if (i > 0) {
-                writer.setPageLayout(layoutFor(report.pages[i]));
+                writer.setPageLayout(pageLayout(report.pages[i]));
                 writer.newPage();
             }
             PagePainter::paint(&painter, report.pages[i], kResolution / 25.4);
         }
         painter.end();
     }
-    return addInfoEntries(bytes, "/Author " + pdfString(QStringLiteral("FastReport")) + "\n/Subject " +
-                                     pdfString(QStringLiteral("FastReport PDF export")) + "\n");
+    return addDocumentInfo(bytes);
+}
+
+QByteArray PdfExport::addDocumentInfo(const QByteArray& pdf)
+{
+    return addInfoEntries(pdf, "/Author " + pdfString(QStringLiteral("FastReport")) + "\n/Subject " +
+                                   pdfString(QStringLiteral("FastReport PDF export")) + "\n");
+}
+
+QPageLayout PdfExport::pageLayout(const RenderedPage& page)
+{
+    return QPageLayout(QPageSize(page.paperMm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
 }
 
 void PdfExport::write(const PreparedReport& report, const QString& fileName, const QString& title)

@@ -3,6 +3,7 @@
 #include "report/engine/pagemodel.h"
 
 #include <QByteArray>
+#include <QPageLayout>
 #include <QString>
 
 namespace ruduzav::report {
@@ -20,6 +21,11 @@ public:
     /// Adds entries to the information dictionary of a PDF written by Qt, moving the cross-reference table
     /// offsets after the insertion. Returns the input unchanged when it does not have the expected shape.
     static QByteArray addInfoEntries(const QByteArray& pdf, const QByteArray& entries);
+    /// The author and subject entries every PDF of the program carries.
+    static QByteArray addDocumentInfo(const QByteArray& pdf);
+
+    /// The whole paper of the page, without margins: the page's items are placed from its corner.
+    static QPageLayout pageLayout(const RenderedPage& page);
 };
 
 } // namespace ruduzav::report

@@ -20,15 +20,6 @@ namespace {
 
 constexpr int kPdfResolution = 1200;
 
-QByteArray pdfString(const QString& text)
-{
-    QByteArray out = "<FEFF";
-    for (const QChar c : text) {
-        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    }
-    return out + '>';
-}
-
 // Qt's PDF engine draws text as outlines when font embedding is off; only the printer exposes that switch.
 QByteArray pdfWithoutFonts(const PreparedReport& report)
 {
@@ -46,12 +37,8 @@ QByteArray pdfWithoutFonts(const PreparedReport& report)
         printer.setCreator(QStringLiteral("RUduzav"));
         printer.setDocName(QStringLiteral("Rapor"));
         printer.setFullPage(true);
-        auto layoutFor = [](const RenderedPage& page) {
-            return QPageLayout(QPageSize(page.paperMm, QPageSize::Millimeter), QPageLayout::Portrait,
-                               QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
-        };
         if (!report.pages.empty()) {
-            printer.setPageLayout(layoutFor(report.pages.front()));
+            printer.setPageLayout(PdfExport::pageLayout(report.pages.front()));
         }
         QPainter painter;
         if (!painter.begin(&printer)) {
@@ -59,7 +46,7 @@ QByteArray pdfWithoutFonts(const PreparedReport& report)
         }
         for (size_t i = 0; i < report.pages.size(); ++i) {
             if (i > 0) {
-                printer.setPageLayout(layoutFor(report.pages[i]));
+                printer.setPageLayout(PdfExport::pageLayout(report.pages[i]));
                 printer.newPage();
             }
             PagePainter::paint(&painter, report.pages[i], kPdfResolution / 25.4);
@@ -70,9 +57,7 @@ QByteArray pdfWithoutFonts(const PreparedReport& report)
     if (!file.open(QIODevice::ReadOnly)) {
         throw LayerError(file.fileName() + QStringLiteral(": ") + file.errorString());
     }
-    return PdfExport::addInfoEntries(file.readAll(), "/Author " + pdfString(QStringLiteral("FastReport")) +
-                                                         "\n/Subject " +
-                                                         pdfString(QStringLiteral("FastReport PDF export")) + "\n");
+    return PdfExport::addDocumentInfo(file.readAll());
 }
 
 // The printer's outline mode still keeps a font program for the invisible text layer; the font
