@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -782,6 +783,10 @@ void ReportPreview::showModal(PreparedReport report, QWidget* parent, const std:
     ReportPreview preview(std::move(report), parent);
     if (setup) {
         setup(preview);
+    }
+    // Maximised where a window manager does it; the whole free screen where none does.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        preview.setGeometry(screen->availableGeometry());
     }
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
