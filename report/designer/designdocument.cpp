@@ -207,6 +207,24 @@ QByteArray DesignDocument::declaration() const
     return decl;
 }
 
+QByteArray DesignDocument::miniReportHead() const
+{
+    QByteArray head = declaration();
+    head += "<TfrxReport";
+    if (const QByteArray* propData = m_doc.root->attribute("PropData")) {
+        head += " PropData=\"";
+        appendEscaped(head, *propData);
+        head += '"';
+    }
+    head += ">\n";
+    for (const auto& child : m_doc.root->children) {
+        if (sameName(child->name, "Datasets")) {
+            appendElement(head, *child, 0);
+        }
+    }
+    return head;
+}
+
 QByteArray DesignDocument::toBytes() const
 {
     QByteArray out = declaration();
@@ -392,19 +410,7 @@ std::optional<View> DesignDocument::viewOf(const XmlElement& object) const
         return std::nullopt;
     }
     // A template of the object alone, inside its band and page, read by the engine.
-    QByteArray mini = declaration();
-    mini += "<TfrxReport";
-    if (const QByteArray* propData = m_doc.root->attribute("PropData")) {
-        mini += " PropData=\"";
-        appendEscaped(mini, *propData);
-        mini += '"';
-    }
-    mini += ">\n";
-    for (const auto& child : m_doc.root->children) {
-        if (sameName(child->name, "Datasets")) {
-            appendElement(mini, *child, 0);
-        }
-    }
+    QByteArray mini = miniReportHead();
     appendStartTag(mini, *page, false);
     if (container != page) {
         appendStartTag(mini, *container, false);
@@ -461,19 +467,7 @@ std::optional<Band> DesignDocument::bandOf(const XmlElement& band) const
 std::vector<std::pair<QString, QString>> DesignDocument::datasets() const
 {
     try {
-        QByteArray mini = declaration();
-        mini += "<TfrxReport";
-        if (const QByteArray* propData = m_doc.root->attribute("PropData")) {
-            mini += " PropData=\"";
-            appendEscaped(mini, *propData);
-            mini += '"';
-        }
-        mini += ">\n";
-        for (const auto& child : m_doc.root->children) {
-            if (sameName(child->name, "Datasets")) {
-                appendElement(mini, *child, 0);
-            }
-        }
+        QByteArray mini = miniReportHead();
         mini += "</TfrxReport>";
         return TemplateReader::read(mini).datasets;
     } catch (const Failure&) {

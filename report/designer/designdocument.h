@@ -91,6 +91,9 @@ Q_SIGNALS:
 private:
     DesignDocument() = default;
     QByteArray declaration() const;
+    /// The start of a small template of our own: the declaration, the report element with its PropData and
+    /// the dataset list; the engine reads such a template to show one object or to list the datasets.
+    QByteArray miniReportHead() const;
 
     XmlDocument m_doc;
     int m_codePage = 1254;
