@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace ruduzav {
@@ -170,6 +171,23 @@ void ReportGrid::paintEvent(QPaintEvent* event)
         painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
         const QRect area = viewport()->rect().adjusted(0, 8, 0, 0);
         painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop, emptyText());
+    }
+}
+
+void ReportGrid::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    // A row the clerk points at while a search still reads stays the current one.
+    if (m_model && indexAt(event->position().toPoint()).isValid()) {
+        m_model->query()->keepCurrent();
+    }
+}
+
+void ReportGrid::keyPressEvent(QKeyEvent* event)
+{
+    QTableView::keyPressEvent(event);
+    if (m_model && currentIndex().isValid()) {
+        m_model->query()->keepCurrent();
     }
 }
 

@@ -72,29 +72,74 @@ bool ReportListModel::isSigned(const ReportRow& row)
     return row.IMZADURUMU == QLatin1String("A");
 }
 
-QString listDateText(const QDateTime& value)
+namespace {
+
+// Writes the list's text of a date ("dd.MM.yyyy", with " HH:mm" when the time is not midnight) and
+// returns its length: 0, 10 or 16. Built by hand: a format-driven toString for every cell of a large result
+// costs more than the rest.
+int writeDate(const QDateTime& value, QChar* p)
 {
     if (!value.isValid()) {
-        return {};
+        return 0;
     }
-    // Built by hand: a format-driven toString for every cell of a large result costs more than the rest.
     const QDate d = value.date();
     const QTime t = value.time();
-    const bool withTime = t.hour() != 0 || t.minute() != 0 || t.second() != 0;
-    QString s(withTime ? 16 : 10, Qt::Uninitialized);
-    QChar* p = s.data();
     appendDigits(p, d.day(), 2);
     p[2] = u'.';
     appendDigits(p + 3, d.month(), 2);
     p[5] = u'.';
     appendDigits(p + 6, d.year(), 4);
-    if (withTime) {
-        p[10] = u' ';
-        appendDigits(p + 11, t.hour(), 2);
-        p[13] = u':';
-        appendDigits(p + 14, t.minute(), 2);
+    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0) {
+        return 10;
     }
-    return s;
+    p[10] = u' ';
+    appendDigits(p + 11, t.hour(), 2);
+    p[13] = u':';
+    appendDigits(p + 14, t.minute(), 2);
+    return 16;
+}
+
+const QDateTime& dateOf(const ReportRow& row, int column)
+{
+    return column == 2 ? row.ISLEM_TARIHI : column == 6 ? row.TARIH : row.TESLIMTARIHI;
+}
+
+} // namespace
+
+QString listDateText(const QDateTime& value)
+{
+    QChar text[16];
+    return QString(text, writeDate(value, text));
+}
+
+QStringView ReportListModel::shownText(const ReportRow& row, int column, QString& scratch)
+{
+    switch (column) {
+    case 0:
+        if (!row.KODU) {
+            return {};
+        }
+        scratch = numberText(*row.KODU);
+        return scratch;
+    case 1:
+        return row.ADISOYADI;
+    case 3:
+        return row.DEFTER_NO;
+    case 4:
+        return row.KURUMADI;
+    case 5:
+        return row.DOKTORADISOYADI;
+    case 7:
+        return row.TESLIMDURUMU;
+    case 2:
+    case 6:
+    case 8:
+        scratch.resize(16);
+        scratch.truncate(writeDate(dateOf(row, column), scratch.data()));
+        return scratch;
+    default:
+        return {};
+    }
 }
 
 const std::array<ReportListModel::Column, ReportListModel::kColumnCount>& ReportListModel::columns()
@@ -117,7 +162,7 @@ ReportListModel::ReportListModel(ReportQuery* query, QObject* parent) : QAbstrac
 {
     connect(m_query, &ReportQuery::rowsReset, this, &ReportListModel::rebuild);
     connect(m_query, &ReportQuery::rowChanged, this, &ReportListModel::refreshRow);
-    connect(m_query, &ReportQuery::rowsAppended, this, &ReportListModel::appendRows);
+    connect(m_query, &ReportQuery::rowsAdded, this, &ReportListModel::addRows);
     // Rows that arrived while loading were added at the end; the sort takes them in once all are there.
     connect(m_query, &ReportQuery::loadingChanged, this, [this](bool loading) {
         if (!loading && m_sortColumn >= 0) {
@@ -151,29 +196,12 @@ int ReportListModel::viewRow(int queryRow) const
 
 QString ReportListModel::displayText(int queryRow, int column) const
 {
-    const ReportRow& row = m_query->row(queryRow);
-    switch (column) {
-    case 0:
-        return row.KODU ? numberText(*row.KODU) : QString();
-    case 1:
-        return row.ADISOYADI;
-    case 2:
-        return listDateText(row.ISLEM_TARIHI);
-    case 3:
-        return row.DEFTER_NO;
-    case 4:
-        return row.KURUMADI;
-    case 5:
-        return row.DOKTORADISOYADI;
-    case 6:
-        return listDateText(row.TARIH);
-    case 7:
-        return row.TESLIMDURUMU;
-    case 8:
-        return listDateText(row.TESLIMTARIHI);
-    default:
+    QString scratch;
+    const QStringView shown = shownText(m_query->row(queryRow), column, scratch);
+    if (shown.isEmpty()) {
         return {};
     }
+    return shown.data() == scratch.constData() ? scratch : shown.toString();
 }
 
 QVariant ReportListModel::data(const QModelIndex& index, int role) const
@@ -217,7 +245,7 @@ Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void ReportListModel::appendCell(int queryRow, int column, const QString& shown)
+void ReportListModel::appendCell(int queryRow, int column, QStringView shown)
 {
     FoldedColumn& f = m_folded[static_cast<size_t>(column)];
     f.start[static_cast<size_t>(queryRow)] = static_cast<quint32>(f.buffer.size());
@@ -250,43 +278,135 @@ void ReportListModel::rebuild()
             f.buffer.reserve(n * 12);
         }
         for (int r = 0; r < n; ++r) {
-            appendCell(r, c, displayText(r, c));
+            appendCell(r, c, shownText(m_query->row(r), c, m_scratch));
         }
     }
     refilter();
 }
 
-void ReportListModel::appendRows(int first, int count)
+namespace {
+
+// Makes room in a per-row array for rows added at positions (ascending, indexes among all rows now): the
+// values of the rows already there move up to their new indexes, the added rows get fill.
+template <typename T> void spread(std::vector<T>& values, const std::vector<int>& positions, const T& fill)
 {
-    // Rows arriving while a search still reads: folded and filtered one by one, added at the end.
-    const int n = first + count;
-    m_waiting.resize(static_cast<size_t>(n), 0);
-    m_viewRowOf.resize(static_cast<size_t>(n), -1);
-    for (int c = 0; c < kColumnCount; ++c) {
-        FoldedColumn& f = m_folded[static_cast<size_t>(c)];
-        f.start.resize(static_cast<size_t>(n), 0);
-        f.length.resize(static_cast<size_t>(n), 0);
-        for (int r = first; r < n; ++r) {
-            appendCell(r, c, displayText(r, c));
+    size_t from = values.size();
+    values.resize(values.size() + positions.size(), fill);
+    size_t to = values.size();
+    for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
+        const size_t at = static_cast<size_t>(*p);
+        while (to > at + 1) {
+            values[--to] = values[--from];
+        }
+        values[--to] = fill;
+    }
+}
+
+} // namespace
+
+void ReportListModel::addRows(const std::vector<int>& positions)
+{
+    // Rows arriving while a search still reads, possibly between rows already shown.
+    const int n = m_query->rowCount();
+    const int added = static_cast<int>(positions.size());
+    const int oldCount = n - added;
+    const bool atEnd = positions.front() == oldCount;
+    std::vector<int> newIndex;
+    if (!atEnd) {
+        newIndex.reserve(static_cast<size_t>(oldCount));
+        size_t p = 0;
+        for (int r = 0; r < n; ++r) {
+            if (p < positions.size() && positions[p] == r) {
+                ++p;
+            } else {
+                newIndex.push_back(r);
+            }
         }
     }
-    std::vector<int> kept;
-    for (int r = first; r < n; ++r) {
+
+    spread(m_waiting, positions, char(0));
+    for (FoldedColumn& f : m_folded) {
+        spread(f.start, positions, quint32(0));
+        spread(f.length, positions, quint32(0));
+    }
+    // Row by row: each new row is read from memory once for all its cells.
+    for (const int r : positions) {
+        const ReportRow& row = m_query->row(r);
+        for (int c = 0; c < kColumnCount; ++c) {
+            appendCell(r, c, shownText(row, c, m_scratch));
+        }
         m_waiting[static_cast<size_t>(r)] = m_query->row(r).TESLIMDURUMU.isEmpty() ? 1 : 0;
-        if (passes(r)) {
-            kept.push_back(r);
+    }
+    if (!atEnd) {
+        for (int& r : m_order) {
+            r = newIndex[static_cast<size_t>(r)];
         }
     }
-    if (!kept.empty()) {
-        const int at = rowCount();
-        beginInsertRows({}, at, at + static_cast<int>(kept.size()) - 1);
-        for (const int r : kept) {
-            m_viewRowOf[static_cast<size_t>(r)] = static_cast<int>(m_visible.size());
-            m_visible.push_back(r);
-            m_waitingShown += m_waiting[static_cast<size_t>(r)];
+
+    if (atEnd || m_sortColumn >= 0) {
+        // Shown after the rows already shown; a column sort takes them in once all are there.
+        for (int& r : m_visible) {
+            r = atEnd ? r : newIndex[static_cast<size_t>(r)];
         }
-        endInsertRows();
+        spread(m_viewRowOf, positions, -1);
+        std::vector<int> kept;
+        for (const int r : positions) {
+            if (passes(r)) {
+                kept.push_back(r);
+            }
+        }
+        if (!kept.empty()) {
+            const int at = rowCount();
+            beginInsertRows({}, at, at + static_cast<int>(kept.size()) - 1);
+            for (const int r : kept) {
+                m_viewRowOf[static_cast<size_t>(r)] = static_cast<int>(m_visible.size());
+                m_visible.push_back(r);
+                m_waitingShown += m_waiting[static_cast<size_t>(r)];
+            }
+            endInsertRows();
+        }
+        Q_EMIT filterApplied();
+        return;
     }
+
+    // In the result's order: shown rows keep their order, the added ones that pass the filters go between.
+    Q_EMIT layoutAboutToBeChanged();
+    std::vector<int> visible;
+    visible.reserve(m_visible.size() + positions.size());
+    std::vector<int> viewRowOf(static_cast<size_t>(n), -1);
+    std::vector<int> newViewRow(m_visible.size(), -1);
+    size_t p = 0;
+    for (int r = 0; r < n; ++r) {
+        bool shown = false;
+        if (p < positions.size() && positions[p] == r) {
+            ++p;
+            shown = passes(r);
+            m_waitingShown += shown ? m_waiting[static_cast<size_t>(r)] : 0;
+        } else {
+            const int oldView = m_viewRowOf[static_cast<size_t>(r) - p];
+            if (oldView >= 0) {
+                shown = true;
+                newViewRow[static_cast<size_t>(oldView)] = static_cast<int>(visible.size());
+            }
+        }
+        if (shown) {
+            viewRowOf[static_cast<size_t>(r)] = static_cast<int>(visible.size());
+            visible.push_back(r);
+        }
+    }
+    m_visible.swap(visible);
+    m_viewRowOf.swap(viewRowOf);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const int v = index.row() >= 0 && index.row() < static_cast<int>(newViewRow.size())
+                          ? newViewRow[static_cast<size_t>(index.row())]
+                          : -1;
+        after << (v >= 0 ? this->index(v, index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
     Q_EMIT filterApplied();
 }
 
@@ -294,7 +414,7 @@ void ReportListModel::refreshRow(int queryRow)
 {
     // A row changed by a command keeps its place; the filter is applied again at its next change.
     for (int c = 0; c < kColumnCount; ++c) {
-        appendCell(queryRow, c, displayText(queryRow, c));
+        appendCell(queryRow, c, shownText(m_query->row(queryRow), c, m_scratch));
     }
     const char waiting = m_query->row(queryRow).TESLIMDURUMU.isEmpty() ? 1 : 0;
     const int v = viewRow(queryRow);
@@ -436,10 +556,7 @@ void ReportListModel::sortOrderOfRows()
     if (isDateColumn(column)) {
         std::vector<qint64> keys(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r) {
-            const ReportRow& row = m_query->row(r);
-            keys[static_cast<size_t>(r)] = dateKey(column == 2   ? row.ISLEM_TARIHI
-                                                   : column == 6 ? row.TARIH
-                                                                 : row.TESLIMTARIHI);
+            keys[static_cast<size_t>(r)] = dateKey(dateOf(m_query->row(r), column));
         }
         sortBy([&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
         return;
@@ -509,7 +626,7 @@ QStringList ReportListModel::distinctValues(int column) const
         seen.insert(shown);
         if (dateColumn) {
             const ReportRow& row = m_query->row(r);
-            const QDateTime& when = column == 2 ? row.ISLEM_TARIHI : column == 6 ? row.TARIH : row.TESLIMTARIHI;
+            const QDateTime& when = dateOf(row, column);
             dates.emplace_back(when.date(), std::move(shown));
         } else {
             values << std::move(shown);

@@ -96,10 +96,13 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    void appendRows(int first, int count);
+    void addRows(const std::vector<int>& positions);
     void refreshRow(int queryRow);
     void refilter();
-    void appendCell(int queryRow, int column, const QString& shown);
+    void appendCell(int queryRow, int column, QStringView shown);
+    /// The text a cell shows, without a string of its own where the row holds it already; scratch keeps
+    /// the text of numbers and dates.
+    static QStringView shownText(const ReportRow& row, int column, QString& scratch);
     /// Whether a row passes every active filter but the one of skipColumn.
     bool passes(int queryRow, int skipColumn = -1) const;
     QStringView folded(int queryRow, int column) const;
@@ -115,6 +118,7 @@ private:
 
     ReportQuery* m_query = nullptr;
     std::array<FoldedColumn, kColumnCount> m_folded;
+    QString m_scratch;
     std::array<ColumnFilter, kColumnCount> m_filters;
     std::vector<int> m_visible;
     std::vector<int> m_viewRowOf;

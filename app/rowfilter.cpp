@@ -85,8 +85,11 @@ QString turkishSortKey(QStringView text)
 
 void appendFoldedTurkish(QStringView text, QString& out)
 {
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    QChar* to = out.data() + at;
     for (const QChar c : text) {
-        out.append(foldChar(c));
+        *to++ = foldChar(c);
     }
 }
 

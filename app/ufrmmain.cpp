@@ -664,9 +664,7 @@ void Tfrmmain::btnaraClick()
         m_reader.reset();
         qrhasta->close();
     } else {
-        m_previousOpen = qrhasta->isOpen();
-        m_previousCurrent = qrhasta->currentIndex();
-        m_previousRows = qrhasta->takeRows();
+        m_previous = qrhasta->takeResult();
     }
     if (!m_busyCursor) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -682,16 +680,17 @@ void Tfrmmain::btnaraClick()
         endLoading();
         throw;
     }
+    const ReportQuery::RowOrder order = m_reader->rowOrder();
     if (done) {
         endLoading();
-        qrhasta->open(std::move(first));
+        qrhasta->open(std::move(first), order);
         return;
     }
     // The first rows show at once; the rest arrive while the window stays usable.
-    qrhasta->openLoading(std::move(first));
+    qrhasta->openLoading(std::move(first), order);
     m_cancelKey->setEnabled(true);
     btnIptal->show();
-    m_readTimer->start();
+    m_readTimer->start(m_reader->readsAhead() ? m_pace.pollMs : 0);
 }
 
 void Tfrmmain::readMoreRows()
@@ -703,7 +702,14 @@ void Tfrmmain::readMoreRows()
     std::vector<ReportRow> rows;
     bool done = false;
     try {
-        done = m_reader->read(rows, m_pace.chunkMs, m_pace.maxRows);
+        if (m_reader->readsAhead()) {
+            const int most = m_pace.maxRows >= 0 ? m_pace.maxRows : m_pace.aheadRows;
+            done = m_reader->read(rows, 0, most);
+            // Rows still waiting are taken at the next turn of the event loop.
+            m_readTimer->setInterval(static_cast<int>(rows.size()) >= most ? 0 : m_pace.pollMs);
+        } else {
+            done = m_reader->read(rows, m_pace.chunkMs, m_pace.maxRows);
+        }
     } catch (...) {
         // Never a half list shown as the whole result.
         qrhasta->close();
@@ -721,8 +727,7 @@ void Tfrmmain::endLoading()
 {
     m_readTimer->stop();
     m_reader.reset();
-    std::vector<ReportRow>().swap(m_previousRows);
-    m_previousOpen = false;
+    m_previous = ReportQuery::Result();
     m_cancelKey->setEnabled(false);
     btnIptal->hide();
     if (m_busyCursor) {
@@ -738,15 +743,9 @@ void Tfrmmain::cancelSearch()
     }
     m_readTimer->stop();
     m_reader.reset();
-    std::vector<ReportRow> previous = std::move(m_previousRows);
-    const bool wasOpen = m_previousOpen;
-    const int current = m_previousCurrent;
+    ReportQuery::Result previous = std::move(m_previous);
     endLoading();
-    qrhasta->close();
-    if (wasOpen) {
-        qrhasta->open(std::move(previous));
-        qrhasta->setCurrent(current);
-    }
+    qrhasta->restore(std::move(previous));
     setLastResult(QStringLiteral("Arama iptal edildi"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/maskededit.h"
+#include "db/reportquery.h"
 
 #include <QDate>
 #include <QHash>
@@ -26,7 +27,6 @@ namespace ruduzav {
 
 class Tdm;
 class FtpClient;
-class ReportQuery;
 class ReportListModel;
 class ReportGrid;
 class SignedReportCommand;
@@ -130,11 +130,15 @@ public:
     bool restoreLayout();
 
     /// How a search reads: the first part within firstMs (shown at once), then parts of chunkMs on the
-    /// event loop; maxRows limits each part (tests use it to see a search in progress).
+    /// event loop. Rows read ahead on a thread of their own are taken every pollMs instead, at most
+    /// aheadRows at a time (the list takes them in between two events), and at once while more wait.
+    /// maxRows limits every part (tests use it to see a search in progress).
     struct SearchPace
     {
         int firstMs = 60;
         int chunkMs = 25;
+        int pollMs = 20;
+        int aheadRows = 2000;
         int maxRows = -1;
     };
     void setSearchPace(SearchPace pace) { m_pace = pace; }
@@ -179,9 +183,7 @@ private:
     QTimer* m_readTimer = nullptr;
     QShortcut* m_cancelKey = nullptr;
     /// The result shown before the search in progress, and its current row, for a cancel.
-    std::vector<ReportRow> m_previousRows;
-    int m_previousCurrent = -1;
-    bool m_previousOpen = false;
+    ReportQuery::Result m_previous;
     bool m_busyCursor = false;
     /// Groups of the top panel that wrap together, and their designed places.
     QList<QList<QWidget*>> m_panelGroups;

@@ -321,6 +321,43 @@ void Connection::openEmbeddedOdbc(const QString& file)
     attachEmbedded(file, false);
 }
 
+void SqliteCloser::operator()(sqlite3* handle) const
+{
+    sqlite3_close_v2(handle);
+}
+
+SqliteHandle Connection::openEmbeddedReader() const
+{
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+    SqliteHandle handle(raw);
+    auto failure = [&] {
+        return LayerError(embeddedFailureText(sqlite3_extended_errcode(raw), QString::fromUtf8(sqlite3_errmsg(raw))));
+    };
+    if (opened != SQLITE_OK) {
+        throw failure();
+    }
+    const QString registerError = registerOracleFunctions(raw);
+    if (!registerError.isEmpty()) {
+        throw LayerError(registerError);
+    }
+    sqlite3_busy_timeout(raw, 5000);
+    QUrl url = QUrl::fromLocalFile(QFileInfo(m_address.embeddedFile).absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=ro"));
+    const QByteArray name = url.toString(QUrl::FullyEncoded).toUtf8();
+    sqlite3_stmt* attach = nullptr;
+    if (sqlite3_prepare_v2(raw, "ATTACH DATABASE ? AS ov", -1, &attach, nullptr) != SQLITE_OK) {
+        throw failure();
+    }
+    sqlite3_bind_text(attach, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    const int attached = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (attached != SQLITE_DONE) {
+        throw failure();
+    }
+    return handle;
+}
+
 void Connection::attachEmbedded(const QString& file, bool uri)
 {
     QString name = QFileInfo(file).absoluteFilePath();

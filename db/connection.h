@@ -7,10 +7,19 @@
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QSqlError;
+struct sqlite3;
 
 namespace ruduzav {
+
+struct SqliteCloser
+{
+    void operator()(sqlite3* handle) const;
+};
+/// A connection of the embedded engine read through its own interface, closed when dropped.
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 
 /// The program's one database connection with the fixed account: Oracle through Qt's QOCI or QODBC driver,
 /// or the embedded SQLite engine when a database file is given (read directly, or through QODBC and the
@@ -59,6 +68,11 @@ public:
     QString failureText(const QSqlError& error) const;
     /// The same for an error code and text of the embedded engine read directly.
     QString embeddedFailureText(int sqliteCode, const QString& text) const;
+
+    /// A second connection of the embedded engine to the same file, read-only, with our Oracle functions,
+    /// for reading on a thread of its own (a connection serves one thread at a time). It sees what this
+    /// connection has committed. Throws LayerError with the engine's text.
+    SqliteHandle openEmbeddedReader() const;
 
     /// The driver an embedded file is read through when the settings name none: "QSQLITE" (directly) or
     /// "QODBC" (with the ODBC driver odbcDriver). The test configuration of the driver path sets QODBC.

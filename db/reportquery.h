@@ -10,36 +10,59 @@ namespace ruduzav {
 
 /// The search query `qrhasta`: its statement lines, the update statement of its rows, the fetched rows and
 /// the current row. The list, the viewer and every command read the current row from here.
+///
+/// Row indexes follow the result's order. A result that is still being read may receive rows that belong
+/// before rows already there (the embedded engine hands them over unordered); they are put in their place and
+/// the indexes after it move on, while the current row stays the same row.
 class ReportQuery : public QObject
 {
     Q_OBJECT
 
 public:
+    /// Strict weak order of a result's rows; nullptr when rows arrive in the result's order.
+    using RowOrder = bool (*)(const ReportRow&, const ReportRow&);
+
+    /// The rows of a result with its current row, handed over whole (to put back when a new read is
+    /// cancelled). Moving it moves no row.
+    class Result
+    {
+        friend class ReportQuery;
+        std::vector<std::vector<ReportRow>> parts;
+        std::vector<ReportRow*> order;
+        int current = -1;
+        bool open = false;
+    };
+
     explicit ReportQuery(QObject* parent = nullptr);
 
     /// The search statement (its slot lines are rewritten per search) and the row update statement.
     Statement SQL;
     Statement SQLUpdate;
 
-    /// Replaces the rows and opens; the first row becomes current (none when there are no rows).
-    void open(std::vector<ReportRow> rows);
+    /// Replaces the rows and opens; the first row becomes current (none when there are no rows). With an
+    /// order the rows are put in it (equal rows keep their order); without, they are in the result's order.
+    void open(std::vector<ReportRow> rows, RowOrder order = nullptr);
     /// Drops the rows; no row is current.
     void close();
     bool isOpen() const { return m_open; }
 
     /// Opens with the first rows of a result that is still being read; the rest arrive through append()
-    /// and finishLoading() ends the read. Until then isLoading() is true.
-    void openLoading(std::vector<ReportRow> firstRows);
-    /// Adds rows at the end; the first row becomes current when none was.
+    /// and finishLoading() ends the read. Until then isLoading() is true. With an order, the first rows and
+    /// every later part are put in that order (equal rows keep their arrival order); until a row is made
+    /// current from outside, the first row stays current.
+    void openLoading(std::vector<ReportRow> firstRows, RowOrder order = nullptr);
+    /// Adds rows of the result being read: at the end, or in their places in the order of openLoading().
+    /// The first row becomes current when none was.
     void append(std::vector<ReportRow> rows);
     void finishLoading();
     bool isLoading() const { return m_loading; }
-    /// Hands the rows over and closes (to put them back with open() when a new read is cancelled).
-    std::vector<ReportRow> takeRows();
 
-    const std::vector<ReportRow>& rows() const { return m_rows; }
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
-    const ReportRow& row(int index) const { return m_rows.at(static_cast<size_t>(index)); }
+    /// Hands the rows and the current row over and closes; restore() opens with them again.
+    Result takeResult();
+    void restore(Result result);
+
+    int rowCount() const { return static_cast<int>(m_order.size()); }
+    const ReportRow& row(int index) const { return *m_order.at(static_cast<size_t>(index)); }
 
     /// -1 when no row is current.
     int currentIndex() const { return m_current; }
@@ -47,6 +70,9 @@ public:
     const ReportRow* currentRow() const;
     /// Makes a row current; -1 (or any index outside the rows) leaves none current.
     void setCurrent(int index);
+    /// The current row was chosen (also when it was current already): it stays current while the rest of
+    /// the result arrives, instead of giving way to rows that come before it.
+    void keepCurrent() { m_currentFollowsFirst = false; }
 
     /// Replaces a row's values in place (no new search).
     void setRow(int index, ReportRow row);
@@ -54,11 +80,12 @@ public:
 Q_SIGNALS:
     /// The rows were replaced: opened with new rows or closed.
     void rowsReset();
-    /// Rows [first, first + count) were added at the end while loading.
-    void rowsAppended(int first, int count);
+    /// Rows were added while loading; positions are their indexes among all rows now, ascending. A row that
+    /// was there before keeps its order among the old rows.
+    void rowsAdded(const std::vector<int>& positions);
     /// A read started (true) or ended (false).
     void loadingChanged(bool loading);
-    /// Another row (or none) became current.
+    /// Another row (or none) became current, or the current row's index moved.
     void currentChanged(int index);
     /// A row's values changed in place.
     void rowChanged(int index);
@@ -66,10 +93,15 @@ Q_SIGNALS:
     void dataChange();
 
 private:
-    std::vector<ReportRow> m_rows;
+    void reset(std::vector<std::vector<ReportRow>> parts, std::vector<ReportRow*> order, int current);
+
+    std::vector<std::vector<ReportRow>> m_parts; ///< the rows as they arrived; never moved once stored
+    std::vector<ReportRow*> m_order;             ///< the rows in the result's order
+    RowOrder m_rowOrder = nullptr;
     int m_current = -1;
     bool m_open = false;
     bool m_loading = false;
+    bool m_currentFollowsFirst = false;
 };
 
 } // namespace ruduzav

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/reportquery.h"
 #include "db/statement.h"
 
 #include <QString>
@@ -10,8 +11,6 @@
 namespace ruduzav {
 
 class Connection;
-class ReportQuery;
-struct ReportRow;
 
 /// The search's input, read from the main window as typed (no trimming).
 struct SearchCriteria
@@ -34,6 +33,7 @@ enum SearchSlot : int {
     kSystemNoLine = 22,
     kTimeRangeLine = 23,
     kDeliveryLine = 24,
+    kOrderLine = 33,
 };
 
 /// The 34 lines of the search statement at rest.
@@ -42,6 +42,10 @@ QStringList searchStatementLines();
 /// Rewrites the five slot lines of statement for the criteria and returns the values to bind (as text, by
 /// parameter name). User text only ever goes into the bindings.
 Bindings writeSearchSlots(Statement& statement, const SearchCriteria& criteria);
+
+/// The order of the search statement's last line, "order by DS.ADI,DS.SOYADI", as the embedded engine
+/// orders texts: null first, then by character code (the byte order of their UTF-8).
+bool searchRowLess(const ReportRow& a, const ReportRow& b);
 
 /// Throws Error "Kullanıcı Adını Giriniz!" or "Şifreyi Giriniz!" when a credential has no characters.
 void checkCredentials(const SearchCriteria& criteria);
@@ -60,6 +64,14 @@ public:
     /// Appends rows to out until every row is read (returns true), budgetMs milliseconds have passed or
     /// maxRows rows were added (returns false). Throws the database's error text as LayerError.
     bool read(std::vector<ReportRow>& out, int budgetMs, int maxRows = -1);
+
+    /// The order the rows must be put in, or nullptr when they come in the result's order. The embedded
+    /// engine would have to read and sort every row, report texts and all, before handing over the first;
+    /// so it is asked for the rows as they lie and they are ordered here as they arrive.
+    ReportQuery::RowOrder rowOrder() const;
+    /// Whether the rows are read ahead on a thread of their own (the embedded engine read directly): read()
+    /// then only hands over what has arrived, so a budget of 0 takes the rows without waiting.
+    bool readsAhead() const;
 
 private:
     struct State;

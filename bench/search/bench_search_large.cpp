@@ -1,6 +1,7 @@
-// A search of 100k report rows as the window runs it: the first part read and shown at once, the rest read
-// in parts on the event loop. Measured: the time to the first rows on screen, the longest pause of the
-// event loop while the rest arrives, and the whole load beside the bare SQLite loop over the same statement.
+// A search of 100k report rows as the window runs it: the rows read ahead on a thread of their own, the
+// first part shown at once, the rest taken in parts on the event loop. Measured: the time to the first rows
+// on screen, the longest pause of the event loop while the rest arrives, and the whole load beside the bare
+// SQLite loop over the same statement.
 // And sorting 100k fetched rows by a text column in Turkish order.
 
 #include "app/reportgrid.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 using namespace ruduzav;
 
@@ -57,22 +59,33 @@ void BM_LargeSearchInParts(benchmark::State& state)
         SearchReader reader(dm.baglan, query, bench::searchCriteria());
         std::vector<ReportRow> rows;
         bool done = reader.read(rows, pace.firstMs, pace.maxRows);
-        query.openLoading(std::move(rows));
+        query.openLoading(std::move(rows), reader.rowOrder());
         grid.viewport()->repaint();
         first = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         longest = 0;
         parts = 1;
+        bool backlog = false;
         while (!done) {
+            // Between parts the event loop is free: rows read ahead are taken every pollMs (at once while
+            // more wait), others at once.
+            if (reader.readsAhead() && !backlog) {
+                QThread::msleep(static_cast<unsigned long>(pace.pollMs));
+            }
             QElapsedTimer pause;
             pause.start();
             std::vector<ReportRow> more;
-            done = reader.read(more, pace.chunkMs, pace.maxRows);
+            if (reader.readsAhead()) {
+                done = reader.read(more, 0, pace.aheadRows);
+                backlog = static_cast<int>(more.size()) >= pace.aheadRows;
+            } else {
+                done = reader.read(more, pace.chunkMs, pace.maxRows);
+            }
             query.append(std::move(more));
             if (done) {
                 query.finishLoading();
             }
+            // The event loop lays the list out anew and paints it, as the window's loop does.
             QCoreApplication::processEvents();
-            grid.viewport()->repaint();
             longest = std::max(longest, static_cast<double>(pause.nsecsElapsed()) / 1e6);
             ++parts;
         }

@@ -681,13 +681,58 @@ private Q_SLOTS:
         QCOMPARE(g->columnWidth(1), 211);
     }
 
+    void rowsArrivingBetweenShownRowsKeepTheListInOrder()
+    {
+        // The embedded engine hands the rows over by date; the list shows them by name from the first part
+        // on. A row the clerk picks while the rest arrives stays picked, and a filter set meanwhile holds for
+        // the rows still coming.
+        search();
+        QStringList finalOrder;
+        for (int v = 0; v < model()->rowCount(); ++v) {
+            finalOrder << cell(v, 1);
+        }
+        m_w->setSearchPace({100, 25, 20, 2000, 1});
+        bool picked = false;
+        auto pick = [&] {
+            if (!picked && m_w->qrhasta->isLoading() && viewRowOf(505) >= 0) {
+                picked = true;
+                clickRow(viewRowOf(505));
+                header()->setFilterText(4, QStringLiteral("Sosyal%"));
+            }
+        };
+        const QMetaObject::Connection watch = connect(m_w->qrhasta, &ReportQuery::rowsAdded, this, pick);
+        m_w->btnara->click();
+        QCOMPARE(model()->rowCount(), 1);
+        pick();
+        QTRY_VERIFY(!m_w->qrhasta->isLoading());
+        disconnect(watch);
+        QVERIFY(picked);
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+
+        // Every row of institution 1 in name order; the picked row is still the current and only selected one.
+        QStringList shown;
+        for (int v = 0; v < model()->rowCount(); ++v) {
+            shown << cell(v, 1);
+            QCOMPARE(cell(v, 4), QStringLiteral("Sosyal Güvenlik Kurumu"));
+        }
+        QStringList expected = finalOrder;
+        expected.removeAll(QStringLiteral("Can Öztürk"));
+        QCOMPARE(shown, expected);
+        QCOMPARE(currentReport(), 505);
+        QCOMPARE(grid()->currentIndex().row(), viewRowOf(505));
+        QCOMPARE(grid()->selectedQueryRows(), std::vector<int>{model()->queryRow(viewRowOf(505))});
+        QCOMPARE(m_w->rcrapor->toPlainText().trimmed(), QStringLiteral("rapor metni 505"));
+        header()->setFilterText(4, QString());
+        QCOMPARE(model()->rowCount(), finalOrder.size());
+    }
+
     void searchShowsRowsWhileTheyArriveAndCanBeCancelled()
     {
         search();
         QCOMPARE(model()->rowCount(), 6);
         m_w->qrhasta->setCurrent(model()->queryRow(viewRowOf(511)));
         // Two rows a part: the first part shows at once, the rest come through the event loop.
-        m_w->setSearchPace({100, 25, 2});
+        m_w->setSearchPace({100, 25, 20, 2000, 2});
         m_w->rdteslim->setItemIndex(1);
         m_w->btnara->click();
         QVERIFY(Dialogs::shownErrors().isEmpty());
@@ -707,7 +752,7 @@ private Q_SLOTS:
         QVERIFY(!m_w->btnIptal->isVisible());
 
         // Left alone, the search ends with every row; the count grows on the way.
-        QSignalSpy appended(m_w->qrhasta, &ReportQuery::rowsAppended);
+        QSignalSpy appended(m_w->qrhasta, &ReportQuery::rowsAdded);
         m_w->btnara->click();
         QVERIFY(m_w->qrhasta->isLoading());
         QTRY_VERIFY(!m_w->qrhasta->isLoading());
@@ -726,7 +771,7 @@ private Q_SLOTS:
         m_w->editsifre->setText(QStringLiteral("pw1"));
         m_w->editbas->setMaskedText(QString::fromLatin1(test::fixtureRangeStart()));
         m_w->editbit->setMaskedText(QString::fromLatin1(test::fixtureRangeEnd()));
-        m_w->setSearchPace({100, 25, 1});
+        m_w->setSearchPace({100, 25, 20, 2000, 1});
         m_w->btnara->click();
         QVERIFY(m_w->qrhasta->isLoading());
         m_w->btnIptal->click();

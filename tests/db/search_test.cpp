@@ -27,8 +27,8 @@ SearchCriteria criteria(const QString& user = QStringLiteral("sgk"), const QStri
 QList<int> reportKeys(const ReportQuery& query)
 {
     QList<int> keys;
-    for (const ReportRow& row : query.rows()) {
-        keys << static_cast<int>(row.RAPORKODU.value_or(-1));
+    for (int i = 0; i < query.rowCount(); ++i) {
+        keys << static_cast<int>(query.row(i).RAPORKODU.value_or(-1));
     }
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -257,8 +257,8 @@ private Q_SLOTS:
         QSignalSpy changed(&query, &ReportQuery::dataChange);
         runSearch(m_dm->baglan, query, criteria());
         QStringList names;
-        for (const ReportRow& row : query.rows()) {
-            names << row.ADISOYADI;
+        for (int i = 0; i < query.rowCount(); ++i) {
+            names << query.row(i).ADISOYADI;
         }
         // Binary order of the embedded engine: "İ" sorts after the ASCII letters.
         QCOMPARE(names, (QStringList{"Ali Veli", "Ayşe Işık", "Can Öztürk", "Zeynep %--", "Zeynep %--",
@@ -275,7 +275,7 @@ private Q_SLOTS:
         c.systemNo = QStringLiteral("1001");
         runSearch(m_dm->baglan, query, c);
         QCOMPARE(query.rowCount(), 1);
-        const ReportRow& r = query.rows().front();
+        const ReportRow& r = query.row(0);
         QCOMPARE(r.KODU, std::optional<double>(1001));
         QCOMPARE(r.ADI, QStringLiteral("Ali"));
         QCOMPARE(r.ADISOYADI, QStringLiteral("Ali Veli"));
@@ -314,7 +314,7 @@ private Q_SLOTS:
         // Nulls stay null, of the field's type.
         c.systemNo = QStringLiteral("1005");
         runSearch(m_dm->baglan, query, c);
-        const ReportRow& n = query.rows().front();
+        const ReportRow& n = query.row(0);
         QVERIFY(!n.MALIYIL_KODU.has_value());
         QVERIFY(!n.DOGUM_TARIHI.isValid());
         QVERIFY(n.isNull(ReportRow::fieldIndex("MALIYIL_KODU")));
@@ -364,6 +364,63 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(n, query.rowCount());
+    }
+
+    void rowsReadInPartsEndInTheStatementsOrder()
+    {
+        // One row a part, as a busy window would take them: after every part the list is in order, and
+        // the whole equals the engine's own "order by" over the same statement.
+        ReportQuery query;
+        SearchReader reader(m_dm->baglan, query, criteria());
+        std::vector<ReportRow> first;
+        bool done = reader.read(first, 1000, 1);
+        QCOMPARE(first.size(), size_t(1));
+        query.openLoading(std::move(first), reader.rowOrder());
+        int parts = 1;
+        while (!done) {
+            std::vector<ReportRow> more;
+            done = reader.read(more, 1000, 1);
+            query.append(std::move(more));
+            ++parts;
+            for (int i = 1; i < query.rowCount(); ++i) {
+                QVERIFY(!searchRowLess(query.row(i), query.row(i - 1)));
+            }
+        }
+        query.finishLoading();
+        QVERIFY(parts >= 6);
+
+        QStringList engineOrder;
+        QList<int> engineKeys;
+        QSqlQuery ordered = m_dm->baglan.execute(query.SQL, writeSearchSlots(query.SQL, criteria()));
+        while (ordered.next()) {
+            engineOrder << ordered.value(QStringLiteral("ADISOYADI")).toString();
+            engineKeys << ordered.value(QStringLiteral("RAPORKODU")).toInt();
+        }
+        QStringList names;
+        for (int i = 0; i < query.rowCount(); ++i) {
+            names << query.row(i).ADISOYADI;
+        }
+        QCOMPARE(names, engineOrder);
+        std::sort(engineKeys.begin(), engineKeys.end());
+        QCOMPARE(reportKeys(query), engineKeys);
+    }
+
+    void aReaderLeftHalfWayStopsCleanly()
+    {
+        // Dropped with rows still unread (a new search, a cancel): nothing hangs, and the next search works.
+        for (int taken : {0, 1, 3}) {
+            ReportQuery query;
+            auto reader = std::make_unique<SearchReader>(m_dm->baglan, query, criteria());
+            std::vector<ReportRow> rows;
+            if (taken > 0) {
+                QVERIFY(!reader->read(rows, 1000, taken));
+                QCOMPARE(static_cast<int>(rows.size()), taken);
+            }
+            reader.reset();
+        }
+        ReportQuery query;
+        runSearch(m_dm->baglan, query, criteria());
+        QCOMPARE(query.rowCount(), 6);
     }
 
     void missingCredentialsChangeNothing_data()
