@@ -253,9 +253,10 @@ void Tfrmmain::buildTopPanel()
     }
     RzPanel1->installEventFilter(this);
 
-    // Left to right as the panel reads, then the buttons; the list and "Teslim Al" follow.
-    const QList<QWidget*> order{editkurumno, editsifre, editprotokol, editsistemno, editadisoyadi, editbas,
-                                editbit,     rdteslim,  btnara,       RzBitBtn1,    btnrapor,      RzBitBtn3};
+    // The panel's designed order: log-in, protocol and name, then "Bul" and "Raporu" at once; the time
+    // range and the rest after them. The list, "Teslim Al" and the viewer follow.
+    const QList<QWidget*> order{editkurumno, editsifre, editprotokol, editadisoyadi, btnara,   btnrapor,
+                                editbas,     editbit,   editsistemno, RzBitBtn1,     rdteslim, RzBitBtn3};
     for (int i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }

@@ -619,23 +619,32 @@ private Q_SLOTS:
             QVERIFY2(button->text().contains(u'&'), qPrintable(button->text()));
         }
         QCOMPARE(m_w->RzBitBtn2->text(), QStringLiteral("Teslim &Al"));
-        // The tab order runs along the panel, then the buttons, the list and "Teslim Al".
+        // Tab visits the panel in its designed order, then the list, "Teslim Al" and the viewer.
         QList<QWidget*> chain;
         QWidget* w = m_w->editkurumno;
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < 24; ++i) {
             chain << w;
             w = w->nextInFocusChain();
             while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || !w->isEnabled()) {
                 w = w->nextInFocusChain();
             }
         }
-        const QList<QWidget*> expected{m_w->editkurumno,   m_w->editsifre, m_w->editprotokol, m_w->editsistemno,
-                                       m_w->editadisoyadi, m_w->editbas,   m_w->editbit};
+        const QList<QWidget*> expected{m_w->editkurumno, m_w->editsifre, m_w->editprotokol, m_w->editadisoyadi,
+                                       m_w->btnara,      m_w->btnrapor,  m_w->editbas,      m_w->editbit,
+                                       m_w->editsistemno, m_w->RzBitBtn1};
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(chain[i], expected[i]);
         }
-        QVERIFY(chain.indexOf(m_w->btnara) < chain.indexOf(m_w->cxGrid1));
+        auto inRadioGroup = [this](QWidget* x) { return m_w->rdteslim->isAncestorOf(x); };
+        QVERIFY(inRadioGroup(chain[expected.size()]));
+        const int signedButton = static_cast<int>(chain.indexOf(m_w->RzBitBtn3));
+        QVERIFY(signedButton > expected.size());
+        for (int i = expected.size(); i < signedButton; ++i) {
+            QVERIFY(inRadioGroup(chain[i]));
+        }
+        QCOMPARE(chain[signedButton + 1], m_w->cxGrid1);
         QVERIFY(chain.indexOf(m_w->cxGrid1) < chain.indexOf(m_w->RzBitBtn2));
+        QVERIFY(chain.indexOf(m_w->RzBitBtn2) < chain.indexOf(m_w->rcrapor));
     }
 
     void layoutIsRememberedPerUser()
