@@ -1,13 +1,14 @@
 #include "app/reportgrid.h"
 
 #include "app/filterheader.h"
+#include "app/listcelldelegate.h"
 #include "app/reportlistmodel.h"
 #include "db/reportquery.h"
 
 #include <QAction>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace ruduzav {
@@ -20,6 +21,7 @@ ReportGrid::ReportGrid(QWidget* parent) : QTableView(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
+    setItemDelegate(new ListCellDelegate(this));
     setCornerButtonEnabled(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

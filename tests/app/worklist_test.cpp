@@ -629,8 +629,8 @@ private Q_SLOTS:
                 w = w->nextInFocusChain();
             }
         }
-        const QList<QWidget*> expected{m_w->editkurumno, m_w->editsifre, m_w->editprotokol, m_w->editadisoyadi,
-                                       m_w->btnara,      m_w->btnrapor,  m_w->editbas,      m_w->editbit,
+        const QList<QWidget*> expected{m_w->editkurumno,  m_w->editsifre, m_w->editprotokol, m_w->editadisoyadi,
+                                       m_w->btnara,       m_w->btnrapor,  m_w->editbas,      m_w->editbit,
                                        m_w->editsistemno, m_w->RzBitBtn1};
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(chain[i], expected[i]);

@@ -63,18 +63,42 @@ private Q_SLOTS:
         QTest::addColumn<bool>("less");
         QTest::addColumn<bool>("greater");
         const QString null;
-        QTest::newRow("name decides") << "Ali" << "Zorlu" << "Ayşe" << "Acar" << true << false;
-        QTest::newRow("surname on equal names") << "Ali" << "Veli" << "Ali" << "Acar" << false << true;
-        QTest::newRow("equal") << "Ali" << "Veli" << "Ali" << "Veli" << false << false;
-        QTest::newRow("shorter first") << "Al" << "Z" << "Ali" << "A" << true << false;
-        QTest::newRow("null name first") << null << "Z" << "" << "A" << true << false;
-        QTest::newRow("null surname first") << "Ali" << null << "Ali" << "" << true << false;
-        QTest::newRow("capitals before small letters") << "Zeynep" << "" << "ali" << "" << true << false;
-        QTest::newRow("İ after every ASCII letter") << "İsmail" << "" << "Zeynep" << "" << false << true;
-        QTest::newRow("Ç after Z") << "Çiğdem" << "" << "Zeynep" << "" << false << true;
+        QTest::newRow("name decides") << "Ali"
+                                      << "Zorlu"
+                                      << "Ayşe"
+                                      << "Acar" << true << false;
+        QTest::newRow("surname on equal names") << "Ali"
+                                                << "Veli"
+                                                << "Ali"
+                                                << "Acar" << false << true;
+        QTest::newRow("equal") << "Ali"
+                               << "Veli"
+                               << "Ali"
+                               << "Veli" << false << false;
+        QTest::newRow("shorter first") << "Al"
+                                       << "Z"
+                                       << "Ali"
+                                       << "A" << true << false;
+        QTest::newRow("null name first") << null << "Z"
+                                         << ""
+                                         << "A" << true << false;
+        QTest::newRow("null surname first") << "Ali" << null << "Ali"
+                                            << "" << true << false;
+        QTest::newRow("capitals before small letters") << "Zeynep"
+                                                       << ""
+                                                       << "ali"
+                                                       << "" << true << false;
+        QTest::newRow("İ after every ASCII letter") << "İsmail"
+                                                    << ""
+                                                    << "Zeynep"
+                                                    << "" << false << true;
+        QTest::newRow("Ç after Z") << "Çiğdem"
+                                   << ""
+                                   << "Zeynep"
+                                   << "" << false << true;
         // UTF-16 would put the surrogate pair of U+1F600 before U+FB01; the engine puts it after.
-        QTest::newRow("beyond U+FFFF after U+FB01") << QString::fromUtf8("A\U0001F600") << ""
-                                                    << QString::fromUtf8("A\uFB01") << "" << false << true;
+        QTest::newRow("beyond U+FFFF after U+FB01")
+            << QString::fromUtf8("A\U0001F600") << "" << QString::fromUtf8("A\uFB01") << "" << false << true;
     }
 
     void searchOrder()
