@@ -275,9 +275,17 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     const int bw = rect.right() - button.left() + 1;
     painter->save();
     style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
-    // The caption keeps clear of the drop-down button.
+    // The caption and the sort arrow keep clear of the drop-down button.
+    QStyleOptionHeader beside = option;
+    beside.rect = rect.adjusted(0, 0, -bw, 0);
     QStyleOptionHeader label = option;
     label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this).adjusted(0, 0, -bw, 0);
+    if (option.sortIndicator != QStyleOptionHeader::None) {
+        QStyleOptionHeader arrow = beside;
+        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &beside, this);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+        label.rect.setRight(qMin(label.rect.right(), arrow.rect.left() - 2));
+    }
     style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     painter->restore();
 

@@ -383,11 +383,20 @@ private Q_SLOTS:
             return out;
         };
         const QStringList searchOrder = names();
+        // The caption's look: the sort arrow shows between the caption and the drop-down button.
+        auto captionImage = [this] {
+            const QRect section(header()->sectionViewportPosition(1), 0, header()->sectionSize(1),
+                                header()->viewport()->height());
+            return header()->viewport()->grab(section).toImage();
+        };
+        const QImage unsorted = captionImage();
         m_w->qrhasta->setCurrent(model()->queryRow(viewRowOf(502)));
         const QPoint caption = sectionPoint(header(), 1, 10);
         QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, caption);
         QCOMPARE(header()->sortIndicatorSection(), 1);
         QCOMPARE(header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        const QImage ascending = captionImage();
+        QVERIFY(ascending != unsorted);
         // Turkish order: Ayşe before Can, İsmail after Can, Zeynep last.
         QCOMPARE(names(),
                  (QStringList{"Ali Veli", "Ayşe Işık", "Can Öztürk", "İsmail O'Brien", "Zeynep %--", "Zeynep %--"}));
@@ -397,6 +406,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, caption);
         QCOMPARE(header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        const QImage descending = captionImage();
+        QVERIFY(descending != ascending && descending != unsorted);
         QCOMPARE(names().first(), QStringLiteral("Zeynep %--"));
         QCOMPARE(names().last(), QStringLiteral("Ali Veli"));
         // The filter row works on the sorted list.
@@ -408,6 +419,7 @@ private Q_SLOTS:
         QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, caption);
         QCOMPARE(header()->sortIndicatorSection(), -1);
         QCOMPARE(names(), searchOrder);
+        QCOMPARE(captionImage(), unsorted);
 
         // Dates by value, not by their text.
         model()->sort(2, Qt::AscendingOrder);
