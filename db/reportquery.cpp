@@ -9,18 +9,25 @@ namespace ruduzav {
 
 namespace {
 
-std::vector<ReportRow*> addressesOf(std::vector<ReportRow>& rows, ReportQuery::RowOrder order = nullptr)
+struct Placed
 {
-    std::vector<ReportRow*> addresses;
-    addresses.reserve(rows.size());
+    ReportQuery::OrderKey key;
+    ReportRow* row;
+};
+
+std::vector<Placed> placed(std::vector<ReportRow>& rows, const ReportQuery::RowOrder& order)
+{
+    std::vector<Placed> out;
+    out.reserve(rows.size());
     for (ReportRow& row : rows) {
-        addresses.push_back(&row);
+        out.push_back({order ? order.key(row) : ReportQuery::OrderKey(), &row});
     }
     if (order) {
-        std::stable_sort(addresses.begin(), addresses.end(),
-                         [order](const ReportRow* a, const ReportRow* b) { return order(*a, *b); });
+        std::stable_sort(out.begin(), out.end(), [&order](const Placed& a, const Placed& b) {
+            return a.key < b.key || (a.key == b.key && order.less(*a.row, *b.row));
+        });
     }
-    return addresses;
+    return out;
 }
 
 } // namespace
@@ -44,9 +51,14 @@ void ReportQuery::reset(std::vector<std::vector<ReportRow>> parts, std::vector<R
 
 void ReportQuery::open(std::vector<ReportRow> rows, RowOrder rowOrder)
 {
-    m_rowOrder = nullptr;
+    m_rowOrder = {};
     m_currentFollowsFirst = false;
-    std::vector<ReportRow*> order = addressesOf(rows, rowOrder);
+    std::vector<ReportRow*> order;
+    order.reserve(rows.size());
+    for (const Placed& p : placed(rows, rowOrder)) {
+        order.push_back(p.row);
+    }
+    std::vector<OrderKey>().swap(m_keys);
     std::vector<std::vector<ReportRow>> parts;
     parts.push_back(std::move(rows));
     reset(std::move(parts), std::move(order), 0);
@@ -56,12 +68,21 @@ void ReportQuery::openLoading(std::vector<ReportRow> firstRows, RowOrder order)
 {
     m_loading = true;
     Q_EMIT loadingChanged(true);
-    std::vector<ReportRow*> addresses = addressesOf(firstRows, order);
+    std::vector<ReportRow*> addresses;
+    std::vector<OrderKey> keys;
+    addresses.reserve(firstRows.size());
+    for (const Placed& p : placed(firstRows, order)) {
+        addresses.push_back(p.row);
+        if (order) {
+            keys.push_back(p.key);
+        }
+    }
     std::vector<std::vector<ReportRow>> parts;
     parts.push_back(std::move(firstRows));
     reset(std::move(parts), std::move(addresses), 0);
+    m_keys = std::move(keys);
     m_rowOrder = order;
-    m_currentFollowsFirst = order != nullptr;
+    m_currentFollowsFirst = static_cast<bool>(order);
 }
 
 void ReportQuery::append(std::vector<ReportRow> rows)
@@ -74,32 +95,49 @@ void ReportQuery::append(std::vector<ReportRow> rows)
         rows.shrink_to_fit();
     }
     m_parts.push_back(std::move(rows));
-    std::vector<ReportRow*> added = addressesOf(m_parts.back());
+    const std::vector<Placed> added = placed(m_parts.back(), m_rowOrder);
     std::vector<int> positions;
     positions.reserve(added.size());
     if (!m_rowOrder) {
-        for (size_t i = 0; i < added.size(); ++i) {
-            positions.push_back(static_cast<int>(m_order.size() + i));
+        for (const Placed& p : added) {
+            positions.push_back(static_cast<int>(m_order.size()));
+            m_order.push_back(p.row);
         }
-        m_order.insert(m_order.end(), added.begin(), added.end());
     } else {
-        const RowOrder less = m_rowOrder;
-        auto before = [less](const ReportRow* a, const ReportRow* b) { return less(*a, *b); };
-        std::stable_sort(added.begin(), added.end(), before);
         // Each new row goes after every row already there that it does not precede: equal rows keep their
         // arrival order.
-        std::vector<ReportRow*> merged;
-        merged.reserve(m_order.size() + added.size());
-        auto from = m_order.cbegin();
-        for (ReportRow* row : added) {
-            const auto at = std::upper_bound(from, m_order.cend(), row, before);
-            merged.insert(merged.end(), from, at);
-            positions.push_back(static_cast<int>(merged.size()));
-            merged.push_back(row);
-            from = at;
+        const size_t n = m_order.size();
+        std::vector<ReportRow*> order;
+        std::vector<OrderKey> keys;
+        order.reserve(n + added.size());
+        keys.reserve(n + added.size());
+        size_t from = 0;
+        for (const Placed& p : added) {
+            size_t low = from;
+            size_t high = n;
+            while (low < high) {
+                const size_t mid = low + (high - low) / 2;
+                const OrderKey& k = m_keys[mid];
+                const bool precedes = p.key < k || (p.key == k && m_rowOrder.less(*p.row, *m_order[mid]));
+                if (precedes) {
+                    high = mid;
+                } else {
+                    low = mid + 1;
+                }
+            }
+            order.insert(order.end(), m_order.begin() + static_cast<std::ptrdiff_t>(from),
+                         m_order.begin() + static_cast<std::ptrdiff_t>(low));
+            keys.insert(keys.end(), m_keys.begin() + static_cast<std::ptrdiff_t>(from),
+                        m_keys.begin() + static_cast<std::ptrdiff_t>(low));
+            positions.push_back(static_cast<int>(order.size()));
+            order.push_back(p.row);
+            keys.push_back(p.key);
+            from = low;
         }
-        merged.insert(merged.end(), from, m_order.cend());
-        m_order.swap(merged);
+        order.insert(order.end(), m_order.begin() + static_cast<std::ptrdiff_t>(from), m_order.end());
+        keys.insert(keys.end(), m_keys.begin() + static_cast<std::ptrdiff_t>(from), m_keys.end());
+        m_order.swap(order);
+        m_keys.swap(keys);
     }
 
     // The current row stays the same row, unless it only stood for the first row of a result still coming.
@@ -128,7 +166,8 @@ void ReportQuery::finishLoading()
 {
     if (m_loading) {
         m_loading = false;
-        m_rowOrder = nullptr;
+        m_rowOrder = {};
+        std::vector<OrderKey>().swap(m_keys);
         m_currentFollowsFirst = false;
         Q_EMIT loadingChanged(false);
     }
@@ -162,6 +201,7 @@ void ReportQuery::close()
     m_open = false;
     std::vector<std::vector<ReportRow>>().swap(m_parts);
     std::vector<ReportRow*>().swap(m_order);
+    std::vector<OrderKey>().swap(m_keys);
     m_current = -1;
     if (wasOpen) {
         Q_EMIT rowsReset();

@@ -8,6 +8,25 @@
 
 namespace ruduzav {
 
+/// A short stand-in for a row's place in an order, compared before the rows themselves.
+struct RowOrderKey
+{
+    quint64 high = 0;
+    quint64 low = 0;
+    bool operator<(const RowOrderKey& o) const { return high != o.high ? high < o.high : low < o.low; }
+    bool operator==(const RowOrderKey& o) const { return high == o.high && low == o.low; }
+};
+
+/// The order of a result's rows when they arrive unordered; empty when they arrive in order. Where two rows'
+/// keys differ they are ordered as their keys; equal keys leave it to less. Most comparisons then read two
+/// keys side by side instead of two rows far apart in memory.
+struct ReportRowOrder
+{
+    bool (*less)(const ReportRow&, const ReportRow&) = nullptr;
+    RowOrderKey (*key)(const ReportRow&) = nullptr;
+    explicit operator bool() const { return less != nullptr && key != nullptr; }
+};
+
 /// The search query `qrhasta`: its statement lines, the update statement of its rows, the fetched rows and
 /// the current row. The list, the viewer and every command read the current row from here.
 ///
@@ -19,8 +38,8 @@ class ReportQuery : public QObject
     Q_OBJECT
 
 public:
-    /// Strict weak order of a result's rows; nullptr when rows arrive in the result's order.
-    using RowOrder = bool (*)(const ReportRow&, const ReportRow&);
+    using OrderKey = RowOrderKey;
+    using RowOrder = ReportRowOrder;
 
     /// The rows of a result with its current row, handed over whole (to put back when a new read is
     /// cancelled). Moving it moves no row.
@@ -41,7 +60,7 @@ public:
 
     /// Replaces the rows and opens; the first row becomes current (none when there are no rows). With an
     /// order the rows are put in it (equal rows keep their order); without, they are in the result's order.
-    void open(std::vector<ReportRow> rows, RowOrder order = nullptr);
+    void open(std::vector<ReportRow> rows, RowOrder order = {});
     /// Drops the rows; no row is current.
     void close();
     bool isOpen() const { return m_open; }
@@ -50,7 +69,7 @@ public:
     /// and finishLoading() ends the read. Until then isLoading() is true. With an order, the first rows and
     /// every later part are put in that order (equal rows keep their arrival order); until a row is made
     /// current from outside, the first row stays current.
-    void openLoading(std::vector<ReportRow> firstRows, RowOrder order = nullptr);
+    void openLoading(std::vector<ReportRow> firstRows, RowOrder order = {});
     /// Adds rows of the result being read: at the end, or in their places in the order of openLoading().
     /// The first row becomes current when none was.
     void append(std::vector<ReportRow> rows);
@@ -97,7 +116,8 @@ private:
 
     std::vector<std::vector<ReportRow>> m_parts; ///< the rows as they arrived; never moved once stored
     std::vector<ReportRow*> m_order;             ///< the rows in the result's order
-    RowOrder m_rowOrder = nullptr;
+    std::vector<OrderKey> m_keys;                ///< their keys, while rows arrive unordered
+    RowOrder m_rowOrder;
     int m_current = -1;
     bool m_open = false;
     bool m_loading = false;

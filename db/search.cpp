@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -107,7 +108,14 @@ Bindings writeSearchSlots(Statement& statement, const SearchCriteria& c)
 namespace {
 
 // SQLite compares texts byte by byte in UTF-8, which is the order of the code points. UTF-16 agrees except
-// where a surrogate meets a unit from U+E000 up: surrogates stand for code points above U+FFFF.
+// where a surrogate meets a unit from U+E000 up: surrogates stand for code points above U+FFFF, so they
+// weigh more than every other unit.
+uint codePointWeight(QChar c)
+{
+    const uint u = c.unicode();
+    return u < 0xD800 ? u : u >= 0xE000 ? u - 0x800 : u + 0x2000;
+}
+
 int compareCodePoints(QStringView a, QStringView b)
 {
     const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
@@ -117,11 +125,7 @@ int compareCodePoints(QStringView a, QStringView b)
     if (y == b.end()) {
         return 1;
     }
-    auto weight = [](QChar c) -> uint {
-        const uint u = c.unicode();
-        return u < 0xD800 ? u : u >= 0xE000 ? u - 0x800 : u + 0x2000;
-    };
-    return weight(*x) < weight(*y) ? -1 : 1;
+    return codePointWeight(*x) < codePointWeight(*y) ? -1 : 1;
 }
 
 int compareNullFirst(const QString& a, const QString& b)
@@ -138,6 +142,41 @@ bool searchRowLess(const ReportRow& a, const ReportRow& b)
 {
     const int byName = compareNullFirst(a.ADI, b.ADI);
     return byName != 0 ? byName < 0 : compareNullFirst(a.SOYADI, b.SOYADI) < 0;
+}
+
+ReportQuery::OrderKey searchRowKey(const ReportRow& row)
+{
+    // The name and the surname as one run of 16-bit units, the first eight kept: a null field is 0, any
+    // other is 1, its characters (their code point weight plus one) and a closing 0. Units
+    // that do not fit stay equal at 0xFFFF, so the key never orders two rows against the full comparison.
+    quint64 units[2] = {0, 0};
+    int used = 0;
+    auto put = [&](uint unit) {
+        if (used < 8) {
+            units[used / 4] |= static_cast<quint64>(qMin(unit, 0xFFFFu)) << (16 * (3 - used % 4));
+            ++used;
+        }
+    };
+    for (const QString* field : {&row.ADI, &row.SOYADI}) {
+        if (field->isNull()) {
+            put(0);
+            continue;
+        }
+        put(1);
+        for (const QChar c : *field) {
+            if (used >= 8) {
+                break;
+            }
+            put(codePointWeight(c) + 1);
+        }
+        put(0);
+    }
+    return {units[0], units[1]};
+}
+
+ReportQuery::RowOrder searchRowOrder()
+{
+    return {searchRowLess, searchRowKey};
 }
 
 void checkCredentials(const SearchCriteria& criteria)
@@ -249,18 +288,25 @@ private:
         batch.reserve(kBatch);
         sqlite3_stmt* statement = m_statement.get();
         int rc = SQLITE_OK;
-        while (!m_stop && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            batch.push_back(ReportRow::fromStatement(statement, m_pool));
-            if (batch.size() == kBatch) {
-                hand(std::move(batch), false);
-                batch = std::vector<ReportRow>();
-                batch.reserve(kBatch);
+        try {
+            while (!m_stop && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                batch.push_back(ReportRow::fromStatement(statement, m_pool));
+                if (batch.size() == kBatch) {
+                    hand(std::move(batch), false);
+                    batch = std::vector<ReportRow>();
+                    batch.reserve(kBatch);
+                }
             }
-        }
-        if (rc != SQLITE_DONE && !m_stop) {
+            if (rc != SQLITE_DONE && !m_stop) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failure.code = sqlite3_extended_errcode(m_handle.get());
+                m_failure.text = QString::fromUtf8(sqlite3_errmsg(m_handle.get()));
+            }
+        } catch (const std::exception& e) {
+            // Out of memory for the rows: the read ends with the reason, never with a part taken as whole.
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_failure.code = sqlite3_extended_errcode(m_handle.get());
-            m_failure.text = QString::fromUtf8(sqlite3_errmsg(m_handle.get()));
+            m_failure.code = SQLITE_NOMEM;
+            m_failure.text = QString::fromLocal8Bit(e.what());
         }
         hand(std::move(batch), true);
     }
@@ -296,7 +342,7 @@ struct SearchReader::State
     std::unique_ptr<AheadReader> ahead;
     std::optional<QSqlQuery> result;
     std::unique_ptr<OdbcRowReader> odbcRow;
-    ReportQuery::RowOrder order = nullptr;
+    ReportQuery::RowOrder order;
     bool done = false;
 
     explicit State(Connection& c) : connection(c) {}
@@ -351,7 +397,7 @@ SearchReader::SearchReader(Connection& connection, ReportQuery& query, const Sea
             Statement unordered = query.SQL;
             unordered.setLine(kOrderLine, QString());
             d->startEmbedded(unordered, bindings);
-            d->order = searchRowLess;
+            d->order = searchRowOrder();
         } else {
             d->startEmbedded(query.SQL, bindings);
         }

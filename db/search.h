@@ -46,6 +46,10 @@ Bindings writeSearchSlots(Statement& statement, const SearchCriteria& criteria);
 /// The order of the search statement's last line, "order by DS.ADI,DS.SOYADI", as the embedded engine
 /// orders texts: null first, then by character code (the byte order of their UTF-8).
 bool searchRowLess(const ReportRow& a, const ReportRow& b);
+/// A key of the same order: the name's and the surname's first characters.
+ReportQuery::OrderKey searchRowKey(const ReportRow& row);
+/// The two together, for rows read unordered.
+ReportQuery::RowOrder searchRowOrder();
 
 /// Throws Error "Kullanıcı Adını Giriniz!" or "Şifreyi Giriniz!" when a credential has no characters.
 void checkCredentials(const SearchCriteria& criteria);

@@ -3,10 +3,12 @@
 #include "db/reportquery.h"
 #include "db/search.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 
 using namespace ruduzav;
 
@@ -96,6 +98,16 @@ private Q_SLOTS:
                                    << ""
                                    << "Zeynep"
                                    << "" << false << true;
+        QTest::newRow("past the key's length") << "Abdurrahman"
+                                               << "Zeki"
+                                               << "Abdurrahmanoğlu"
+                                               << "A" << true << false;
+        QTest::newRow("surname past the key") << "Ali"
+                                              << "Karabulutoğlu"
+                                              << "Ali"
+                                              << "Karabulut" << false << true;
+        QTest::newRow("U+DFFF and U+DFFE")
+            << QString::fromUtf8("A\U0001F7FF") << "" << QString::fromUtf8("A\U0001F7FE") << "" << false << true;
         // UTF-16 would put the surrogate pair of U+1F600 before U+FB01; the engine puts it after.
         QTest::newRow("beyond U+FFFF after U+FB01")
             << QString::fromUtf8("A\U0001F600") << "" << QString::fromUtf8("A\uFB01") << "" << false << true;
@@ -113,6 +125,11 @@ private Q_SLOTS:
         const ReportRow b = patient(2, adiB, soyadiB);
         QCOMPARE(searchRowLess(a, b), less);
         QCOMPARE(searchRowLess(b, a), greater);
+        // The short key never orders the pair against the full comparison.
+        const ReportQuery::OrderKey ka = searchRowKey(a);
+        const ReportQuery::OrderKey kb = searchRowKey(b);
+        QVERIFY(!(ka < kb) || less);
+        QVERIFY(!(kb < ka) || greater);
 
         // The engine itself orders the pair the same way.
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("order"));
@@ -140,7 +157,7 @@ private Q_SLOTS:
     {
         ReportQuery query;
         QSignalSpy added(&query, &ReportQuery::rowsAdded);
-        query.openLoading(rows({{1, "Zeynep", "Kaya"}, {2, "Ali", "Veli"}}), searchRowLess);
+        query.openLoading(rows({{1, "Zeynep", "Kaya"}, {2, "Ali", "Veli"}}), searchRowOrder());
         QVERIFY(query.isLoading());
         QCOMPARE(keys(query), (QList<int>{2, 1}));
         QCOMPARE(currentKey(query), 2);
@@ -177,13 +194,59 @@ private Q_SLOTS:
     {
         // Chosen while it was current already (the clerk clicked the only row shown): it does not give way.
         ReportQuery query;
-        query.openLoading(rows({{1, "Zeynep", ""}}), searchRowLess);
+        query.openLoading(rows({{1, "Zeynep", ""}}), searchRowOrder());
         query.keepCurrent();
         QSignalSpy data(&query, &ReportQuery::dataChange);
         query.append(rows({{2, "Ali", ""}}));
         QCOMPARE(currentKey(query), 1);
         QCOMPARE(query.currentIndex(), 1);
         QCOMPARE(data.count(), 0);
+    }
+
+    void partsOfAnyShapeEndInTheOrderOfOneSort()
+    {
+        // Names that share long beginnings, repeat, are null or empty, and go past U+FFFF, in parts of
+        // random sizes: the result is the one stable sort of all rows in arrival order.
+        const QStringList names{QString(),
+                                "",
+                                "A",
+                                "Ab",
+                                "Abdurrahman",
+                                "Abdurrahmanoğlu",
+                                "Ali",
+                                "ali",
+                                "Çağrı",
+                                "İsmail",
+                                "Işıl",
+                                "Zeynep",
+                                QString::fromUtf8("Z\U0001F600"),
+                                QString::fromUtf8("Z\uFB01")};
+        QRandomGenerator random(20261213);
+        std::vector<ReportRow> all;
+        for (int i = 0; i < 3000; ++i) {
+            all.push_back(patient(i, names[random.bounded(names.size())], names[random.bounded(names.size())]));
+        }
+        std::vector<ReportRow> expected = all;
+        std::stable_sort(expected.begin(), expected.end(), searchRowLess);
+
+        ReportQuery query;
+        size_t at = 0;
+        auto part = [&] {
+            const size_t n = std::min(all.size() - at, static_cast<size_t>(1 + random.bounded(400)));
+            std::vector<ReportRow> rows(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                        all.begin() + static_cast<std::ptrdiff_t>(at + n));
+            at += n;
+            return rows;
+        };
+        query.openLoading(part(), searchRowOrder());
+        while (at < all.size()) {
+            query.append(part());
+        }
+        query.finishLoading();
+        QCOMPARE(query.rowCount(), static_cast<int>(expected.size()));
+        for (int i = 0; i < query.rowCount(); ++i) {
+            QCOMPARE(query.row(i).RAPORKODU, expected[static_cast<size_t>(i)].RAPORKODU);
+        }
     }
 
     void rowsInTheResultsOrderGoAtTheEnd()
@@ -200,7 +263,7 @@ private Q_SLOTS:
     void openWithAnOrderSortsOnce()
     {
         ReportQuery query;
-        query.open(rows({{1, "Zeynep", ""}, {2, "Ali", "B"}, {3, "Ali", "A"}, {4, "Ali", "B"}}), searchRowLess);
+        query.open(rows({{1, "Zeynep", ""}, {2, "Ali", "B"}, {3, "Ali", "A"}, {4, "Ali", "B"}}), searchRowOrder());
         QCOMPARE(keys(query), (QList<int>{3, 2, 4, 1}));
         QCOMPARE(currentKey(query), 3);
         QVERIFY(!query.isLoading());
@@ -216,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(!query.isOpen());
         QCOMPARE(query.rowCount(), 0);
 
-        query.openLoading(rows({{9, "Nuri", ""}}), searchRowLess);
+        query.openLoading(rows({{9, "Nuri", ""}}), searchRowOrder());
         query.close();
         query.restore(std::move(result));
         QVERIFY(query.isOpen());
@@ -236,7 +299,7 @@ private Q_SLOTS:
     void setRowChangesTheRowWhereverItStands()
     {
         ReportQuery query;
-        query.openLoading(rows({{1, "Zeynep", ""}}), searchRowLess);
+        query.openLoading(rows({{1, "Zeynep", ""}}), searchRowOrder());
         query.append(rows({{2, "Ali", ""}}));
         ReportRow changed = query.row(1);
         changed.TESLIMDURUMU = QStringLiteral("A");
