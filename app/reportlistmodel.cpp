@@ -167,7 +167,7 @@ ReportListModel::ReportListModel(ReportQuery* query, QObject* parent) : QAbstrac
     connect(m_query, &ReportQuery::loadingChanged, this, [this](bool loading) {
         if (!loading && m_sortColumn >= 0) {
             m_order.clear();
-            refilter();
+            refilter(true);
         }
     });
     rebuild();
@@ -465,9 +465,17 @@ bool ReportListModel::passes(int queryRow, int skipColumn) const
     return true;
 }
 
-void ReportListModel::refilter()
+void ReportListModel::refilter(bool keepPlaces)
 {
-    beginResetModel();
+    // Keeping places: the shown rows move as layout changes do, so the selection and the current row go
+    // with their rows; otherwise the view starts anew.
+    std::vector<int> oldVisible;
+    if (keepPlaces) {
+        Q_EMIT layoutAboutToBeChanged();
+        oldVisible = m_visible;
+    } else {
+        beginResetModel();
+    }
     const int n = m_query->rowCount();
     std::vector<int> active;
     for (int c = 0; c < kColumnCount; ++c) {
@@ -498,7 +506,21 @@ void ReportListModel::refilter()
             m_waitingShown += m_waiting[static_cast<size_t>(r)];
         }
     }
-    endResetModel();
+    if (keepPlaces) {
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before) {
+            const int r =
+                index.row() < static_cast<int>(oldVisible.size()) ? oldVisible[static_cast<size_t>(index.row())] : -1;
+            const int v = viewRow(r);
+            after << (v >= 0 ? this->index(v, index.column()) : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged();
+    } else {
+        endResetModel();
+    }
     Q_EMIT filterApplied();
 }
 

@@ -98,7 +98,7 @@ private:
     void rebuild();
     void addRows(const std::vector<int>& positions);
     void refreshRow(int queryRow);
-    void refilter();
+    void refilter(bool keepPlaces = false);
     void appendCell(int queryRow, int column, QStringView shown);
     /// The text a cell shows, without a string of its own where the row holds it already; scratch keeps
     /// the text of numbers and dates.

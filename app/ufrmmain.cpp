@@ -56,6 +56,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace ruduzav {
 namespace {
@@ -694,7 +695,7 @@ void Tfrmmain::btnaraClick()
     m_readTimer->start(m_reader->readsAhead() ? m_pace.pollMs : 0);
 }
 
-void Tfrmmain::readMoreRows()
+void Tfrmmain::readMoreRows(bool toTheEnd)
 {
     if (!m_reader) {
         m_readTimer->stop();
@@ -703,7 +704,9 @@ void Tfrmmain::readMoreRows()
     std::vector<ReportRow> rows;
     bool done = false;
     try {
-        if (m_reader->readsAhead()) {
+        if (toTheEnd) {
+            done = m_reader->read(rows, std::numeric_limits<int>::max());
+        } else if (m_reader->readsAhead()) {
             const int most = m_pace.maxRows >= 0 ? m_pace.maxRows : m_pace.aheadRows;
             done = m_reader->read(rows, 0, most);
             // Rows still waiting are taken at the next turn of the event loop.
@@ -776,6 +779,11 @@ void Tfrmmain::btnraporClick()
 
 void Tfrmmain::RzBitBtn2Click()
 {
+    // The embedded engine lets no one write a file while a read of it is open: a search still reading
+    // ends first (the rows the clerk chose stay chosen), then the reports are marked.
+    if (m_reader) {
+        readMoreRows(true);
+    }
     const std::vector<int> rows = grid()->selectedQueryRows();
     if (rows.size() > 1) {
         const DeliveryOutcome outcome = markDeliveredRows(*m_dm, *qrhasta, rows);

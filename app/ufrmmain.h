@@ -158,7 +158,8 @@ private:
     /// Wraps the top panel's groups onto further rows when the window is too narrow for one.
     void flowTopPanel(int width);
     void updateStatus();
-    void readMoreRows();
+    /// Takes the rows that have arrived; toTheEnd waits for the rest of the result.
+    void readMoreRows(bool toTheEnd = false);
     void endLoading();
     void buildKeyboard();
     /// Makes the next waiting row after the current one (in the list's order) current.

@@ -747,6 +747,41 @@ private Q_SLOTS:
         QCOMPARE(model()->rowCount(), finalOrder.size());
     }
 
+    void deliveryDuringASearchFirstReadsTheRest()
+    {
+        // The embedded engine lets no one write while a read is open: "Teslim Al" on rows picked while the
+        // search still reads takes the rest of the result first, then marks exactly the picked rows, also
+        // when a column sort puts the late rows in their places at the end.
+        search();
+        header()->setSortIndicator(2, Qt::AscendingOrder);
+        m_w->rdteslim->setItemIndex(1);
+        m_w->setSearchPace({100, 25, 10000, 2000, 2});
+        m_w->btnara->click();
+        QVERIFY(m_w->qrhasta->isLoading());
+        QCOMPARE(model()->rowCount(), 2);
+        auto reportAt = [this](int viewRow) {
+            return static_cast<int>(m_w->qrhasta->row(model()->queryRow(viewRow)).RAPORKODU.value_or(-1));
+        };
+        const int first = reportAt(0);
+        const int second = reportAt(1);
+        clickRow(0);
+        clickRow(1, Qt::ControlModifier);
+        m_w->RzBitBtn2->click();
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+        QVERIFY(!m_w->qrhasta->isLoading());
+        QCOMPARE(model()->rowCount(), 4);
+        QVERIFY(m_w->lblDurum->text().startsWith(QStringLiteral("4 / 4 kayıt")));
+        QList<int> waiting{502, 503, 508, 511};
+        for (const int key : {first, second}) {
+            QVERIFY2(teslim(key).startsWith(QStringLiteral("A|")), qPrintable(teslim(key)));
+            waiting.removeAll(key);
+        }
+        QCOMPARE(waiting.size(), 2);
+        for (const int key : waiting) {
+            QCOMPARE(teslim(key), QStringLiteral("|"));
+        }
+    }
+
     void searchShowsRowsWhileTheyArriveAndCanBeCancelled()
     {
         search();
