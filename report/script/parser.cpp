@@ -2,6 +2,7 @@
 
 #include "report/script/lexer.h"
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace ruduzav::script {
@@ -662,74 +663,52 @@ private:
 
     // ---- expressions ----
 
-    static Node::Op relation(const Token& t)
+    // An operator of one precedence level: a symbol ("+", "<>") or a word ("div", "in").
+    struct OperatorWord
     {
-        if (t.type == Token::Type::Symbol) {
-            if (t.text == QLatin1String("=")) {
-                return Node::Op::Eq;
+        const char* text;
+        bool word;
+        Node::Op op;
+    };
+
+    static Node::Op lookUp(const Token& t, std::initializer_list<OperatorWord> level)
+    {
+        for (const OperatorWord& o : level) {
+            if (o.word ? t.keyword(o.text) : t.symbol(o.text)) {
+                return o.op;
             }
-            if (t.text == QLatin1String("<>")) {
-                return Node::Op::Ne;
-            }
-            if (t.text == QLatin1String("<")) {
-                return Node::Op::Lt;
-            }
-            if (t.text == QLatin1String("<=")) {
-                return Node::Op::Le;
-            }
-            if (t.text == QLatin1String(">")) {
-                return Node::Op::Gt;
-            }
-            if (t.text == QLatin1String(">=")) {
-                return Node::Op::Ge;
-            }
-        } else if (t.keyword("in")) {
-            return Node::Op::In;
         }
         return Node::Op::None;
+    }
+
+    static Node::Op relation(const Token& t)
+    {
+        return lookUp(t, {{"=", false, Node::Op::Eq},
+                          {"<>", false, Node::Op::Ne},
+                          {"<", false, Node::Op::Lt},
+                          {"<=", false, Node::Op::Le},
+                          {">", false, Node::Op::Gt},
+                          {">=", false, Node::Op::Ge},
+                          {"in", true, Node::Op::In}});
     }
 
     static Node::Op additive(const Token& t)
     {
-        if (t.symbol("+")) {
-            return Node::Op::Add;
-        }
-        if (t.symbol("-")) {
-            return Node::Op::Sub;
-        }
-        if (t.keyword("or")) {
-            return Node::Op::Or;
-        }
-        if (t.keyword("xor")) {
-            return Node::Op::Xor;
-        }
-        return Node::Op::None;
+        return lookUp(t, {{"+", false, Node::Op::Add},
+                          {"-", false, Node::Op::Sub},
+                          {"or", true, Node::Op::Or},
+                          {"xor", true, Node::Op::Xor}});
     }
 
     static Node::Op multiplicative(const Token& t)
     {
-        if (t.symbol("*")) {
-            return Node::Op::Mul;
-        }
-        if (t.symbol("/")) {
-            return Node::Op::Div;
-        }
-        if (t.keyword("div")) {
-            return Node::Op::IntDiv;
-        }
-        if (t.keyword("mod")) {
-            return Node::Op::Mod;
-        }
-        if (t.keyword("and")) {
-            return Node::Op::And;
-        }
-        if (t.keyword("shl")) {
-            return Node::Op::Shl;
-        }
-        if (t.keyword("shr")) {
-            return Node::Op::Shr;
-        }
-        return Node::Op::None;
+        return lookUp(t, {{"*", false, Node::Op::Mul},
+                          {"/", false, Node::Op::Div},
+                          {"div", true, Node::Op::IntDiv},
+                          {"mod", true, Node::Op::Mod},
+                          {"and", true, Node::Op::And},
+                          {"shl", true, Node::Op::Shl},
+                          {"shr", true, Node::Op::Shr}});
     }
 
     NodePtr binary(Node::Op op, NodePtr left, NodePtr right)
