@@ -8,14 +8,15 @@
 #include "db/reportquery.h"
 #include "db/udm.h"
 #include "report/rtf/rtfreader.h"
+#include "tests/app/mainwindowfixture.h"
 #include "tests/db/reportfixture.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -34,19 +35,11 @@
 
 using namespace ruduzav;
 
-class ReportListTest : public QObject
+class ReportListTest : public test::MainWindowTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDatabase> m_db;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<Tfrmmain> m_w;
-
-    ReportGrid* grid() const { return static_cast<ReportGrid*>(m_w->cxGrid1); }
-    ReportListModel* model() const { return m_w->cxGrid1DBTableView1; }
-    FilterHeader* header() const { return grid()->filterHeader(); }
-
     // Typed key by key, also letters beyond ASCII.
     static void typeText(QWidget* widget, const QString& text)
     {
@@ -58,30 +51,12 @@ private:
         }
     }
 
-    QString cell(int viewRow, int column) const { return model()->index(viewRow, column).data().toString(); }
-
-    int viewRowOf(int reportKey) const
-    {
-        for (int v = 0; v < model()->rowCount(); ++v) {
-            if (m_w->qrhasta->row(model()->queryRow(v)).RAPORKODU == std::optional<double>(reportKey)) {
-                return v;
-            }
-        }
-        return -1;
-    }
-
     void selectReport(int reportKey)
     {
         const int v = viewRowOf(reportKey);
         QVERIFY(v >= 0);
         grid()->setCurrentIndex(model()->index(v, 0));
         QCOMPARE(m_w->qrhasta->currentRow()->RAPORKODU, std::optional<double>(reportKey));
-    }
-
-    void search()
-    {
-        m_w->btnara->click();
-        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
     }
 
     void setServerClock(const QString& time)
@@ -99,38 +74,11 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        Dialogs::setRecording(true);
-        Dialogs::clearShown();
-        m_db = std::make_unique<test::TempDatabase>();
-        test::fillReportFixture(*m_db);
-        const QString ini = m_db->folder() + QStringLiteral("/ov.ini");
-        QFile file(ini);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[ov]\nIP=127.0.0.1\nPORT=1521\nSID=XE\nDBFILE=" + m_db->path().toUtf8() + "\n");
-        file.close();
-        setSettingsFilePathForTesting(ini);
-
-        m_dm = std::make_unique<Tdm>();
-        m_w = std::make_unique<Tfrmmain>();
-        m_w->setDataModule(m_dm.get());
-        m_w->resize(1218, 611);
-        m_w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-        m_w->guard([this] { m_w->FormShow(); });
-        QVERIFY(Dialogs::shownErrors().isEmpty());
-        m_w->editkurumno->setText(QStringLiteral("sgk"));
-        m_w->editsifre->setText(QStringLiteral("pw1"));
-        m_w->editbas->setMaskedText(QString::fromLatin1(test::fixtureRangeStart()));
-        m_w->editbit->setMaskedText(QString::fromLatin1(test::fixtureRangeEnd()));
-    }
+    void init() { openWindow(); }
 
     void cleanup()
     {
-        m_w.reset();
-        m_dm.reset();
-        m_db.reset();
+        closeWindow();
         QGuiApplication::clipboard()->clear();
     }
 
@@ -189,8 +137,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("user") << "" << "pw1" << "Kullanıcı Adını Giriniz!";
-        QTest::newRow("password") << "sgk" << "" << "Şifreyi Giriniz!";
+        QTest::newRow("user") << ""
+                              << "pw1"
+                              << "Kullanıcı Adını Giriniz!";
+        QTest::newRow("password") << "sgk"
+                                  << ""
+                                  << "Şifreyi Giriniz!";
     }
 
     void credentialMessagesInTheErrorBox()

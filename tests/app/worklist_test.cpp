@@ -12,6 +12,7 @@
 #include "db/udm.h"
 #include "report/pdfmerge.h"
 #include "report/preview/reportpreview.h"
+#include "tests/app/mainwindowfixture.h"
 #include "tests/db/reportfixture.h"
 #include "tests/support/ftptestserver.h"
 #include "tests/support/testsupport.h"
@@ -95,15 +96,11 @@ private:
 
 } // namespace
 
-class WorkListTest : public QObject
+class WorkListTest : public test::MainWindowTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDatabase> m_db;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<Tfrmmain> m_w;
-    QString m_ini;
     QTemporaryDir m_profile;
 
     void clickRow(int viewRow, Qt::KeyboardModifiers modifiers = {})
@@ -119,41 +116,6 @@ private:
                                     "FROM ov.HBS_RAPOR WHERE KODU = %1")
                          .arg(reportKey))
             .toString();
-    }
-
-    ReportGrid* grid() const { return static_cast<ReportGrid*>(m_w->cxGrid1); }
-    ReportListModel* model() const { return m_w->cxGrid1DBTableView1; }
-    FilterHeader* header() const { return grid()->filterHeader(); }
-    QString cell(int viewRow, int column) const { return model()->index(viewRow, column).data().toString(); }
-
-    int viewRowOf(int reportKey) const
-    {
-        for (int v = 0; v < model()->rowCount(); ++v) {
-            if (m_w->qrhasta->row(model()->queryRow(v)).RAPORKODU == std::optional<double>(reportKey)) {
-                return v;
-            }
-        }
-        return -1;
-    }
-
-    int currentReport() const
-    {
-        const ReportRow* row = m_w->qrhasta->currentRow();
-        return row && row->RAPORKODU ? static_cast<int>(*row->RAPORKODU) : -1;
-    }
-
-    void search()
-    {
-        m_w->btnara->click();
-        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
-        QTRY_VERIFY(!m_w->qrhasta->isLoading());
-    }
-
-    void writeIni(const QByteArray& extra = {})
-    {
-        QFile file(m_ini);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[ov]\nIP=127.0.0.1\nPORT=1521\nSID=XE\nDBFILE=" + m_db->path().toUtf8() + "\n" + extra);
     }
 
     static QPoint sectionPoint(QHeaderView* h, int logical, int xInSection)
@@ -173,34 +135,10 @@ private Q_SLOTS:
         QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("OV Yazilim"),
                                 QStringLiteral("RUduzav"))
                           .fileName());
-        Dialogs::setRecording(true);
-        Dialogs::clearShown();
-        m_db = std::make_unique<test::TempDatabase>();
-        test::fillReportFixture(*m_db);
-        m_ini = m_db->folder() + QStringLiteral("/ov.ini");
-        writeIni();
-        setSettingsFilePathForTesting(m_ini);
-
-        m_dm = std::make_unique<Tdm>();
-        m_w = std::make_unique<Tfrmmain>();
-        m_w->setDataModule(m_dm.get());
-        m_w->resize(1218, 611);
-        m_w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-        m_w->guard([this] { m_w->FormShow(); });
-        QVERIFY(Dialogs::shownErrors().isEmpty());
-        m_w->editkurumno->setText(QStringLiteral("sgk"));
-        m_w->editsifre->setText(QStringLiteral("pw1"));
-        m_w->editbas->setMaskedText(QString::fromLatin1(test::fixtureRangeStart()));
-        m_w->editbit->setMaskedText(QString::fromLatin1(test::fixtureRangeEnd()));
+        openWindow();
     }
 
-    void cleanup()
-    {
-        m_w.reset();
-        m_dm.reset();
-        m_db.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void oneCommandClearsEveryFilter()
     {
