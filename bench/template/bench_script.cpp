@@ -5,7 +5,6 @@
 #include "report/engine/reportengine.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -90,16 +89,3 @@ void BM_HundredPagesWithScript(benchmark::State& state)
 BENCHMARK(BM_HundredPagesWithScript)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
