@@ -1,6 +1,7 @@
 #include "report/engine/preparedfile.h"
 
 #include "common/error.h"
+#include "report/engine/richtext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -28,19 +29,6 @@ constexpr int kVersion = 1;
 /// Coordinates and sizes beyond this many mm (or document px) are not from a real report.
 constexpr double kMaxCoordinate = 1.0e6;
 constexpr int kMaxFrameDepth = 32;
-
-// Documents lay out against a 96 dpi device, as the engine's rich text does, so reopened pages break the
-// same way.
-QPaintDevice* designDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(int(std::lround(96.0 / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(96.0 / 0.0254)));
-        return image;
-    }();
-    return &device;
-}
 
 [[noreturn]] void fail(const QString& detail)
 {
@@ -599,7 +587,8 @@ private:
         }
         auto doc = std::make_shared<QTextDocument>();
         doc->setUndoRedoEnabled(false);
-        doc->documentLayout()->setPaintDevice(designDevice());
+        // The engine's own device, so reopened pages break the same way.
+        doc->documentLayout()->setPaintDevice(RichText::designDevice());
         QFont font;
         if (!font.fromString(string(QStringLiteral("font")))) {
             failAttribute(QStringLiteral("font"));

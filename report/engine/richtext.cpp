@@ -18,22 +18,10 @@ namespace ruduzav::report {
 
 namespace {
 
-// Documents measure fonts against this 96 dpi device, so one document unit is one design px everywhere.
-QPaintDevice* designDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(int(std::lround(96.0 / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(96.0 / 0.0254)));
-        return image;
-    }();
-    return &device;
-}
-
 std::shared_ptr<QTextDocument> newDocument()
 {
     auto doc = std::make_shared<QTextDocument>();
-    doc->documentLayout()->setPaintDevice(designDevice());
+    doc->documentLayout()->setPaintDevice(RichText::designDevice());
     doc->setDocumentMargin(0);
     doc->setUndoRedoEnabled(false);
     QFont font(QStringLiteral("Arial"));
@@ -43,6 +31,17 @@ std::shared_ptr<QTextDocument> newDocument()
 }
 
 } // namespace
+
+QPaintDevice* RichText::designDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(int(std::lround(96.0 / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(96.0 / 0.0254)));
+        return image;
+    }();
+    return &device;
+}
 
 std::shared_ptr<QTextDocument> RichText::fromBytes(const QByteArray& data)
 {
@@ -55,7 +54,7 @@ std::shared_ptr<QTextDocument> RichText::fromBytes(const QByteArray& data)
     } else {
         doc->setPlainText(QString::fromUtf8(data));
     }
-    doc->documentLayout()->setPaintDevice(designDevice());
+    doc->documentLayout()->setPaintDevice(RichText::designDevice());
     doc->setDocumentMargin(0);
     return doc;
 }
@@ -70,7 +69,7 @@ std::shared_ptr<QTextDocument> RichText::fromText(const QString& text)
     } else {
         doc->setPlainText(text);
     }
-    doc->documentLayout()->setPaintDevice(designDevice());
+    doc->documentLayout()->setPaintDevice(RichText::designDevice());
     doc->setDocumentMargin(0);
     return doc;
 }

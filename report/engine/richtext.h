@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QPaintDevice;
 class QPainter;
 class QTextDocument;
 
@@ -35,6 +36,9 @@ public:
     static void draw(QPainter* painter, QTextDocument* doc, const QRectF& target, double offsetPx);
     /// The document's text without formatting.
     static QString plainText(const QTextDocument* doc);
+    /// The 96 dpi device documents are laid out against, so one document unit is one design px everywhere
+    /// (also in documents read back from a prepared file).
+    static QPaintDevice* designDevice();
 };
 
 } // namespace ruduzav::report
