@@ -321,6 +321,18 @@ void Connection::openEmbeddedOdbc(const QString& file)
     attachEmbedded(file, false);
 }
 
+namespace {
+
+// The engine's URI of a database file with its open mode ("ro", "rw"): the mode keeps it from making a file.
+QString embeddedUri(const QString& file, const char* mode)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=") + QLatin1String(mode));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
 void SqliteCloser::operator()(sqlite3* handle) const
 {
     sqlite3_close_v2(handle);
@@ -342,9 +354,7 @@ SqliteHandle Connection::openEmbeddedReader() const
         throw LayerError(registerError);
     }
     sqlite3_busy_timeout(raw, 5000);
-    QUrl url = QUrl::fromLocalFile(QFileInfo(m_address.embeddedFile).absoluteFilePath());
-    url.setQuery(QStringLiteral("mode=ro"));
-    const QByteArray name = url.toString(QUrl::FullyEncoded).toUtf8();
+    const QByteArray name = embeddedUri(m_address.embeddedFile, "ro").toUtf8();
     sqlite3_stmt* attach = nullptr;
     if (sqlite3_prepare_v2(raw, "ATTACH DATABASE ? AS ov", -1, &attach, nullptr) != SQLITE_OK) {
         throw failure();
@@ -360,13 +370,8 @@ SqliteHandle Connection::openEmbeddedReader() const
 
 void Connection::attachEmbedded(const QString& file, bool uri)
 {
-    QString name = QFileInfo(file).absoluteFilePath();
-    if (uri) {
-        // Read-write without create: a file removed after the check above is not made anew.
-        QUrl url = QUrl::fromLocalFile(name);
-        url.setQuery(QStringLiteral("mode=rw"));
-        name = url.toString(QUrl::FullyEncoded);
-    }
+    // Read-write without create: a file removed after the check above is not made anew.
+    const QString name = uri ? embeddedUri(file, "rw") : QFileInfo(file).absoluteFilePath();
     QSqlQuery attach(m_db);
     attach.prepare(QStringLiteral("ATTACH DATABASE :uri AS ov"));
     attach.bindValue(QStringLiteral(":uri"), name);
