@@ -141,22 +141,23 @@ void ReportQuery::append(std::vector<ReportRow> rows)
     }
 
     // The current row stays the same row, unless it only stood for the first row of a result still coming.
+    const int before = m_current;
     bool newCurrent = false;
     if (m_current < 0 || (m_currentFollowsFirst && positions.front() == 0)) {
         newCurrent = true;
         m_current = 0;
     } else {
-        int shifted = m_current;
         for (const int p : positions) {
-            if (p > shifted) {
+            if (p > m_current) {
                 break;
             }
-            ++shifted;
+            ++m_current;
         }
-        m_current = shifted;
     }
     Q_EMIT rowsAdded(positions);
-    Q_EMIT currentChanged(m_current);
+    if (newCurrent || m_current != before) {
+        Q_EMIT currentChanged(m_current);
+    }
     if (newCurrent) {
         Q_EMIT dataChange();
     }
