@@ -780,8 +780,8 @@ void Tfrmmain::btnraporClick()
 void Tfrmmain::RzBitBtn2Click()
 {
     // The embedded engine lets no one write a file while a read of it is open: a search still reading
-    // ends first (the rows the clerk chose stay chosen), then the reports are marked.
-    if (m_reader) {
+    // ahead ends first (the rows the clerk chose stay chosen), then the reports are marked.
+    if (m_reader && m_reader->readsAhead()) {
         readMoreRows(true);
     }
     const std::vector<int> rows = grid()->selectedQueryRows();
