@@ -124,18 +124,20 @@ public:
         if (m_error) {
             std::rethrow_exception(m_error);
         }
+        if (m_localFailure) {
+            throw LocalFileError(m_failure);
+        }
+        const FtpError::Stage where = stage(code);
+        const int replyCode = m_replyCode >= 400 ? m_replyCode : 0;
         if (!m_failure.isEmpty()) {
-            if (m_localFailure) {
-                throw LocalFileError(m_failure);
-            }
-            throw LayerError(m_failure);
+            throw FtpError(where, replyCode, m_failure);
         }
         if (m_replyCode >= 400 && !m_replyText.isEmpty()) {
-            throw LayerError(m_replyText);
+            throw FtpError(where, replyCode, m_replyText);
         }
         const QString text = curlMessage && *curlMessage ? QString::fromUtf8(curlMessage)
                                                          : QString::fromUtf8(CurlApi::get().easyStrerror(code));
-        throw LayerError(text);
+        throw FtpError(where, replyCode, text);
     }
 
     void commit()
@@ -149,6 +151,30 @@ public:
     void setStallLimit(int seconds) { m_stallLimitMs = qint64(seconds) * 1000; }
 
 private:
+    /// How far the fetch had come when it ended: judged by the last command sent before the log-off.
+    FtpError::Stage stage(CURLcode code) const
+    {
+        using Stage = FtpError::Stage;
+        if (m_began) {
+            return Stage::Transfer;
+        }
+        if (code == CURLE_LOGIN_DENIED || m_command == "USER" || m_command == "PASS" || m_command == "ACCT") {
+            return Stage::LogOn;
+        }
+        if (m_command.isEmpty()) {
+            return Stage::Connect;
+        }
+        if (m_command == "CWD" || m_command == "PWD") {
+            return Stage::Folder;
+        }
+        if (code == CURLE_REMOTE_FILE_NOT_FOUND ||
+            (m_replyCode >= 400 && (m_command == "SIZE" || m_command == "RETR"))) {
+            return Stage::File;
+        }
+        // The passive data connection and the retrieve request without a refusal: the transfer did not start.
+        return Stage::Transfer;
+    }
+
     // The limit counts from the last byte that arrived (or from the start of the data transfer), not from
     // an average speed, so a transfer that stops is cut when the limit is reached.
     bool stalled(curl_off_t received)
@@ -193,10 +219,12 @@ private:
     {
         const QByteArray command = line.trimmed();
         const int space = command.indexOf(' ');
-        m_command = (space < 0 ? command : command.left(space)).toUpper();
+        const QByteArray name = (space < 0 ? command : command.left(space)).toUpper();
         m_pendingReply.clear();
-        // The log-off after a failure must not hide the reply that explains the failure.
-        if (m_command != "QUIT") {
+        // The log-off after a failure must not hide the command and reply that explain the failure.
+        m_quitting = name == "QUIT";
+        if (!m_quitting) {
+            m_command = name;
             m_replyCode = 0;
             m_replyText.clear();
         }
@@ -211,7 +239,7 @@ private:
         }
         const QByteArray reply = m_pendingReply;
         m_pendingReply.clear();
-        if (m_command == "QUIT") {
+        if (m_quitting) {
             return true;
         }
         m_replyCode = line.left(3).toInt();
@@ -272,7 +300,8 @@ private:
 
     QPointer<FtpClient> m_client;
     QSaveFile m_file;
-    QByteArray m_command;
+    QByteArray m_command; ///< the last command sent, the log-off aside
+    bool m_quitting = false;
     QByteArray m_pendingReply;
     int m_replyCode = 0;
     QString m_replyText;
@@ -307,7 +336,8 @@ QByteArray ftp::fileUrl(const QString& host, int port, const QString& folder, co
     // The path after the host's slash is taken relative to the login folder; an absolute folder keeps its own.
     url.setPath(QLatin1Char('/') + path, QUrl::DecodedMode);
     if (!url.isValid() || url.host().isEmpty()) {
-        throw LayerError(url.isValid() ? QStringLiteral("Invalid host name") : url.errorString());
+        throw FtpError(FtpError::Stage::Connect, 0,
+                       url.isValid() ? QStringLiteral("Invalid host name") : url.errorString());
     }
     return url.toEncoded();
 }

@@ -15,6 +15,32 @@ public:
     using LayerError::LayerError;
 };
 
+/// A fetch that failed on the server's side or on the way there; the text is the server's reply or the
+/// transfer layer's message, the stage says how far the fetch had come.
+class FtpError : public LayerError
+{
+public:
+    enum class Stage {
+        Connect,  ///< reaching the server (name, connection, greeting)
+        LogOn,    ///< user name and password
+        Folder,   ///< changing to the folder
+        File,     ///< asking for the file (size, retrieve request)
+        Transfer, ///< the data transfer itself
+    };
+
+    FtpError(Stage stage, int replyCode, const QString& text) : LayerError(text), m_stage(stage), m_replyCode(replyCode)
+    {
+    }
+
+    Stage stage() const { return m_stage; }
+    /// The server's reply code that ended the fetch, 0 when no reply did.
+    int replyCode() const { return m_replyCode; }
+
+private:
+    Stage m_stage;
+    int m_replyCode;
+};
+
 /// The FTP client a window owns and passes to FetchFile. Its signals fire only for the data transfer of a
 /// fetch, on the thread that called FetchFile, in the order workBegin, work..., workEnd. A slot may call
 /// QCoreApplication::processEvents(); it must not throw.
@@ -60,7 +86,7 @@ qint64 RemoteFileSize();
 /// remoteFile, fetches it in binary mode and logs off. The data lands in a temporary file beside localPath
 /// that replaces localPath only after a complete transfer; on any failure localPath is untouched and no
 /// temporary file remains. The connection is closed when the call returns, whatever happened.
-/// Returns true after a complete fetch; throws LayerError with the server's reply or the transfer layer's
+/// Returns true after a complete fetch; throws FtpError with the server's reply or the transfer layer's
 /// message otherwise (LocalFileError when the local file failed), and Error when the client is already busy
 /// with a fetch.
 bool FetchFile(FtpClient& client, const QString& remoteFile, const QString& localPath, const QString& host,
