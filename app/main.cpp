@@ -1,12 +1,26 @@
 #include "app/ufrmmain.h"
 #include "common/translations.h"
 #include "db/udm.h"
+#include "transfer/selfcheck.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#ifdef RUDUZAV_DEMO_SIGNED
+#include "demo_update_key.h"
+#include "transfer/updatesignature.h"
+#endif
+
 int main(int argc, char** argv)
 {
+    // A just installed copy proves that it starts, before any window, display or database is needed.
+    if (const int answered = ruduzav::update::answerSelfCheck(argc, argv); answered >= 0) {
+        return answered;
+    }
+#ifdef RUDUZAV_DEMO_SIGNED
+    // The demo's builds carry the demo key made at build time: the demo's update is a signed one.
+    ruduzav::update::setMakerPublicKey(QByteArray::fromHex(RUDUZAV_DEMO_PUBLIC_KEY));
+#endif
     QApplication app(argc, argv);
     // The application's title: the caption of its error box.
     QApplication::setApplicationName(QStringLiteral("RE RUVEVID"));

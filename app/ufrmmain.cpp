@@ -575,7 +575,7 @@ void Tfrmmain::guard(const std::function<void()>& command)
 void Tfrmmain::FormCreate()
 {
     // The executable that the last online update left aside.
-    QFile::remove(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("RUduzav.TMP")));
+    update::removeAsideSoon(QCoreApplication::applicationDirPath());
 }
 
 void Tfrmmain::start()

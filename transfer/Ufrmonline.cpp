@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -190,14 +191,39 @@ void Tfrmonline::RzBitBtn2Click()
     try {
         Guncelle();
     } catch (const Failure& error) {
-        lbbilgi->setBlinking(false);
+        showIdle();
         Dialogs::showError(this, error.message());
     } catch (const std::exception& error) {
-        lbbilgi->setBlinking(false);
+        showIdle();
         Dialogs::showError(this, QString::fromUtf8(error.what()));
     }
     if (m_restartStarted || m_closeRequested) {
         reject();
+    }
+}
+
+void Tfrmonline::showIdle()
+{
+    // No status of a step that did not finish stays behind.
+    lbbilgi->setBlinking(false);
+    setStatus(QString());
+    Gauge1->setRange(0, 100);
+    Gauge1->setProgress(0);
+    Gauge1->setVisible(true);
+}
+
+void Tfrmonline::fetch(const QString& remoteFile, const QString& localPath)
+{
+    try {
+        FetchFile(IdFTP1, remoteFile, localPath, m_server.host, m_server.folder, m_server.user, m_server.password,
+                  m_server.port);
+    } catch (const FtpError& error) {
+        throw update::fetchFailure(error, m_server, remoteFile);
+    } catch (const LocalFileError& error) {
+        throw update::writeFailure(error.message(), QFileInfo(localPath).absolutePath());
+    } catch (const LayerError& error) {
+        // The transfer library itself could not be loaded.
+        throw update::UpdateFailure(update::UpdateStep::Connect, error.message());
     }
 }
 
@@ -216,24 +242,42 @@ void Tfrmonline::Guncelle()
     const update::UpdatePaths paths =
         update::updatePaths(m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath);
     update::prepareFolder(paths);
-    if (!FetchFile(IdFTP1, paths.exeName, paths.download, m_server.host, m_server.folder, m_server.user,
-                   m_server.password, m_server.port)) {
-        throw Error(QStringLiteral("Online sisteme bağlanılamadı!"));
+    // Whatever ends the update, nothing of the download stays in the folder.
+    struct Cleanup
+    {
+        const update::UpdatePaths& paths;
+        ~Cleanup() { update::removeDownload(paths); }
+    } cleanup{paths};
+
+    fetch(paths.exeName, paths.download);
+    const qint64 reportedSize = RemoteFileSize();
+    if (!m_server.publicKey.isEmpty()) {
+        try {
+            fetch(paths.signatureName, paths.signature);
+        } catch (const update::UpdateFailure& failure) {
+            // A missing signature is judged with the download below; any other failure ends the update here.
+            if (failure.step() != update::UpdateStep::Find) {
+                throw;
+            }
+        }
     }
 
     setStatus(QStringLiteral("Güncellemeler Uygulanıyor..."));
-    const update::SwapPlan plan = update::planSwap(paths, update::inspectDownload(paths, RemoteFileSize()));
-    if (!plan.refusal.isEmpty()) {
-        QFile::remove(paths.download);
-        throw Error(plan.refusal);
+    const update::SwapPlan plan = update::planSwap(paths, update::inspectDownload(paths, reportedSize));
+    if (plan.refusal.isEmpty()) {
+        const QString problem = update::downloadProblem(paths, m_server.publicKey);
+        if (!problem.isEmpty()) {
+            throw update::UpdateFailure(update::UpdateStep::Check, problem);
+        }
     }
-    update::runSwap(plan, paths);
+    update::install(plan, paths, m_confirmTimeoutMs);
 
     lbbilgi->setBlinking(true);
     setStatus(QStringLiteral("Sistem Yeniden Başlatılıyor..."));
     waitShowing(1000);
     if (!QProcess::startDetached(paths.executable, {}, paths.folder)) {
-        throw Error(QStringLiteral("Yeni sürüm yerine kondu ama başlatılamadı, programı yeniden açınız!"));
+        throw Error(QStringLiteral("Yeni sürüm kuruldu ve denetlendi ama başlatılamadı, programı kapatıp yeniden "
+                                   "açınız!"));
     }
     m_restartStarted = true;
 }

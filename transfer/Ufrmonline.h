@@ -33,6 +33,8 @@ public:
     bool restartStarted() const { return m_restartStarted; }
     /// True while Guncelle runs.
     bool isUpdating() const { return m_updating; }
+    /// Milliseconds the new program has to prove that it starts before the old one is put back.
+    void setConfirmTimeout(int milliseconds) { m_confirmTimeoutMs = milliseconds; }
 
     void Guncelle();
 
@@ -68,10 +70,14 @@ private:
     void IdFTP1WorkEnd();
 
     void setStatus(const QString& text);
+    void showIdle();
+    /// FetchFile from the update server; a failure becomes an UpdateFailure naming the step and reason.
+    void fetch(const QString& remoteFile, const QString& localPath);
     void waitShowing(int milliseconds);
 
     update::UpdateServer m_server;
     QString m_executablePath;
+    int m_confirmTimeoutMs = update::DefaultConfirmSeconds * 1000;
     bool m_updating = false;
     bool m_closeRequested = false;
     bool m_restartStarted = false;

@@ -16,16 +16,25 @@
 #include <QtTest>
 
 using namespace ruduzav;
+using ruduzav::test::fixtureBytes;
 using ruduzav::test::FtpTestServer;
 using ruduzav::test::InstalledProgram;
 using ruduzav::test::probeBytes;
+using ruduzav::test::ProgramName;
 using ruduzav::test::readAll;
+using ruduzav::test::Unconfirmed;
+using ruduzav::test::unconfirmedProbeBytes;
 
 Q_DECLARE_METATYPE(ruduzav::test::FtpTestServer::Faults)
 
 namespace {
 
 const QString RemoteFolder = QStringLiteral("www/indir/arsiv/");
+
+QString settingsUser()
+{
+    return QString::fromLatin1(FtpTestServer::User);
+}
 
 update::UpdateServer serverSettings(const FtpTestServer& server)
 {
@@ -64,6 +73,14 @@ struct Seen
     int percent = 0;
     bool gaugeVisible = false;
 };
+
+/// The message of a failed update: the step, the reason and what became of the old program.
+QString failed(const QString& step, const QString& reason,
+               const QString& old = QStringLiteral("Eski program yerinde duruyor"))
+{
+    return QStringLiteral("Güncelleme yapılamadı, %1 adımında hata: %2. %3, çalışmaya devam edebilirsiniz!")
+        .arg(step, reason, old);
+}
 
 QStringList withoutRepeats(const QStringList& texts)
 {
@@ -283,7 +300,7 @@ void TestFrmonline::updateReplacesAndRestarts()
         QVERIFY(download.open(QIODevice::WriteOnly) && download.write(noise(100)) > 0);
     }
     FtpTestServer server;
-    server.addFile(RemoteFolder + QStringLiteral("RUduzav"), probeBytes(true));
+    server.addFile(RemoteFolder + ProgramName, probeBytes(true));
     QVERIFY2(server.start(), qPrintable(server.errorString()));
 
     Tfrmonline dialog(nullptr, serverSettings(server), program.executable());
@@ -309,7 +326,7 @@ void TestFrmonline::updateReplacesAndRestarts()
     QCOMPARE(readAll(program.executable()), probeBytes(true));
     QVERIFY(program.isExecutable());
     QCOMPARE(program.runReportedVersion(), QStringLiteral("version 2"));
-    QCOMPARE(program.entries(), QStringList{QStringLiteral("RUduzav")});
+    QCOMPARE(program.entries(), QStringList{ProgramName});
     // Nothing lands in the working folder.
     QVERIFY(!QFileInfo::exists(QStringLiteral("RUduzav.BAK")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("RUduzav.TMP")));
@@ -326,7 +343,7 @@ void TestFrmonline::programEndsAfterRestart()
     InstalledProgram program;
     QVERIFY(program.isValid());
     FtpTestServer server;
-    server.addFile(RemoteFolder + QStringLiteral("RUduzav"), probeBytes(true));
+    server.addFile(RemoteFolder + ProgramName, probeBytes(true));
     QVERIFY2(server.start(), qPrintable(server.errorString()));
 
     // The loop stands for the program's message loop: it must be told to end once the dialog is closed.
@@ -342,7 +359,7 @@ void TestFrmonline::programEndsAfterRestart()
             pressUpdate(*dialog);
         }
     });
-    QTimer::singleShot(20000, this, [&] { programLoop.exit(1); });
+    QTimer::singleShot(20000, &programLoop, [&] { programLoop.exit(1); });
     QCOMPARE(programLoop.exec(), 0);
     QVERIFY(dialogOpen);
     QVERIFY(ended);
@@ -357,7 +374,7 @@ void TestFrmonline::progressDuringDownload()
     QVERIFY(program.isValid());
     const QByteArray published = paddedNewProgram(240 * 1024);
     FtpTestServer server;
-    server.addFile(RemoteFolder + QStringLiteral("RUduzav"), published);
+    server.addFile(RemoteFolder + ProgramName, published);
     FtpTestServer::Faults slow;
     slow.bytesPerSecond = 160 * 1024;
     QVERIFY2(server.start(slow), qPrintable(server.errorString()));
@@ -438,7 +455,7 @@ void TestFrmonline::busyGaugeWithoutSize()
     InstalledProgram program;
     QVERIFY(program.isValid());
     FtpTestServer server;
-    server.addFile(RemoteFolder + QStringLiteral("RUduzav"), paddedNewProgram(64 * 1024));
+    server.addFile(RemoteFolder + ProgramName, paddedNewProgram(64 * 1024));
     FtpTestServer::Faults faults;
     faults.noSize = true;
     faults.bytesPerSecond = 128 * 1024;
@@ -468,8 +485,8 @@ void TestFrmonline::failedUpdateKeepsProgram_data()
 {
     QTest::addColumn<FtpTestServer::Faults>("faults");
     QTest::addColumn<QByteArray>("published"); // null: no file on the server
-    QTest::addColumn<bool>("readOnlyFolder");
-    QTest::addColumn<QString>("message"); // empty: any text of the transfer layer
+    QTest::addColumn<QString>("setting");      // "read-only folder", "server down", "small disk" or empty
+    QTest::addColumn<QString>("message");      // the whole message (ending in "!") or how it starts
 
     const QByteArray program = paddedNewProgram(300 * 1024);
     FtpTestServer::Faults broken;
@@ -477,44 +494,107 @@ void TestFrmonline::failedUpdateKeepsProgram_data()
     FtpTestServer::Faults refused;
     refused.refuseRetrieve = true;
     FtpTestServer::Faults oversized;
-    oversized.reportedSizes.insert(QStringLiteral("RUduzav"), program.size() + 1000);
+    oversized.reportedSizes.insert(ProgramName, program.size() + 1000);
     FtpTestServer::Faults badLogin;
     badLogin.refuseLogin = true;
+    FtpTestServer::Faults noFolder;
+    noFolder.cwdReply = QStringLiteral("550 No such file or directory.");
 
-    QTest::newRow("broken transfer") << broken << program << false << QString();
+    const QString connect = QStringLiteral("sunucuya bağlanma");
+    const QString find = QStringLiteral("dosyayı bulma");
+    const QString download = QStringLiteral("indirme");
+    const QString check = QStringLiteral("denetleme");
+    const QString start = QStringLiteral("yeni programı başlatma");
+    const QString lead = QStringLiteral("Güncelleme yapılamadı, %1 adımında hata: ");
+    const FtpTestServer::Faults sound;
+
+    QTest::newRow("server down") << sound << program << "server down"
+                                 << lead.arg(connect) + QStringLiteral("güncelleme sunucusuna (127.0.0.1:");
+    QTest::newRow("log-on refused") << badLogin << program << QString()
+                                    << failed(connect, QStringLiteral("güncelleme sunucusu programın hesabını (%1) "
+                                                                      "kabul etmedi")
+                                                           .arg(settingsUser()));
+    QTest::newRow("folder missing") << noFolder << program << QString()
+                                    << failed(find, QStringLiteral("güncelleme klasörü (/www/indir/arsiv/) sunucuda "
+                                                                   "bulunamadı"));
+    QTest::newRow("file missing") << sound << QByteArray() << QString()
+                                  << failed(find, QStringLiteral("güncelleme dosyası (%1) sunucunun /www/indir/arsiv/ "
+                                                                 "klasöründe yok ya da okunamıyor")
+                                                      .arg(ProgramName));
     QTest::newRow("retrieve refused with 450")
-        << refused << program << false << QStringLiteral("450 File unavailable, try again later.");
-    QTest::newRow("empty file") << FtpTestServer::Faults() << QByteArray("") << false
-                                << QStringLiteral("İndirilen güncelleme dosyası boş, program değiştirilmedi!");
-    QTest::newRow("missing file") << FtpTestServer::Faults() << QByteArray() << false << QString();
-    QTest::newRow("shorter than the server said") << oversized << program << false << QString();
-    QTest::newRow("log-on refused") << badLogin << program << false << QString();
-    QTest::newRow("read-only folder") << FtpTestServer::Faults() << program << true
-                                      << QStringLiteral("Program klasörüne yazılamıyor, güncelleme yapılamaz!");
+        << refused << program << QString()
+        << failed(find, QStringLiteral("sunucu güncelleme dosyasını (%1) şu an vermiyor, biraz sonra yeniden deneyiniz")
+                            .arg(ProgramName));
+    QTest::newRow("broken transfer") << broken << program << QString() << lead.arg(download);
+    QTest::newRow("shorter than the server said") << oversized << program << QString() << lead.arg(download);
+    QTest::newRow("read-only folder") << sound << program << "read-only folder"
+                                      << lead.arg(QStringLiteral("diske yazma")) + QStringLiteral("program klasörüne");
+    QTest::newRow("disk full") << sound << paddedNewProgram(1024 * 1024) << "small disk"
+                               << lead.arg(QStringLiteral("diske yazma")) +
+                                      QStringLiteral("indirilen dosya program klasörüne");
+    QTest::newRow("empty file") << sound << QByteArray("") << QString()
+                                << failed(check, QStringLiteral("sunucudaki güncelleme dosyası boş"));
+    QTest::newRow("40-byte web page")
+        << sound << QByteArray("<html><body>Bakımda</body></html>\r\n") << QString()
+        << failed(check, QStringLiteral("indirilen dosya bir program değil, bir metin ya da web sayfası"));
+    QTest::newRow("truncated program") << sound << probeBytes(true).left(probeBytes(true).size() * 2 / 3) << QString()
+                                       << lead.arg(check) + QStringLiteral("indirilen program eksik ya da bozuk: ");
+#ifdef Q_OS_WIN
+    QTest::newRow("program for another platform")
+        << sound << fixtureBytes(QStringLiteral("tiny-linux-x86_64")) << QString()
+        << failed(check, QStringLiteral("indirilen dosya bir Linux programı, bu bilgisayarda çalışmaz"));
+#else
+    QTest::newRow("program for another platform")
+        << sound << fixtureBytes(QStringLiteral("tiny-win64.exe")) << QString()
+        << failed(check, QStringLiteral("indirilen dosya bir Windows programı, bu bilgisayarda çalışmaz"));
+#endif
+    QTest::newRow("new program does not confirm")
+        << sound << unconfirmedProbeBytes(Unconfirmed::Silent) << QString()
+        << failed(start, QStringLiteral("yeni program çalıştığını bildirmedi (çıkış kodu 0)"),
+                  QStringLiteral("Eski program geri kondu"));
+    QTest::newRow("new program hangs") << sound << unconfirmedProbeBytes(Unconfirmed::Hang) << QString()
+                                       << failed(start,
+                                                 QStringLiteral("yeni program 2 saniye içinde çalıştığını bildirmedi"),
+                                                 QStringLiteral("Eski program geri kondu"));
 }
 
 void TestFrmonline::failedUpdateKeepsProgram()
 {
     QFETCH(FtpTestServer::Faults, faults);
     QFETCH(QByteArray, published);
-    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, setting);
     QFETCH(QString, message);
 
     InstalledProgram program;
     QVERIFY(program.isValid());
+    std::unique_ptr<test::SmallDisk> smallDisk;
+    if (setting == QLatin1String("small disk")) {
+        smallDisk = std::make_unique<test::SmallDisk>(program.folder(), 256 * 1024);
+        if (!smallDisk->isActive()) {
+            QSKIP("this system cannot mount a small file system here");
+        }
+        QVERIFY(program.reinstall());
+    }
     FtpTestServer server;
     QDir().mkpath(QDir(server.root()).filePath(RemoteFolder));
     if (!published.isNull()) {
-        server.addFile(RemoteFolder + QStringLiteral("RUduzav"), published);
+        server.addFile(RemoteFolder + ProgramName, published);
     }
     QVERIFY2(server.start(faults), qPrintable(server.errorString()));
+    const update::UpdateServer settings = serverSettings(server);
+    if (setting == QLatin1String("server down")) {
+        server.stop();
+    }
 
-    Tfrmonline dialog(nullptr, serverSettings(server), program.executable());
+    Tfrmonline dialog(nullptr, settings, program.executable());
+    dialog.setConfirmTimeout(1500);
+    QStringList statuses;
+    connect(&dialog, &Tfrmonline::statusChanged, this, [&](const QString& text) { statuses << text; });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     {
         std::unique_ptr<test::ReadOnlyFolder> readOnly;
-        if (readOnlyFolder) {
+        if (setting == QLatin1String("read-only folder")) {
             readOnly = std::make_unique<test::ReadOnlyFolder>(program.folder());
             if (!readOnly->isActive()) {
                 QSKIP("this system cannot make a folder read-only for this user");
@@ -523,32 +603,40 @@ void TestFrmonline::failedUpdateKeepsProgram()
         pressUpdate(dialog);
     }
 
-    // The user was told, in one message.
+    // The user was told, in one Turkish message naming the step and the reason.
     const QStringList shown = Dialogs::shownErrors();
     QCOMPARE(shown.size(), 1);
-    QVERIFY(!shown.first().trimmed().isEmpty());
-    if (!message.isEmpty()) {
+    if (message.endsWith(QLatin1Char('!'))) {
         QCOMPARE(shown.first(), Dialogs::errorBoxText(message));
+    } else {
+        QVERIFY2(shown.first().startsWith(message), qPrintable(shown.first()));
+        QVERIFY2(shown.first().endsWith(QStringLiteral("çalışmaya devam edebilirsiniz!")), qPrintable(shown.first()));
     }
-    // The dialog stays for another try; nothing was started.
+    for (const char* english : {"transfer closed", "Failed to connect", "No space left", "not retrievable", "No such",
+                                "Authentication", "unavailable"}) {
+        QVERIFY2(!shown.first().contains(QLatin1String(english)), qPrintable(shown.first()));
+    }
+    // The dialog stays for another try; nothing was started and no status of the broken update stays behind.
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.restartStarted());
     QVERIFY(!dialog.isUpdating());
     QVERIFY(!dialog.lbbilgi->isBlinking());
+    QCOMPARE(dialog.lbbilgi->text(), QString());
+    QVERIFY(dialog.Gauge1->isVisible());
+    QCOMPARE(dialog.Gauge1->text(), QStringLiteral("0%"));
     // The installed program is untouched and runs; no download or partial file is left to block the next try.
     QCOMPARE(readAll(program.executable()), probeBytes(false));
     QVERIFY(program.isExecutable());
     QCOMPARE(program.runReportedVersion(), QStringLiteral("version 1"));
-    QCOMPARE(program.entries(), QStringList{QStringLiteral("RUduzav")});
+    QCOMPARE(program.entries(), QStringList{ProgramName});
     QTest::qWait(100);
     QVERIFY(!QFileInfo::exists(m_restartReport));
 
     // Once the server is sound again, a later update goes through.
-    if (!readOnlyFolder) {
-        server.addFile(RemoteFolder + QStringLiteral("RUduzav"), probeBytes(true));
+    if (setting.isEmpty() || setting == QLatin1String("server down")) {
+        server.addFile(RemoteFolder + ProgramName, probeBytes(true));
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        update::UpdateServer settings = serverSettings(server);
-        Tfrmonline again(nullptr, settings, program.executable());
+        Tfrmonline again(nullptr, serverSettings(server), program.executable());
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         pressUpdate(again);

@@ -15,20 +15,32 @@ bool folderTakesFiles(const QString& folder)
     return probe.open();
 }
 
-bool chattr(const QString& flag, const QString& folder)
+bool runs(const QString& program, const QStringList& arguments)
 {
     QProcess process;
-    process.start(QStringLiteral("chattr"), {flag, folder});
+    process.start(program, arguments);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool chattr(const QString& flag, const QString& folder)
+{
+    return runs(QStringLiteral("chattr"), {flag, folder});
 }
 
 } // namespace
 
 InstalledProgram::InstalledProgram()
 {
-    m_executable = m_dir.filePath(QStringLiteral("RUduzav"));
+    m_executable = m_dir.filePath(ProgramName);
     m_valid = m_dir.isValid() && QFile::copy(QStringLiteral(UPDATE_PROBE_OLD), m_executable) &&
               QFile::setPermissions(m_executable, QFile::permissions(QStringLiteral(UPDATE_PROBE_OLD)));
+}
+
+bool InstalledProgram::reinstall()
+{
+    QFile::remove(m_executable);
+    return QFile::copy(QStringLiteral(UPDATE_PROBE_OLD), m_executable) &&
+           QFile::setPermissions(m_executable, QFile::permissions(QStringLiteral(UPDATE_PROBE_OLD)));
 }
 
 QStringList InstalledProgram::entries() const
@@ -64,6 +76,24 @@ QByteArray probeBytes(bool newVersion)
     return readAll(newVersion ? QStringLiteral(UPDATE_PROBE_NEW) : QStringLiteral(UPDATE_PROBE_OLD));
 }
 
+QByteArray unconfirmedProbeBytes(Unconfirmed kind)
+{
+    switch (kind) {
+    case Unconfirmed::Silent:
+        return readAll(QStringLiteral(UPDATE_PROBE_SILENT));
+    case Unconfirmed::Hang:
+        return readAll(QStringLiteral(UPDATE_PROBE_HANG));
+    case Unconfirmed::Crash:
+        return readAll(QStringLiteral(UPDATE_PROBE_CRASH));
+    }
+    return {};
+}
+
+QByteArray fixtureBytes(const QString& name)
+{
+    return readAll(QStringLiteral(UPDATE_TEST_DATA "/") + name);
+}
+
 ReadOnlyFolder::ReadOnlyFolder(const QString& folder) : m_folder(folder)
 {
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
@@ -81,6 +111,23 @@ ReadOnlyFolder::~ReadOnlyFolder()
         chattr(QStringLiteral("-i"), m_folder);
     }
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+SmallDisk::SmallDisk(const QString& folder, qint64 bytes) : m_folder(folder)
+{
+#ifdef Q_OS_LINUX
+    m_active = runs(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), folder});
+#else
+    Q_UNUSED(bytes);
+#endif
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_active) {
+        runs(QStringLiteral("umount"), {m_folder});
+    }
 }
 
 } // namespace ruduzav::test

@@ -7,6 +7,13 @@
 
 namespace ruduzav::test {
 
+/// The installed program's file name: the update scheme relies on the base name RUduzav.
+#ifdef Q_OS_WIN
+inline const QString ProgramName = QStringLiteral("RUduzav.exe");
+#else
+inline const QString ProgramName = QStringLiteral("RUduzav");
+#endif
+
 /// A temporary folder holding an installed program "RUduzav": the probe that reports version 1.
 class InstalledProgram
 {
@@ -23,6 +30,8 @@ public:
     /// Runs the executable in the folder and returns what it reported ("version 1"), empty when it did not run.
     QString runReportedVersion() const;
     bool isExecutable() const;
+    /// Copies the old program into the folder again (after a file system was mounted over it).
+    bool reinstall();
 
 private:
     QTemporaryDir m_dir;
@@ -33,6 +42,11 @@ private:
 QByteArray readAll(const QString& path);
 /// The bytes of the probe that reports version 1 (old) or 2 (new).
 QByteArray probeBytes(bool newVersion);
+/// New programs (version 2) that never confirm the self-check: they end without answering, hang, or crash.
+enum class Unconfirmed { Silent, Hang, Crash };
+QByteArray unconfirmedProbeBytes(Unconfirmed kind);
+/// A file of the update tests' fixtures (tests/transfer/update/data).
+QByteArray fixtureBytes(const QString& name);
 
 /// Makes a folder refuse new, renamed and removed entries for its lifetime, also for the superuser (by the
 /// immutable attribute where plain permissions do not hold). isActive() is false when neither works.
@@ -50,6 +64,23 @@ private:
     QString m_folder;
     bool m_active = false;
     bool m_immutable = false;
+};
+
+/// A small file system (tmpfs) mounted over a folder for its lifetime, so that writes there run out of space.
+/// isActive() is false where mounting is not allowed.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& folder, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    QString m_folder;
+    bool m_active = false;
 };
 
 } // namespace ruduzav::test
