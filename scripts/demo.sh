@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target RUduzav ruduzav_demo_seed ruduzav_demo_newer ruduzav_oracle
+cmake --build build -j"$(nproc)" --target ruduzav_demo_current ruduzav_demo_seed ruduzav_demo_newer ruduzav_oracle
 
 run="$PWD/demo/run"
 rm -rf "$run"
@@ -17,15 +17,19 @@ build/demo/ruduzav_demo_seed --out "$run/demo.db" --pdf-root "$run/ftp"
 # The signed-report store on 127.0.0.1 (account OV), ended together with this script.
 coproc FTP { exec /usr/bin/python3 tests/support/ftpserver.py --root "$run/ftp" --exit-on-stdin-eof; }
 read -r _ port <&"${FTP[0]}"
-# The update server's account is the program's own; the file has the running program's name.
+# The update server's account is the program's own; the file has the running program's name. With libsodium
+# the demo's programs carry the demo key made at build time and the newer one comes with its signature.
 cp build/demo/ruduzav_demo_newer "$run/update/guncel/RUduzav"
+if [ -f build/demo/ruduzav_demo_newer.sig ]; then
+    cp build/demo/ruduzav_demo_newer.sig "$run/update/guncel/RUduzav.sig"
+fi
 coproc UPDATE { exec /usr/bin/python3 tests/support/ftpserver.py --root "$run/update" --user ruduzavguncel \
     --password Qh3072 --exit-on-stdin-eof; }
 read -r _ update_port <&"${UPDATE[0]}"
 trap 'kill "$FTP_PID" "$UPDATE_PID" 2>/dev/null || true' EXIT
 
 # The program reads ov.ini beside its executable.
-cp build/bin/RUduzav "$run/RUduzav"
+cp build/demo/ruduzav_demo_current "$run/RUduzav"
 cp build/bin/libruduzav_oracle.so "$run/"
 cat > "$run/ov.ini" <<INI
 [ov]

@@ -17,6 +17,7 @@ packages=(
     libzint-dev libqpdf-dev libxlsxwriter-dev
     libqt6sql6-odbc unixodbc unixodbc-dev odbcinst libsqliteodbc
     qt6-translations-l10n
+    libsodium-dev
     unzip ccache
 )
 
