@@ -116,6 +116,8 @@ private Q_SLOTS:
     void busyGaugeWithoutSize();
     void failedUpdateKeepsProgram_data();
     void failedUpdateKeepsProgram();
+    void signedUpdate_data();
+    void signedUpdate();
 
 private:
     /// Clicks "Güncelle" and returns once the command has returned.
@@ -644,6 +646,92 @@ void TestFrmonline::failedUpdateKeepsProgram()
         QVERIFY(again.restartStarted());
         QCOMPARE(program.runReportedVersion(), QStringLiteral("version 2"));
     }
+}
+
+void TestFrmonline::signedUpdate_data()
+{
+    QTest::addColumn<QString>("signature"); // how the signature on the server is made; empty: none there
+    QTest::addColumn<QString>("message");   // empty: installed
+
+    const QString check = QStringLiteral("denetleme");
+    const QString notVerified = QStringLiteral("indirilen programın imzası üreticinin anahtarıyla doğrulanamadı");
+    QTest::newRow("signed by the maker") << "maker" << QString();
+    QTest::newRow("no signature on the server")
+        << QString()
+        << failed(check, QStringLiteral("sunucuda imza dosyası (RUduzav.sig) yok, bu program yalnız üreticinin "
+                                        "imzaladığı güncellemeleri kurar"));
+    QTest::newRow("signature of another release") << "another release" << failed(check, notVerified);
+    QTest::newRow("signed with another key") << "another key" << failed(check, notVerified);
+    QTest::newRow("not a signature") << "text"
+                                     << failed(check, QStringLiteral("imza dosyası bir imza değil (10 bayt, 64 bayt "
+                                                                     "olmalı)"));
+}
+
+void TestFrmonline::signedUpdate()
+{
+#ifndef UPDATE_SIGN_TOOL
+    QSKIP("built without libsodium: no signed updates");
+#else
+    QFETCH(QString, signature);
+    QFETCH(QString, message);
+    QTemporaryDir keys;
+    auto tool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral(UPDATE_SIGN_TOOL), arguments);
+        return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    // The maker's steps: a key pair, the release signed with the secret key.
+    QVERIFY(tool({QStringLiteral("anahtar"), keys.filePath("maker.secret"), keys.filePath("maker.public")}));
+    QVERIFY(tool({QStringLiteral("anahtar"), keys.filePath("other.secret"), keys.filePath("other.public")}));
+    const QString release = keys.filePath(QStringLiteral("RUduzav"));
+    {
+        QFile file(release);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(probeBytes(true)) == probeBytes(true).size());
+    }
+    const QString oldRelease = keys.filePath(QStringLiteral("RUduzav.old"));
+    QVERIFY(QFile::copy(QStringLiteral(UPDATE_PROBE_OLD), oldRelease));
+    const QString signatureFile = keys.filePath(QStringLiteral("RUduzav.sig"));
+    if (signature == QLatin1String("maker")) {
+        QVERIFY(tool({QStringLiteral("imzala"), keys.filePath("maker.secret"), release, signatureFile}));
+        QVERIFY(tool({QStringLiteral("dogrula"), keys.filePath("maker.public"), release, signatureFile}));
+    } else if (signature == QLatin1String("another release")) {
+        QVERIFY(tool({QStringLiteral("imzala"), keys.filePath("maker.secret"), oldRelease, signatureFile}));
+    } else if (signature == QLatin1String("another key")) {
+        QVERIFY(tool({QStringLiteral("imzala"), keys.filePath("other.secret"), release, signatureFile}));
+    }
+
+    InstalledProgram program;
+    QVERIFY(program.isValid());
+    FtpTestServer server;
+    server.addFile(RemoteFolder + ProgramName, readAll(release));
+    if (signature == QLatin1String("text")) {
+        server.addFile(RemoteFolder + QStringLiteral("RUduzav.sig"), QByteArray("imza degil"));
+    } else if (!signature.isEmpty()) {
+        server.addFile(RemoteFolder + QStringLiteral("RUduzav.sig"), readAll(signatureFile));
+    }
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    update::UpdateServer settings = serverSettings(server);
+    settings.publicKey = QByteArray::fromHex(readAll(keys.filePath("maker.public")).trimmed());
+    QCOMPARE(settings.publicKey.size(), 32);
+
+    Tfrmonline dialog(nullptr, settings, program.executable());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    pressUpdate(dialog);
+
+    if (message.isEmpty()) {
+        QCOMPARE(Dialogs::shownErrors(), QStringList());
+        QVERIFY(dialog.restartStarted());
+        QCOMPARE(program.runReportedVersion(), QStringLiteral("version 2"));
+    } else {
+        QCOMPARE(Dialogs::shownErrors(), QStringList{Dialogs::errorBoxText(message)});
+        QVERIFY(!dialog.restartStarted());
+        QCOMPARE(program.runReportedVersion(), QStringLiteral("version 1"));
+    }
+    // Neither the download nor the signature stays in the folder.
+    QCOMPARE(program.entries(), QStringList{ProgramName});
+#endif
 }
 
 QTEST_MAIN(TestFrmonline)
