@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include "common/error.h"
+#include "db/odbcdrivers.h"
 #include "db/oraclefunctions.h"
 
 #include <sqlite3.h>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <atomic>
 
@@ -191,6 +193,11 @@ void Connection::disconnect()
 void Connection::connect()
 {
     disconnect();
+    m_readOnlyWarning.clear();
+    const QString driverProblem = route::driverSettingProblem(m_address.driver);
+    if (!driverProblem.isEmpty()) {
+        throw Error(driverProblem);
+    }
     m_route = route();
     if (route::isEmbedded(m_route)) {
         connectEmbedded(m_route);
@@ -236,6 +243,10 @@ void Connection::connectOracle(Route route)
         m_db.setHostName(QString());
         m_db.setPort(-1);
         m_db.setDatabaseName(route::oracleConnectionString(odbcDriver, m_address.ip, m_address.port, m_address.sid));
+        if (!m_db.open()) {
+            throw LayerError(odbcOpenFailure(odbcDriver, m_address.odbcDriver.isEmpty()));
+        }
+        return;
     } else {
         m_db.setHostName(m_address.ip);
         bool portOk = false;
@@ -278,6 +289,40 @@ void Connection::connectEmbedded(Route route)
         m_db.close();
         throw LayerError(QStringLiteral("Veritabanı dosyası boş, içinde tablo yok: %1!").arg(nativePath(file)));
     }
+    m_readOnlyWarning = readOnlyProblem(file);
+}
+
+QString Connection::readOnlyProblem(const QString& file)
+{
+    // The engine opens a file it may not write read-only without a word; a write fails much later. Its
+    // journal needs the folder too.
+    const QString consequence = QStringLiteral("raporlar listelenir ve yazdırılır ama Teslim Al kaydedilemez!");
+    if (!QFileInfo(file).isWritable()) {
+        return QStringLiteral("Veritabanı dosyası salt okunur (%1): ").arg(nativePath(file)) + consequence;
+    }
+    QTemporaryFile probe(QFileInfo(file).absoluteDir().filePath(QStringLiteral("ov.XXXXXX.deneme")));
+    if (!probe.open()) {
+        return QStringLiteral("Veritabanı dosyasının klasörüne yazılamıyor (%1): ")
+                   .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())) +
+               consequence;
+    }
+    return {};
+}
+
+QString Connection::odbcOpenFailure(const QString& odbcDriver, bool defaultName) const
+{
+    const QString text = failureText(m_db.lastError());
+    const std::optional<QStringList> installed = odbc::installedDrivers();
+    if (!installed || installed->contains(odbcDriver, Qt::CaseInsensitive)) {
+        return text;
+    }
+    const QString origin = defaultName ? QStringLiteral("ov.ini içinde ODBCDRIVER verilmediği için varsayılan ad")
+                                       : QStringLiteral("ov.ini içindeki ODBCDRIVER değeri");
+    const QString known = installed->isEmpty() ? QStringLiteral("bu bilgisayarda hiç ODBC sürücüsü kurulu değil")
+                                               : QStringLiteral("kurulu sürücüler: ") + installed->join(u", ");
+    return QStringLiteral("ODBC sürücüsü \"%1\" bu bilgisayarda kurulu değil (%2); %3. Sürücü yöneticisinin yanıtı: "
+                          "%4!")
+        .arg(odbcDriver, origin, known, text);
 }
 
 void Connection::openEmbeddedDirect(const QString& file)
@@ -316,7 +361,7 @@ void Connection::openEmbeddedOdbc(const QString& file)
     useDriver(QStringLiteral("QODBC"));
     m_db.setDatabaseName(route::embeddedConnectionString(odbcDriver, extension));
     if (!m_db.open()) {
-        throw LayerError(failureText(m_db.lastError()));
+        throw LayerError(odbcOpenFailure(odbcDriver, m_address.odbcDriver.isEmpty()));
     }
     attachEmbedded(file, false);
 }
@@ -424,6 +469,11 @@ QString Connection::embeddedFailureText(int sqliteCode, const QString& text) con
     }
     if (primary == SQLITE_CANTOPEN || text.contains(QLatin1String("unable to open database"))) {
         return QStringLiteral("Veritabanı dosyası açılamadı: %1!").arg(file);
+    }
+    if (primary == SQLITE_READONLY || text.contains(QLatin1String("readonly database"))) {
+        return QStringLiteral("Veritabanına yazılamıyor, dosya ya da klasörü salt okunur (%1): değişiklik "
+                              "kaydedilmedi!")
+            .arg(file);
     }
     return text;
 }

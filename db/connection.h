@@ -51,6 +51,10 @@ public:
     bool isConnected() const;
     bool isEmbedded() const { return !m_address.embeddedFile.isEmpty(); }
 
+    /// After a connect to an embedded file that cannot be written (the file or its folder read-only): the
+    /// warning to show; reading and printing still work. Empty otherwise.
+    QString readOnlyWarning() const { return m_readOnlyWarning; }
+
     /// Runs after every connect that a command makes by itself (not after connect()).
     void setReconnectHook(std::function<void()> hook) { m_reconnectHook = std::move(hook); }
 
@@ -91,12 +95,17 @@ private:
     void useDriver(const QString& driver);
     void checkEmbeddedFile();
     [[noreturn]] void failConnect(const QString& text);
+    static QString readOnlyProblem(const QString& file);
+    /// The text of a failed ODBC open; names the driver and where its name came from when the driver manager
+    /// does not know it.
+    QString odbcOpenFailure(const QString& odbcDriver, bool defaultName) const;
 
     QString m_connectionName;
     QString m_descriptor;
     DatabaseAddress m_address;
     Route m_route = Route::OracleOci;
     QByteArray m_fileIdentity;
+    QString m_readOnlyWarning;
     QSqlDatabase m_db;
     std::function<void()> m_reconnectHook;
 };

@@ -30,6 +30,17 @@ Route choose(const DatabaseAddress& address, bool ociAvailable)
     return ociAvailable ? Route::OracleOci : Route::OracleOdbc;
 }
 
+QString driverSettingProblem(const QString& driver)
+{
+    const QString name = driver.trimmed().toUpper();
+    if (name.isEmpty() || name == QLatin1String("QOCI") || name == QLatin1String("QODBC")) {
+        return {};
+    }
+    return QStringLiteral("ov.ini dosyasındaki DRIVER değeri (%1) tanınmıyor; geçerli değerler: QOCI, QODBC ya da "
+                          "boş (sürücü kendiliğinden seçilir)!")
+        .arg(driver.trimmed());
+}
+
 bool isEmbedded(Route route)
 {
     return route == Route::Embedded || route == Route::EmbeddedOdbc;

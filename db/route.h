@@ -31,6 +31,10 @@ namespace route {
 /// without it QOCI is taken when its plugin loads (ociAvailable), QODBC otherwise.
 Route choose(const DatabaseAddress& address, bool ociAvailable);
 
+/// The message for a DRIVER setting the program does not know (naming ov.ini, the value and the accepted
+/// values); empty for QOCI, QODBC (any case, blanks around ignored) and the empty value.
+QString driverSettingProblem(const QString& driver);
+
 bool isEmbedded(Route route);
 bool isOdbc(Route route);
 /// The Qt driver's name: QOCI, QODBC or QSQLITE.

@@ -11,6 +11,7 @@
 #include "tests/support/driverroute.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -114,30 +115,97 @@ private Q_SLOTS:
                            "(CONNECT_DATA=(SID=s)))}"));
     }
 
-    // The ODBC route to Oracle asks the driver manager for the named driver; its refusal reaches the user
-    // as the text itself, without the driver manager's name in front.
-    void oracleThroughOdbcShowsTheDriverManagersText()
+    // A driver the driver manager does not know is named with where its name came from: ODBCDRIVER in
+    // ov.ini, or the default when that is empty. The driver manager's own text follows without its prefix.
+    void missingOdbcDriverIsNamed_data()
     {
+        QTest::addColumn<bool>("embedded");
+        QTest::addColumn<QString>("odbcDriver");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("origin");
+        const QString fromSetting = QStringLiteral("ov.ini içindeki ODBCDRIVER değeri");
+        QTest::newRow("Oracle, named in ov.ini") << false << "No Such Oracle Driver"
+                                                 << "No Such Oracle Driver" << fromSetting;
+        QTest::newRow("Oracle, default name")
+            << false << "" << route::defaultOdbcDriver(Route::OracleOdbc)
+            << QStringLiteral("ov.ini içinde ODBCDRIVER verilmediği için varsayılan ad");
+        QTest::newRow("database file, named in ov.ini") << true << "SQLite9"
+                                                        << "SQLite9" << fromSetting;
+    }
+
+    void missingOdbcDriverIsNamed()
+    {
+        QFETCH(bool, embedded);
+        QFETCH(QString, odbcDriver);
+        QFETCH(QString, named);
+        QFETCH(QString, origin);
+        test::TempDatabase db;
         DatabaseAddress address;
         address.ip = QStringLiteral("127.0.0.1");
         address.port = QStringLiteral("1");
         address.sid = QStringLiteral("XE");
         address.driver = QStringLiteral("QODBC");
-        address.odbcDriver = QStringLiteral("No Such Oracle Driver");
+        address.odbcDriver = odbcDriver;
+        if (embedded) {
+            address.embeddedFile = db.path();
+            Connection::setOracleExtensionPath(QStringLiteral(RUDUZAV_ORACLE_EXTENSION));
+        }
         Connection connection;
         connection.setAddress(address);
-        QCOMPARE(connection.route(), Route::OracleOdbc);
-        QCOMPARE(connection.descriptor(), QStringLiteral("WEB/J586@127.0.0.1:1:XE"));
+        QCOMPARE(connection.route(), embedded ? Route::EmbeddedOdbc : Route::OracleOdbc);
+        QString message;
         try {
             connection.connect();
             QFAIL("connected through a driver that is not there");
         } catch (const LayerError& error) {
-            QVERIFY2(!error.message().isEmpty() && !error.message().startsWith(u'['), qPrintable(error.message()));
-            QVERIFY2(error.message().contains(QLatin1String("No Such Oracle Driver")) ||
-                         error.message().contains(QLatin1String("not found")),
-                     qPrintable(error.message()));
+            message = error.message();
         }
+        const QString lead =
+            QStringLiteral("ODBC sürücüsü \"%1\" bu bilgisayarda kurulu değil (%2); ").arg(named, origin);
+        QVERIFY2(message.startsWith(lead), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral(". Sürücü yöneticisinin yanıtı: ")), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("[unixODBC]")), qPrintable(message));
+        QVERIFY(message.endsWith(u'!'));
         QVERIFY(!connection.isConnected());
+    }
+
+    // A DRIVER value the program does not know is refused, naming ov.ini, the value and the accepted ones.
+    void unknownDriverSettingIsRefused_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("another Qt driver") << "QMYSQL";
+        QTest::newRow("product name") << "ORACLE";
+        QTest::newRow("typo") << " QODCB ";
+        QTest::newRow("embedded engine's driver") << "QSQLITE";
+    }
+
+    void unknownDriverSettingIsRefused()
+    {
+        QFETCH(QString, driver);
+        test::TempDatabase db;
+        for (const QString& file : {QString(), db.path()}) {
+            DatabaseAddress address;
+            address.ip = QStringLiteral("127.0.0.1");
+            address.sid = QStringLiteral("XE");
+            address.driver = driver;
+            address.embeddedFile = file;
+            Connection connection;
+            connection.setAddress(address);
+            try {
+                connection.connect();
+                QFAIL("an unknown DRIVER was taken");
+            } catch (const Error& error) {
+                QCOMPARE(error.message(), QStringLiteral("ov.ini dosyasındaki DRIVER değeri (%1) tanınmıyor; geçerli "
+                                                         "değerler: QOCI, QODBC ya da boş (sürücü kendiliğinden "
+                                                         "seçilir)!")
+                                              .arg(driver.trimmed()));
+            }
+            QVERIFY(!connection.isConnected());
+        }
+        // The accepted values in any case and with blanks around.
+        for (const char* accepted : {"qodbc", " QOCI ", "QODBC", ""}) {
+            QCOMPARE(route::driverSettingProblem(QLatin1String(accepted)), QString());
+        }
     }
 
     // An embedded file that is no usable database gets a message that says so and names the file; the
