@@ -610,6 +610,10 @@ void Tfrmmain::FormShow()
     const QString format = QStringLiteral("dd.MM.yyyy");
     editbas->setMaskedText(today().addDays(-14).toString(format) + QStringLiteral(" 00:00"));
     editbit->setMaskedText(today().addDays(-2).toString(format) + QStringLiteral(" 23:59"));
+    // A database that cannot be written still lists and prints; the clerk learns it before "Teslim Al" fails.
+    if (const QString warning = m_dm->baglan.readOnlyWarning(); !warning.isEmpty()) {
+        Dialogs::showInformation(this, warning);
+    }
 }
 
 void Tfrmmain::FormActivate()
@@ -856,7 +860,7 @@ void Tfrmmain::offerFolder(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     if (Dialogs::ask(this, QStringLiteral("E-imzalı rapor kaydedildi:\n%1\n\nBu bilgisayarda PDF dosyasını açacak bir "
                                           "program bulunamadı. Dosyanın klasörü açılsın mı?")
-                               .arg(QDir::toNativeSeparators(path)))) {
+                               .arg(Dialogs::wrappablePath(path)))) {
         if (openFolder) {
             openFolder(folder);
         } else {
@@ -897,7 +901,7 @@ void Tfrmmain::fetchSignedReports(SignedReportCommand& command, const std::vecto
 
     QString summary = QStringLiteral("%1 e-imzalı rapor indirildi: %2")
                           .arg(saved.size())
-                          .arg(QDir::toNativeSeparators(QDir::currentPath()));
+                          .arg(Dialogs::wrappablePath(QDir::currentPath()));
     if (!unsignedRows.isEmpty()) {
         summary += QStringLiteral("\n\nE-imzalı olmadığı için atlanan %1 rapor:\n").arg(unsignedRows.size()) +
                    unsignedRows.join(u'\n');

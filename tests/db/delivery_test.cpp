@@ -5,6 +5,9 @@
 #include "db/udm.h"
 #include "tests/db/reportfixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -90,6 +93,68 @@ private Q_SLOTS:
         m_query.reset();
         m_dm.reset();
         m_db.reset();
+    }
+
+    // A database file or folder that cannot be written is named at the connect (reading still works) and
+    // when "Teslim Al" fails; the stored rows stay as they were.
+    void readOnlyDatabaseIsNamed_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    void readOnlyDatabaseIsNamed()
+    {
+        QFETCH(bool, folder);
+        m_dm.reset();
+        const QString locked = folder ? m_db->folder() : m_db->path();
+        // Permission bits do not hold for the superuser; the immutable attribute holds for everyone.
+        auto chattr = [&](const char* flag) {
+            QProcess process;
+            process.start(QStringLiteral("chattr"), {QLatin1String(flag), locked});
+            return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        };
+        QFile::setPermissions(locked, folder ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
+        struct Unlock
+        {
+            std::function<void()> undo;
+            ~Unlock() { undo(); }
+        } unlock{[&] {
+            chattr("-i");
+            QFile::setPermissions(locked, folder ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                 : QFile::ReadOwner | QFile::WriteOwner);
+        }};
+        if (QFileInfo(locked).isWritable() && !(chattr("+i") && !QFileInfo(locked).isWritable())) {
+            QSKIP("this system cannot make the database read-only for this user");
+        }
+        const QStringList before = reportTable();
+
+        m_dm = std::make_unique<Tdm>();
+        m_dm->OpenConnection({}, {}, {}, m_db->path());
+        const QString consequence = QStringLiteral("raporlar listelenir ve yazdırılır ama Teslim Al kaydedilemez!");
+        QCOMPARE(
+            m_dm->baglan.readOnlyWarning(),
+            folder
+                ? QStringLiteral("Veritabanı dosyasının klasörüne yazılamıyor (%1): ")
+                          .arg(QDir::toNativeSeparators(m_db->folder())) +
+                      consequence
+                : QStringLiteral("Veritabanı dosyası salt okunur (%1): ").arg(QDir::toNativeSeparators(m_db->path())) +
+                      consequence);
+        search();
+        QVERIFY(m_query->rowCount() > 0);
+        m_query->setCurrent(rowOf(501));
+        QString message;
+        try {
+            markDelivered(*m_dm, *m_query);
+        } catch (const Failure& error) {
+            message = error.message();
+        }
+        QCOMPARE(message, QStringLiteral("Veritabanına yazılamıyor, dosya ya da klasörü salt okunur (%1): değişiklik "
+                                         "kaydedilmedi!")
+                              .arg(QDir::toNativeSeparators(m_db->path())));
+        QCOMPARE(reportTable(), before);
     }
 
     void updateStatementAsHeld()
