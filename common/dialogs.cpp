@@ -1,5 +1,6 @@
 #include "common/dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +31,20 @@ void Dialogs::showError(QWidget* parent, const QString& message)
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("RE RUVEVID"), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString Dialogs::wrappablePath(const QString& path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    QString shown;
+    shown.reserve(native.size() * 2);
+    for (const QChar c : native) {
+        shown += c;
+        if (c == u'/' || c == u'\\' || c == u'_' || c == u'-') {
+            shown += QChar(0x200B);
+        }
+    }
+    return shown;
 }
 
 bool Dialogs::ask(QWidget* parent, const QString& question)

@@ -29,6 +29,9 @@ public:
 
     /// Text the error box shows for a message: a "." is added after a last character beyond ".".
     static QString errorBoxText(const QString& message);
+    /// A path as a message box shows it: native separators, and a break opportunity (an invisible zero-width
+    /// space) after each separator, "_" and "-", so a long path wraps in the box instead of being cut off.
+    static QString wrappablePath(const QString& path);
 
     // Test hooks.
     static void setRecording(bool on);

@@ -103,6 +103,13 @@ QString signedreport::localFileName(const QString& adi, const QString& soyadi, s
             c = QLatin1Char('_');
         }
     }
+    // A name beginning with a dot is a hidden file on Linux: the clerk would not find it.
+    for (QChar& c : name) {
+        if (c != QLatin1Char('.')) {
+            break;
+        }
+        c = QLatin1Char('_');
+    }
     // A name beyond the file system's limit could not be written at all: the patient's part is cut so that
     // the key and the extension stay whole.
     while (!name.isEmpty() && fileNameLength(name + tail) > MaxFileNameLength) {

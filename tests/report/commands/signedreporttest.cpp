@@ -169,7 +169,12 @@ void SignedReportTest::localFileName_data()
     QTest::newRow("empty row") << ""
                                << "" << std::optional<double>() << "__.pdf";
     QTest::newRow("path separators") << "../../etc"
-                                     << "a\\b" << std::optional<double>(1) << ".._.._etc_a_b_1.pdf";
+                                     << "a\\b" << std::optional<double>(1) << "___.._etc_a_b_1.pdf";
+    // A name beginning with a dot would be a hidden file: leading dots become "_".
+    QTest::newRow("leading dots") << ".."
+                                  << "../..." << std::optional<double>(10415) << "___.._..._10415.pdf";
+    QTest::newRow("one leading dot") << ".ALİ"
+                                     << "VELİ" << std::optional<double>(8) << "_ALİ_VELİ_8.pdf";
     QTest::newRow("absolute path") << "/tmp/x"
                                    << "C:\\Windows" << std::optional<double>(2) << "_tmp_x_C__Windows_2.pdf";
     QTest::newRow("reserved characters") << "a*b?c"
