@@ -20,7 +20,7 @@ private Q_SLOTS:
     {
         const QString path = QDir::currentPath() + QStringLiteral("/RAPORLAR/") + QString(60, u'A') + u'_' +
                              QString(60, u'B') + QStringLiteral("_10415.pdf");
-        const QString shown = Dialogs::wrappablePath(path);
+        QString shown = Dialogs::wrappablePath(path);
         QCOMPARE(shown.remove(QChar(0x200B)), QDir::toNativeSeparators(path));
 
         QMessageBox box(QMessageBox::Question, QStringLiteral("RE RUVEVID"),
