@@ -467,10 +467,12 @@ QString Connection::embeddedFailureText(int sqliteCode, const QString& text) con
     if (primary == SQLITE_CORRUPT || text.contains(QLatin1String("malformed"))) {
         return QStringLiteral("Veritabanı dosyası bozuk: %1!").arg(file);
     }
-    if (primary == SQLITE_CANTOPEN || text.contains(QLatin1String("unable to open database"))) {
+    // A write into a folder that takes no new files fails when the engine cannot create its journal there.
+    const bool cannotOpen = primary == SQLITE_CANTOPEN || text.contains(QLatin1String("unable to open database"));
+    if (cannotOpen && m_readOnlyWarning.isEmpty()) {
         return QStringLiteral("Veritabanı dosyası açılamadı: %1!").arg(file);
     }
-    if (primary == SQLITE_READONLY || text.contains(QLatin1String("readonly database"))) {
+    if (cannotOpen || primary == SQLITE_READONLY || text.contains(QLatin1String("readonly database"))) {
         return QStringLiteral("Veritabanına yazılamıyor, dosya ya da klasörü salt okunur (%1): değişiklik "
                               "kaydedilmedi!")
             .arg(file);
