@@ -5,7 +5,9 @@
 #include "updatetestsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace ruduzav;
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void downloadCheckOnThisPlatform();
     void installConfirmsOrRollsBack_data();
     void installConfirmsOrRollsBack();
+    void realProgramConfirmsWithoutDisplay();
     void fetchFailureSpeaksTurkish_data();
     void fetchFailureSpeaksTurkish();
 };
@@ -523,6 +526,33 @@ void TestUpdatePlan::installConfirmsOrRollsBack()
     QVERIFY(program.isExecutable());
     QCOMPARE(program.entries(), QStringList{ProgramName});
     QCOMPARE(readAll(program.executable()), message.isEmpty() ? published : probeBytes(false));
+}
+
+void TestUpdatePlan::realProgramConfirmsWithoutDisplay()
+{
+    // The program itself, as the update starts it: no display, no settings file, no database beside it.
+    QTemporaryDir folder;
+    const QString program = folder.filePath(ProgramName);
+    QVERIFY(QFile::copy(QStringLiteral(UPDATE_REAL_PROGRAM), program));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(QStringLiteral(UPDATE_REAL_PROGRAM))));
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QElapsedTimer clock;
+    clock.start();
+    const QString problem = confirmStarts(program, 8000);
+    const qint64 took = clock.elapsed();
+    if (!display.isNull()) {
+        qputenv("DISPLAY", display);
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
+    QCOMPARE(problem, QString());
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+    // It wrote nothing into its folder (no settings, no database, no layout).
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{ProgramName});
 }
 
 void TestUpdatePlan::fetchFailureSpeaksTurkish_data()
