@@ -296,8 +296,10 @@ private Q_SLOTS:
         const QString saved = QDir(work.path()).filePath(QStringLiteral("Ali_Veli_501.pdf"));
         QVERIFY(QFile::exists(saved));
         QCOMPARE(Dialogs::shownQuestions().size(), 1);
-        QVERIFY2(Dialogs::shownQuestions().first().contains(QDir::toNativeSeparators(saved)),
-                 qPrintable(Dialogs::shownQuestions().first()));
+        // The path may wrap in the box at its separators (invisible break marks); its text is whole.
+        QVERIFY2(
+            QString(Dialogs::shownQuestions().first()).remove(QChar(0x200B)).contains(QDir::toNativeSeparators(saved)),
+            qPrintable(Dialogs::shownQuestions().first()));
         QCOMPARE(folders, QStringList{QFileInfo(saved).absolutePath()});
 
         // With a viewer nothing is asked.

@@ -404,7 +404,8 @@ void SignedReportTest::hostileNamesStayInTheWorkingFolder()
     QCOMPARE(h.opened.size(), 1);
     const QFileInfo opened(h.opened.value(0));
     QCOMPARE(opened.absolutePath(), QDir(h.work.path()).absolutePath());
-    QCOMPARE(opened.fileName(), QStringLiteral(".._.._.._sub_evil_10452.pdf"));
+    // Not hidden either: the leading dots became "_".
+    QCOMPARE(opened.fileName(), QStringLiteral("___.._.._sub_evil_10452.pdf"));
     QCOMPARE(readAll(opened.filePath()), Pdf);
     QVERIFY(QDir(h.work.filePath(QStringLiteral("sub"))).isEmpty());
 }
