@@ -234,6 +234,7 @@ Settings Settings::read()
     s.FTPPORT = ReadSetting(QStringLiteral("FTPPORT"));
     s.DRIVER = ReadSetting(QStringLiteral("DRIVER"));
     s.ODBCDRIVER = ReadSetting(QStringLiteral("ODBCDRIVER"));
+    s.PROTOCOL = ReadSetting(QStringLiteral("PROTOCOL"));
     s.UPDATEHOST = ReadSetting(QStringLiteral("UPDATEHOST"));
     s.UPDATEPORT = ReadSetting(QStringLiteral("UPDATEPORT"));
     s.UPDATEFOLDER = ReadSetting(QStringLiteral("UPDATEFOLDER"));
@@ -257,6 +258,7 @@ DatabaseAddress Settings::databaseAddress() const
     address.embeddedFile = databaseFile();
     address.driver = DRIVER;
     address.odbcDriver = ODBCDRIVER;
+    address.protocol = PROTOCOL;
     return address;
 }
 

@@ -41,6 +41,8 @@ struct Settings
     QString DRIVER;
     /// Name of the ODBC driver the QODBC route asks the driver manager for; empty means the default.
     QString ODBCDRIVER;
+    /// Protocol to the Oracle listener: "TCP" or "TCPS" (TLS); empty means TCP.
+    QString PROTOCOL;
     /// The update server; each empty value means the built-in default.
     QString UPDATEHOST;
     QString UPDATEPORT;
@@ -50,7 +52,8 @@ struct Settings
     static Settings read();
     /// DBFILE as an absolute path (resolved against the executable's folder), empty when not set.
     QString databaseFile() const;
-    /// Where the database is and which drivers lead there (IP, PORT, SID, DBFILE, DRIVER, ODBCDRIVER).
+    /// Where the database is and which drivers lead there (IP, PORT, SID, DBFILE, DRIVER, ODBCDRIVER,
+    /// PROTOCOL).
     DatabaseAddress databaseAddress() const;
     /// FTPPORT as a number, 21 when empty or not a port.
     int ftpPort() const;

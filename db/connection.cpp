@@ -198,6 +198,10 @@ void Connection::connect()
     if (!driverProblem.isEmpty()) {
         throw Error(driverProblem);
     }
+    const QString protocolProblem = route::protocolSettingProblem(m_address.protocol);
+    if (!protocolProblem.isEmpty()) {
+        throw Error(protocolProblem);
+    }
     m_route = route();
     if (route::isEmbedded(m_route)) {
         connectEmbedded(m_route);
@@ -242,11 +246,17 @@ void Connection::connectOracle(Route route)
             m_address.odbcDriver.isEmpty() ? route::defaultOdbcDriver(route) : m_address.odbcDriver;
         m_db.setHostName(QString());
         m_db.setPort(-1);
-        m_db.setDatabaseName(route::oracleConnectionString(odbcDriver, m_address.ip, m_address.port, m_address.sid));
+        m_db.setDatabaseName(
+            route::oracleConnectionString(odbcDriver, m_address.ip, m_address.port, m_address.sid, m_address.protocol));
         if (!m_db.open()) {
             throw LayerError(odbcOpenFailure(odbcDriver, m_address.odbcDriver.isEmpty()));
         }
         return;
+    } else if (route::listenerProtocol(m_address.protocol) == QLatin1String("TCPS")) {
+        // The driver builds a TCP descriptor from host and port; for TLS it takes the whole descriptor instead.
+        m_db.setHostName(QString());
+        m_db.setPort(-1);
+        m_db.setDatabaseName(route::oracleDescriptor(m_address.ip, m_address.port, m_address.sid, m_address.protocol));
     } else {
         m_db.setHostName(m_address.ip);
         bool portOk = false;

@@ -78,13 +78,35 @@ QString defaultOdbcDriver(Route route)
 #endif
 }
 
-QString oracleConnectionString(const QString& odbcDriver, const QString& host, const QString& port, const QString& sid)
+QString protocolSettingProblem(const QString& protocol)
+{
+    const QString name = protocol.trimmed().toUpper();
+    if (name.isEmpty() || name == QLatin1String("TCP") || name == QLatin1String("TCPS")) {
+        return {};
+    }
+    return QStringLiteral("ov.ini dosyasındaki PROTOCOL değeri (%1) tanınmıyor; geçerli değerler: TCP, TCPS ya da boş "
+                          "(TCP)!")
+        .arg(protocol.trimmed());
+}
+
+QString listenerProtocol(const QString& protocol)
+{
+    return protocol.trimmed().compare(QLatin1String("TCPS"), Qt::CaseInsensitive) == 0 ? QStringLiteral("TCPS")
+                                                                                       : QStringLiteral("TCP");
+}
+
+QString oracleDescriptor(const QString& host, const QString& port, const QString& sid, const QString& protocol)
 {
     const QString listenerPort = port.trimmed().isEmpty() ? QStringLiteral("1521") : port.trimmed();
-    const QString descriptor =
-        QStringLiteral("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=%1)(PORT=%2))(CONNECT_DATA=(SID=%3)))")
-            .arg(host.trimmed(), listenerPort, sid.trimmed());
-    return QStringLiteral("DRIVER=") + braced(odbcDriver) + QStringLiteral(";DBQ=") + braced(descriptor);
+    return QStringLiteral("(DESCRIPTION=(ADDRESS=(PROTOCOL=%1)(HOST=%2)(PORT=%3))(CONNECT_DATA=(SID=%4)))")
+        .arg(listenerProtocol(protocol), host.trimmed(), listenerPort, sid.trimmed());
+}
+
+QString oracleConnectionString(const QString& odbcDriver, const QString& host, const QString& port, const QString& sid,
+                               const QString& protocol)
+{
+    return QStringLiteral("DRIVER=") + braced(odbcDriver) + QStringLiteral(";DBQ=") +
+           braced(oracleDescriptor(host, port, sid, protocol));
 }
 
 QString embeddedConnectionString(const QString& odbcDriver, const QString& extensionPath)

@@ -272,6 +272,20 @@ private Q_SLOTS:
         QCOMPARE(Settings::read().updateServer().port, 21);
     }
 
+    void databaseAddressFromTheSettings()
+    {
+        setSettingsFilePathForTesting(
+            write("[ov]\nIP=10.0.0.5\nPORT=2484\nSID=XE\nDRIVER=QODBC\nODBCDRIVER=Oracle 19\nPROTOCOL=TCPS\n"));
+        const DatabaseAddress address = Settings::read().databaseAddress();
+        QCOMPARE(address.ip, QStringLiteral("10.0.0.5"));
+        QCOMPARE(address.driver, QStringLiteral("QODBC"));
+        QCOMPARE(address.odbcDriver, QStringLiteral("Oracle 19"));
+        QCOMPARE(address.protocol, QStringLiteral("TCPS"));
+        QCOMPARE(
+            route::oracleDescriptor(address.ip, address.port, address.sid, address.protocol),
+            QStringLiteral("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCPS)(HOST=10.0.0.5)(PORT=2484))(CONNECT_DATA=(SID=XE)))"));
+    }
+
     void hugeFileDoesNotStopTheReader()
     {
         QByteArray huge("[ov]\nIP=1.2.3.4\n");

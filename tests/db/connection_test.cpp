@@ -115,6 +115,52 @@ private Q_SLOTS:
                            "(CONNECT_DATA=(SID=s)))}"));
     }
 
+    // PROTOCOL=TCPS asks the listener for TLS on both routes (the wallet is the Oracle client's own setting).
+    void listenerProtocolFollowsTheSettings_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("descriptor");
+        const QString tcp = QStringLiteral("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=10.0.0.5)(PORT=2484))"
+                                           "(CONNECT_DATA=(SID=XE)))");
+        const QString tcps = QStringLiteral("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCPS)(HOST=10.0.0.5)(PORT=2484))"
+                                            "(CONNECT_DATA=(SID=XE)))");
+        QTest::newRow("empty") << "" << tcp;
+        QTest::newRow("TCP") << "TCP" << tcp;
+        QTest::newRow("TCPS") << "TCPS" << tcps;
+        QTest::newRow("tcps with blanks") << " tcps " << tcps;
+    }
+
+    void listenerProtocolFollowsTheSettings()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, descriptor);
+        QCOMPARE(route::protocolSettingProblem(protocol), QString());
+        QCOMPARE(
+            route::oracleDescriptor(QStringLiteral("10.0.0.5"), QStringLiteral("2484"), QStringLiteral("XE"), protocol),
+            descriptor);
+        QCOMPARE(route::oracleConnectionString(QStringLiteral("Oracle 21 ODBC driver"), QStringLiteral("10.0.0.5"),
+                                               QStringLiteral("2484"), QStringLiteral("XE"), protocol),
+                 QStringLiteral("DRIVER={Oracle 21 ODBC driver};DBQ={") + descriptor + u'}');
+    }
+
+    void unknownProtocolSettingIsRefused()
+    {
+        DatabaseAddress address;
+        address.ip = QStringLiteral("127.0.0.1");
+        address.sid = QStringLiteral("XE");
+        address.protocol = QStringLiteral(" SSL ");
+        Connection connection;
+        connection.setAddress(address);
+        try {
+            connection.connect();
+            QFAIL("an unknown PROTOCOL was taken");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(), QStringLiteral("ov.ini dosyasındaki PROTOCOL değeri (SSL) tanınmıyor; geçerli "
+                                                     "değerler: TCP, TCPS ya da boş (TCP)!"));
+        }
+        QVERIFY(!connection.isConnected());
+    }
+
     // A driver the driver manager does not know is named with where its name came from: ODBCDRIVER in
     // ov.ini, or the default when that is empty. The driver manager's own text follows without its prefix.
     void missingOdbcDriverIsNamed_data()
