@@ -220,7 +220,7 @@ void Tfrmonline::fetch(const QString& remoteFile, const QString& localPath)
     } catch (const FtpError& error) {
         throw update::fetchFailure(error, m_server, remoteFile);
     } catch (const LocalFileError& error) {
-        throw update::writeFailure(error.message(), QFileInfo(localPath).absolutePath());
+        throw update::writeFailure(error.message(), QFileInfo(localPath).absolutePath(), error.systemError());
     } catch (const LayerError& error) {
         // The transfer library itself could not be loaded.
         throw update::UpdateFailure(update::UpdateStep::Connect, error.message());

@@ -125,7 +125,7 @@ public:
             std::rethrow_exception(m_error);
         }
         if (m_localFailure) {
-            throw LocalFileError(m_failure);
+            throw LocalFileError(m_failure, m_systemError);
         }
         const FtpError::Stage where = stage(code);
         const int replyCode = m_replyCode >= 400 ? m_replyCode : 0;
@@ -144,7 +144,8 @@ public:
     {
         errno = 0;
         if (!m_file.commit()) {
-            throw LocalFileError(writeFailure(m_file, errno));
+            const int systemError = errno;
+            throw LocalFileError(writeFailure(m_file, systemError), systemError);
         }
     }
 
@@ -290,7 +291,8 @@ private:
         }
         errno = 0;
         if (m_file.write(data, qint64(length)) != qint64(length)) {
-            m_failure = writeFailure(m_file, errno);
+            m_systemError = errno;
+            m_failure = writeFailure(m_file, m_systemError);
             m_localFailure = true;
             return false;
         }
@@ -307,6 +309,7 @@ private:
     QString m_replyText;
     QString m_failure;
     bool m_localFailure = false;
+    int m_systemError = 0;
     std::exception_ptr m_error;
     bool m_began = false;
     qint64 m_received = 0;

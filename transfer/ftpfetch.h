@@ -12,7 +12,13 @@ namespace ruduzav {
 class LocalFileError : public LayerError
 {
 public:
-    using LayerError::LayerError;
+    explicit LocalFileError(const QString& text, int systemError = 0) : LayerError(text), m_systemError(systemError) {}
+
+    /// The system's error number (errno) where the system gave one, else 0.
+    int systemError() const { return m_systemError; }
+
+private:
+    int m_systemError;
 };
 
 /// A fetch that failed on the server's side or on the way there; the text is the server's reply or the

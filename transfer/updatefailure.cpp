@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 namespace ruduzav::update {
 
 namespace {
@@ -146,22 +148,27 @@ UpdateFailure fetchFailure(const FtpError& error, const UpdateServer& server, co
             withReply(QStringLiteral("indirme yarıda kaldı, bağlantı koptu"), reply.isEmpty() ? text : reply)};
 }
 
-UpdateFailure writeFailure(const QString& systemText, const QString& folder)
+UpdateFailure writeFailure(const QString& systemText, const QString& folder, int systemError)
 {
     struct Known
     {
-        const char* text;
+        int error;
+        const char* text; ///< the system's text in English (Linux, Windows)
         const char* reason;
     };
     static const Known known[] = {
-        {"No space left", "diskte yer kalmadı"},           {"quota", "disk kotası doldu"},
-        {"Permission denied", "klasöre yazma izni yok"},   {"Access is denied", "klasöre yazma izni yok"},
-        {"Read-only file system", "disk salt okunur"},     {"File too large", "dosya, izin verilen boyu aşıyor"},
-        {"Input/output error", "disk okuma/yazma hatası"},
+        {ENOSPC, "No space left", "diskte yer kalmadı"},
+        {ENOSPC, "not enough space", "diskte yer kalmadı"},
+        {0, "quota", "disk kotası doldu"}, // EDQUOT is not known everywhere
+        {EACCES, "Permission denied", "klasöre yazma izni yok"},
+        {EPERM, "Access is denied", "klasöre yazma izni yok"},
+        {EROFS, "Read-only file system", "disk salt okunur"},
+        {EFBIG, "File too large", "dosya, izin verilen boyu aşıyor"},
+        {EIO, "Input/output error", "disk okuma/yazma hatası"},
     };
     QString reason;
     for (const Known& entry : known) {
-        if (mentions(systemText, entry.text)) {
+        if ((systemError != 0 && systemError == entry.error) || mentions(systemText, entry.text)) {
             reason = QString::fromUtf8(entry.reason);
             break;
         }

@@ -51,8 +51,9 @@ private:
 /// The step of a failed fetch from the update server and its reason in Turkish (the server's own reply kept
 /// in parentheses where it says more). remoteFile is the file asked for.
 UpdateFailure fetchFailure(const FtpError& error, const UpdateServer& server, const QString& remoteFile);
-/// The reason a local write failed (the system's text), in Turkish, with the folder.
-UpdateFailure writeFailure(const QString& systemText, const QString& folder);
+/// The reason a local write failed (the system's error number where there is one, else its text, which may
+/// be in any language), in Turkish, with the folder.
+UpdateFailure writeFailure(const QString& systemText, const QString& folder, int systemError = 0);
 
 } // namespace update
 } // namespace ruduzav

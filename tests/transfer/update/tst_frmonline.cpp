@@ -614,6 +614,13 @@ void TestFrmonline::failedUpdateKeepsProgram()
         QVERIFY2(shown.first().startsWith(message), qPrintable(shown.first()));
         QVERIFY2(shown.first().endsWith(QStringLiteral("çalışmaya devam edebilirsiniz!")), qPrintable(shown.first()));
     }
+    if (setting == QLatin1String("small disk")) {
+        // Said in Turkish whatever language the system speaks.
+        QCOMPARE(shown.first(), failed(QStringLiteral("diske yazma"),
+                                       QStringLiteral("indirilen dosya program klasörüne (%1) yazılamadı, diskte yer "
+                                                      "kalmadı")
+                                           .arg(QDir::toNativeSeparators(program.folder()))));
+    }
     for (const char* english : {"transfer closed", "Failed to connect", "No space left", "not retrievable", "No such",
                                 "Authentication", "unavailable"}) {
         QVERIFY2(!shown.first().contains(QLatin1String(english)), qPrintable(shown.first()));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 using namespace ruduzav;
 using namespace ruduzav::update;
@@ -613,11 +614,17 @@ void TestUpdatePlan::fetchFailureSpeaksTurkish()
         fetchFailure(FtpError(FtpError::Stage(stage), reply, text), server, QStringLiteral("RUduzav"));
     QTEST(failure.message(), "message");
 
-    // A full disk names the folder and says what happened in Turkish.
-    QCOMPARE(writeFailure(QStringLiteral("No space left on device"), QStringLiteral("/opt/ov")).message(),
-             failed(QStringLiteral("diske yazma"),
-                    QStringLiteral("indirilen dosya program klasörüne (%1) yazılamadı, diskte yer kalmadı")
-                        .arg(QDir::toNativeSeparators(QStringLiteral("/opt/ov")))));
+    // A full disk names the folder and says what happened in Turkish, whatever language the system's own text
+    // is in: by the error number where there is one.
+    const QString full = failed(QStringLiteral("diske yazma"),
+                                QStringLiteral("indirilen dosya program klasörüne (%1) yazılamadı, diskte yer kalmadı")
+                                    .arg(QDir::toNativeSeparators(QStringLiteral("/opt/ov"))));
+    QCOMPARE(writeFailure(QStringLiteral("No space left on device"), QStringLiteral("/opt/ov")).message(), full);
+    QCOMPARE(writeFailure(QStringLiteral("Aygıt üzerinde boş yer yok"), QStringLiteral("/opt/ov"), ENOSPC).message(),
+             full);
+    QCOMPARE(
+        writeFailure(QStringLiteral("There is not enough space on the disk."), QStringLiteral("/opt/ov")).message(),
+        full);
 }
 
 QTEST_GUILESS_MAIN(TestUpdatePlan)
