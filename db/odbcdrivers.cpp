@@ -1,5 +1,9 @@
 #include "db/odbcdrivers.h"
 
+#ifdef _WIN32
+#include <windows.h> // the ODBC headers' types
+#endif
+
 #include <sql.h>
 #include <sqlext.h>
 
