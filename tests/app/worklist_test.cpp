@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -404,6 +406,51 @@ private Q_SLOTS:
             {model()->queryRow(viewRowOf(508)), model()->queryRow(viewRowOf(508)), model()->queryRow(viewRowOf(511))});
         QCOMPARE(twice.delivered, 2);
         QVERIFY(twice.failures.isEmpty());
+    }
+
+    // A database file that cannot be written is named when the window connects (the list still works) and
+    // again when "Teslim Al" cannot store; nothing changes in the file.
+    void readOnlyDatabaseIsSaidAtStartAndAtDelivery()
+    {
+        const QString file = m_db->path();
+        auto chattr = [&](const char* flag) {
+            QProcess process;
+            process.start(QStringLiteral("chattr"), {QLatin1String(flag), file});
+            return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        };
+        QFile::setPermissions(file, QFile::ReadOwner);
+        struct Unlock
+        {
+            std::function<void()> undo;
+            ~Unlock() { undo(); }
+        } unlock{[&] {
+            chattr("-i");
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        }};
+        if (QFileInfo(file).isWritable() && !(chattr("+i") && !QFileInfo(file).isWritable())) {
+            QSKIP("this system cannot make the database read-only for this user");
+        }
+        m_w->guard([this] { m_w->FormShow(); });
+        QCOMPARE(Dialogs::shownErrors(), QStringList());
+        const QString shownFile = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+        QCOMPARE(
+            Dialogs::shownInformation(),
+            QStringList{QStringLiteral("Veritabanı dosyası salt okunur (%1): raporlar listelenir ve yazdırılır ama "
+                                       "Teslim Al kaydedilemez!")
+                            .arg(shownFile)});
+        m_w->editbas->setMaskedText(QString::fromLatin1(test::fixtureRangeStart()));
+        m_w->editbit->setMaskedText(QString::fromLatin1(test::fixtureRangeEnd()));
+        search();
+        QVERIFY(model()->rowCount() > 0);
+        const QString before = teslim(510);
+        clickRow(viewRowOf(510));
+        m_w->RzBitBtn2->click();
+        QCOMPARE(Dialogs::shownErrors(),
+                 QStringList{Dialogs::errorBoxText(QStringLiteral("Veritabanına yazılamıyor, dosya ya da klasörü salt "
+                                                                  "okunur (%1): değişiklik kaydedilmedi!")
+                                                       .arg(shownFile))});
+        QCOMPARE(teslim(510), before);
     }
 
     void deliveryMovesToTheNextWaitingRow()
