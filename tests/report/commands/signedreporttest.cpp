@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<double>)
@@ -263,7 +265,9 @@ void SignedReportTest::fullDiskShowsTheReason()
         ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
     } unmount{h.work.path()};
 
-    QCOMPARE(h.run(signedRow()), QStringLiteral("Dosya İndiriminde Hata!!! No space left on device"));
+    // The system's reason in the system's language ("No space left on device", "Aygıt üzerinde boş yer yok").
+    QCOMPARE(h.run(signedRow()),
+             QStringLiteral("Dosya İndiriminde Hata!!! ") + QString::fromLocal8Bit(std::strerror(ENOSPC)));
     QVERIFY(h.opened.isEmpty());
     QVERIFY(h.files().isEmpty());
 }
