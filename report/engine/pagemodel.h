@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLineF>
+#include <QMarginsF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -77,7 +78,18 @@ struct RenderedPage
 {
     QSizeF paperMm{210.0, 297.0};
     bool landscape = false;
+    /// The margins the page was laid out within (mm).
+    QMarginsF marginsMm{10.0, 10.0, 10.0, 10.0};
     std::vector<PageItem> items;
+};
+
+/// Paper, orientation and margins chosen for a report, laid out instead of its template's pages' own.
+struct PageSetup
+{
+    /// The sheet as the pages stand: width and height already in the chosen orientation (mm).
+    QSizeF paperMm{210.0, 297.0};
+    bool landscape = false;
+    QMarginsF marginsMm{10.0, 10.0, 10.0, 10.0};
 };
 
 /// One entry of the report's outline: a band's outline text and where it printed.

@@ -156,6 +156,11 @@ public:
             m_xml.writeAttribute(QStringLiteral("width"), number(page.paperMm.width()));
             m_xml.writeAttribute(QStringLiteral("height"), number(page.paperMm.height()));
             m_xml.writeAttribute(QStringLiteral("landscape"), QString::number(int(page.landscape)));
+            if (page.marginsMm != RenderedPage().marginsMm) {
+                m_xml.writeAttribute(QStringLiteral("margins"),
+                                     number(page.marginsMm.left()) + u' ' + number(page.marginsMm.top()) + u' ' +
+                                         number(page.marginsMm.right()) + u' ' + number(page.marginsMm.bottom()));
+            }
             for (const PageItem& item : page.items) {
                 writeItem(item);
             }
@@ -185,6 +190,17 @@ private:
         m_xml.writeAttribute(QStringLiteral("margin"), number(doc.documentMargin()));
         m_xml.writeAttribute(QStringLiteral("indent"), number(doc.indentWidth()));
         writeString(QStringLiteral("font"), doc.defaultFont().toString());
+        // A document still as its RTF read it travels as that RTF: read again, it is the same document and
+        // lays out the same. Others go as HTML with their pictures.
+        const QByteArray source = RichText::source(&doc);
+        if (!source.isEmpty()) {
+            m_xml.writeAttribute(QStringLiteral("rtf"), QString::fromLatin1(source.toBase64()));
+            if (RichText::sourceIsText(&doc)) {
+                m_xml.writeAttribute(QStringLiteral("rtftext"), QStringLiteral("1"));
+            }
+            m_xml.writeEndElement();
+            return;
+        }
         writeString(QStringLiteral("html"), doc.toHtml());
         const QString paddings = cellPaddings(doc);
         if (!paddings.isEmpty()) {
@@ -597,6 +613,22 @@ private:
         doc->setDocumentMargin(real(QStringLiteral("margin"), 0, 1000, 0));
         doc->setIndentWidth(real(QStringLiteral("indent"), 0, 10000, 40));
         const double width = real(QStringLiteral("width"), -1, kMaxCoordinate, -1);
+        if (m_xml.attributes().hasAttribute(QStringLiteral("rtf"))) {
+            const auto source = QByteArray::fromBase64Encoding(
+                m_xml.attributes().value(QStringLiteral("rtf")).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!source || source.decoded.isEmpty()) {
+                failAttribute(QStringLiteral("rtf"));
+            }
+            const bool isText = m_xml.attributes().value(QStringLiteral("rtftext")) == QLatin1String("1");
+            endEmpty();
+            auto read = RichText::fromSource(source.decoded, isText);
+            read->setDefaultFont(font);
+            if (width >= 0) {
+                read->setTextWidth(width);
+            }
+            m_documents.push_back(std::move(read));
+            return;
+        }
         const QString html = string(QStringLiteral("html"));
         int resources = 0;
         while (m_xml.readNextStartElement()) {
@@ -677,6 +709,19 @@ private:
         page.paperMm.setWidth(real(QStringLiteral("width"), 1, 100000, 210));
         page.paperMm.setHeight(real(QStringLiteral("height"), 1, 100000, 297));
         page.landscape = integer(QStringLiteral("landscape"), 0, 1, 0) != 0;
+        if (m_xml.attributes().hasAttribute(QStringLiteral("margins"))) {
+            const QStringList parts =
+                m_xml.attributes().value(QStringLiteral("margins")).toString().split(u' ', Qt::SkipEmptyParts);
+            double values[4] = {};
+            for (int i = 0; i < 4; ++i) {
+                bool ok = false;
+                values[i] = parts.value(i).toDouble(&ok);
+                if (parts.size() != 4 || !ok || !(values[i] >= 0 && values[i] <= 1000)) {
+                    failAttribute(QStringLiteral("margins"));
+                }
+            }
+            page.marginsMm = QMarginsF(values[0], values[1], values[2], values[3]);
+        }
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() != QLatin1String("item")) {
                 fail(QStringLiteral("satır %1: beklenmeyen öğe <%2>").arg(m_xml.lineNumber()).arg(m_xml.name()));

@@ -496,6 +496,7 @@ private:
         RenderedPage page;
         page.paperMm = QSizeF(m_page->paperWidth, m_page->paperHeight);
         page.landscape = m_page->landscape;
+        page.marginsMm = QMarginsF(m_page->leftMargin, m_page->topMargin, m_page->rightMargin, m_page->bottomMargin);
         m_result.pages.push_back(std::move(page));
         m_y = 0.0;
         m_column = 0;

@@ -30,7 +30,34 @@ std::shared_ptr<QTextDocument> newDocument()
     return doc;
 }
 
+constexpr char kSource[] = "ruduzavRtfSource";
+constexpr char kSourceIsText[] = "ruduzavRtfSourceIsText";
+
+void keepSource(QTextDocument* doc, const QByteArray& source, bool isText)
+{
+    doc->setProperty(kSource, source);
+    doc->setProperty(kSourceIsText, isText);
+}
+
 } // namespace
+
+QByteArray RichText::source(const QTextDocument* doc)
+{
+    return doc ? doc->property(kSource).toByteArray() : QByteArray();
+}
+
+bool RichText::sourceIsText(const QTextDocument* doc)
+{
+    return doc && doc->property(kSourceIsText).toBool();
+}
+
+std::shared_ptr<QTextDocument> RichText::fromSource(const QByteArray& source, bool isText)
+{
+    if (source.isEmpty()) {
+        return nullptr;
+    }
+    return isText ? fromText(QString::fromUtf8(source)) : fromBytes(source);
+}
 
 QPaintDevice* RichText::designDevice()
 {
@@ -50,9 +77,12 @@ std::shared_ptr<QTextDocument> RichText::fromBytes(const QByteArray& data)
     if (rtf::isRtf(view)) {
         if (!rtf::readRtf(view, doc.get())) {
             doc->setPlainText(QString());
+        } else {
+            keepSource(doc.get(), data, false);
         }
     } else {
         doc->setPlainText(QString::fromUtf8(data));
+        keepSource(doc.get(), data, false);
     }
     doc->documentLayout()->setPaintDevice(RichText::designDevice());
     doc->setDocumentMargin(0);
@@ -65,9 +95,12 @@ std::shared_ptr<QTextDocument> RichText::fromText(const QString& text)
     if (rtf::isRtf(text)) {
         if (!rtf::readRtf(text, doc.get())) {
             doc->setPlainText(QString());
+        } else {
+            keepSource(doc.get(), text.toUtf8(), true);
         }
     } else {
         doc->setPlainText(text);
+        keepSource(doc.get(), text.toUtf8(), true);
     }
     doc->documentLayout()->setPaintDevice(RichText::designDevice());
     doc->setDocumentMargin(0);
@@ -103,6 +136,7 @@ void RichText::expand(QTextDocument* doc, const QString& open, const QString& cl
             from = int(end + close.size());
             continue;
         }
+        keepSource(doc, QByteArray(), false);
         cursor.setPosition(int(start));
         cursor.setPosition(int(end + close.size()), QTextCursor::KeepAnchor);
         const QString replacement =

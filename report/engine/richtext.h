@@ -36,6 +36,14 @@ public:
     static void draw(QPainter* painter, QTextDocument* doc, const QRectF& target, double offsetPx);
     /// The document's text without formatting.
     static QString plainText(const QTextDocument* doc);
+    /// The RTF a document was read from, while the document still is exactly what that RTF reads to (an
+    /// expanded expression drops it). Reading it again gives the same document, laid out the same.
+    static QByteArray source(const QTextDocument* doc);
+    /// True when the source was RTF held as text (fromText), false for bytes (fromBytes).
+    static bool sourceIsText(const QTextDocument* doc);
+    /// A document read again from its source; nullptr when it has none.
+    static std::shared_ptr<QTextDocument> fromSource(const QByteArray& source, bool isText);
+
     /// The 96 dpi device documents are laid out against, so one document unit is one design px everywhere
     /// (also in documents read back from a prepared file).
     static QPaintDevice* designDevice();

@@ -1,4 +1,5 @@
 #include "enginefixture.h"
+#include "tests/report/demoreport.h"
 
 #include "common/error.h"
 #include "report/engine/imageexport.h"
@@ -77,6 +78,7 @@ PreparedReport everyField()
 
     RenderedPage second;
     second.landscape = true;
+    second.marginsMm = QMarginsF(5, 7.5, 5, 12);
     second.paperMm = QSizeF(297, 210);
     PageItem rest = rich;
     rest.rect.moveTop(5);
@@ -165,6 +167,7 @@ void compareReports(const PreparedReport& a, const PreparedReport& b)
     for (size_t p = 0; p < a.pages.size(); ++p) {
         QCOMPARE(b.pages[p].paperMm, a.pages[p].paperMm);
         QCOMPARE(b.pages[p].landscape, a.pages[p].landscape);
+        QCOMPARE(b.pages[p].marginsMm, a.pages[p].marginsMm);
         QCOMPARE(b.pages[p].items.size(), a.pages[p].items.size());
         for (size_t i = 0; i < a.pages[p].items.size(); ++i) {
             compareItems(a.pages[p].items[i], b.pages[p].items[i]);
@@ -176,14 +179,13 @@ void compareReports(const PreparedReport& a, const PreparedReport& b)
     }
 }
 
-// Every page painted before and after the round trip must give the same pixels. Table borders come back
-// from HTML drawn a hair differently (same layout, same text), so those pages get a small allowance.
-void comparePixels(const PreparedReport& a, const PreparedReport& b, double allowedShare = 0.0)
+// Every page painted before and after the round trip must give the same pixels.
+void comparePixels(const PreparedReport& a, const PreparedReport& b, double allowedShare = 0.0, int dpi = 96)
 {
     QCOMPARE(b.pages.size(), a.pages.size());
     for (size_t p = 0; p < a.pages.size(); ++p) {
-        const QImage before = ImageExport::renderPage(a.pages[p], 96);
-        const QImage after = ImageExport::renderPage(b.pages[p], 96);
+        const QImage before = ImageExport::renderPage(a.pages[p], dpi);
+        const QImage after = ImageExport::renderPage(b.pages[p], dpi);
         QCOMPARE(after.size(), before.size());
         qint64 differing = 0;
         for (int y = 0; y < before.height(); ++y) {
@@ -243,7 +245,7 @@ private Q_SLOTS:
         QTest::newRow("groups and outline") << QStringLiteral("outline.fr3") << QString() << 0.0;
         QTest::newRow("stored rich text") << QStringLiteral("richtext_stored.fr3") << QString() << 0.0;
         QTest::newRow("rich text from a field: a table")
-            << QStringLiteral("richtext_field.fr3") << QStringLiteral("rtf/table.rtf") << 0.05;
+            << QStringLiteral("richtext_field.fr3") << QStringLiteral("rtf/table.rtf") << 0.0;
         QTest::newRow("rich text from a field: a picture")
             << QStringLiteral("richtext_field.fr3") << QStringLiteral("rtf/picture_png.rtf") << 0.0;
         QTest::newRow("rich text from a field: Turkish text")
@@ -278,6 +280,28 @@ private Q_SLOTS:
         // Saving the reopened report gives the same file.
         if (allowedShare == 0.0) {
             QCOMPARE(PreparedFile::toBytes(reopened), fileBytes(file));
+        }
+    }
+
+    // The demo's report (rich text with indents, spacing, a table and the signature picture over two pages)
+    // reopens exactly as it was prepared, on the screen and at print resolution.
+    void demoReportReopensAsItWas()
+    {
+        const test::DemoReport demo;
+        const PreparedReport original = demo.prepare();
+        QVERIFY(original.pages.size() >= 2);
+        const PreparedReport reopened = PreparedFile::fromBytes(PreparedFile::toBytes(original));
+        compareReports(original, reopened);
+        comparePixels(original, reopened, 0.0, 96);
+        comparePixels(original, reopened, 0.0, 300);
+        // A reopened document still breaks where the original did.
+        for (size_t p = 0; p < original.pages.size(); ++p) {
+            for (size_t i = 0; i < original.pages[p].items.size(); ++i) {
+                const PageItem& item = original.pages[p].items[i];
+                if (item.document) {
+                    QCOMPARE(reopened.pages[p].items[i].document->size(), item.document->size());
+                }
+            }
         }
     }
 
