@@ -1,7 +1,7 @@
 #include "report/engine/rtfexport.h"
 
 #include "common/error.h"
-#include "common/textcodec.h"
+#include "report/engine/documentrtf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -25,31 +25,6 @@ qint64 emu(double mm)
     return qint64(std::llround(mm * 36000.0));
 }
 
-QByteArray escape(const QString& text)
-{
-    QByteArray out;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\\' || u == u'{' || u == u'}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == u'\n') {
-            out += "\\line ";
-        } else if (u == u'\t') {
-            out += "\\tab ";
-        } else if (u < 0x80) {
-            out += char(u);
-        } else {
-            // Unicode for current readers, the Windows-1254 byte for older ones.
-            const QByteArray ansi = TextCodec::encode1254(QString(c));
-            const bool mapped = ansi.size() == 1 && ansi.at(0) != '?';
-            out += "\\u" + QByteArray::number(qint16(u)) +
-                   (mapped ? "\\'" + QByteArray::number(quint8(ansi.at(0)), 16) : QByteArray("?"));
-        }
-    }
-    return out;
-}
-
 class Writer
 {
 public:
@@ -58,23 +33,20 @@ public:
         QByteArray body;
         for (size_t i = 0; i < report.pages.size(); ++i) {
             const RenderedPage& page = report.pages[i];
+            // A section per page: its own paper, and a break word processors keep before the frames that
+            // stand on the next page.
             if (i > 0) {
-                body += "\\page\n";
+                body += "\\sect";
             }
+            body += "\\sectd\\pgwsxn" + QByteArray::number(twips(page.paperMm.width())) + "\\pghsxn" +
+                    QByteArray::number(twips(page.paperMm.height())) +
+                    (page.landscape ? QByteArray("\\lndscpsxn") : QByteArray()) +
+                    "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\\sbkpage\n";
             for (const PageItem& item : page.items) {
                 body += writeItem(item);
             }
         }
-        QByteArray out = "{\\rtf1\\ansi\\ansicpg1254\\deff0\\uc1\n{\\fonttbl";
-        for (int f = 0; f < m_fonts.size(); ++f) {
-            out += "{\\f" + QByteArray::number(f) + "\\fnil\\fcharset162 " + escape(m_fonts.at(f)) + ";}";
-        }
-        out += "}\n{\\colortbl;";
-        for (const QColor& c : m_colors) {
-            out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
-                   QByteArray::number(c.blue()) + ';';
-        }
-        out += "}\n";
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1254\\deff0\\uc1\n" + m_tables.header();
         const QSizeF paper = report.pages.empty() ? QSizeF(210, 297) : report.pages.front().paperMm;
         out += "\\paperw" + QByteArray::number(twips(paper.width())) + "\\paperh" +
                QByteArray::number(twips(paper.height())) + "\\margl0\\margr0\\margt0\\margb0\\viewkind1\n";
@@ -84,26 +56,8 @@ public:
     }
 
 private:
-    int font(const QString& family)
-    {
-        int index = int(m_fonts.indexOf(family));
-        if (index < 0) {
-            m_fonts << family;
-            index = int(m_fonts.size() - 1);
-        }
-        return index;
-    }
-
-    int color(const QColor& c)
-    {
-        for (int i = 0; i < int(m_colors.size()); ++i) {
-            if (m_colors[size_t(i)].rgb() == c.rgb()) {
-                return i + 1;
-            }
-        }
-        m_colors.push_back(c);
-        return int(m_colors.size());
-    }
+    int font(const QString& family) { return m_tables.font(family); }
+    int color(const QColor& c) { return m_tables.color(c); }
 
     static QByteArray frame(const QRectF& r)
     {
@@ -202,7 +156,7 @@ private:
                 out += "{" + frame(content) + alignment(s.hAlign) + ' ' +
                        characterFormat(s.font.family, s.font.pointSize, s.font.bold, s.font.italic, s.font.underline,
                                        s.font.color) +
-                       escape(item.text) + "\\par}\n";
+                       DocumentRtf::escape(item.text) + "\\par}\n";
             }
             break;
         case PageItem::Kind::RichText:
@@ -228,55 +182,32 @@ private:
         return out;
     }
 
-    // The part of the document the item shows, block by block with the runs' formatting.
+    // The part of the document the item shows, in a text box where the item is: its paragraphs, tables
+    // and pictures as they stand in the document (a paragraph frame cannot hold a table).
     QByteArray richText(const PageItem& item)
     {
         const QRectF content = item.rect.adjusted(item.gapXMm, item.gapYMm, -item.gapXMm, 0);
         const double from = item.docOffsetPx;
         const double to = from + content.height() * kPxPerMm;
-        QByteArray out = "{";
-        QTextDocument* doc = item.document.get();
-        bool any = false;
-        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-            const QRectF r = doc->documentLayout()->blockBoundingRect(block);
-            const double middle = r.top() + r.height() / 2;
-            if (middle < from || middle >= to) {
-                continue;
-            }
-            any = true;
-            const Qt::Alignment a = block.blockFormat().alignment();
-            HAlign align = HAlign::Left;
-            if (a & Qt::AlignRight) {
-                align = HAlign::Right;
-            } else if (a & Qt::AlignHCenter) {
-                align = HAlign::Center;
-            } else if (a & Qt::AlignJustify) {
-                align = HAlign::Block;
-            }
-            out += frame(content) + alignment(align) + ' ';
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (!fragment.isValid()) {
-                    continue;
-                }
-                const QTextCharFormat f = fragment.charFormat();
-                const QFont font = f.font();
-                const double size = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-                const QColor c = f.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : f.foreground().color();
-                QString text = fragment.text();
-                text.replace(QChar::LineSeparator, u'\n');
-                text.remove(QChar::ObjectReplacementCharacter);
-                out += "{" + characterFormat(font.family(), size, font.bold(), font.italic(), font.underline(), c) +
-                       escape(text) + "}";
-            }
-            out += "\\par\n";
+        const QByteArray body = DocumentRtf::body(*item.document, from, to, m_tables);
+        if (body.isEmpty()) {
+            return QByteArray();
         }
-        out += "}\n";
-        return any ? out : QByteArray();
+        QByteArray out = "{\\shp{\\*\\shpinst\\shpleft" + QByteArray::number(twips(content.left())) + "\\shptop" +
+                         QByteArray::number(twips(content.top())) + "\\shpright" +
+                         QByteArray::number(twips(content.right())) + "\\shpbottom" +
+                         QByteArray::number(twips(content.bottom())) +
+                         "\\shpfhdr0\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz0";
+        for (const char* property :
+             {"{\\sp{\\sn shapeType}{\\sv 202}}", "{\\sp{\\sn fFilled}{\\sv 0}}", "{\\sp{\\sn fLine}{\\sv 0}}",
+              "{\\sp{\\sn dxTextLeft}{\\sv 0}}", "{\\sp{\\sn dyTextTop}{\\sv 0}}", "{\\sp{\\sn dxTextRight}{\\sv 0}}",
+              "{\\sp{\\sn dyTextBottom}{\\sv 0}}"}) {
+            out += property;
+        }
+        return out + "\n{\\shptxt " + body + "}}}\n";
     }
 
-    QStringList m_fonts;
-    std::vector<QColor> m_colors;
+    RtfTables m_tables;
 };
 
 } // namespace

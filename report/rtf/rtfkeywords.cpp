@@ -25,7 +25,7 @@ constexpr Entry kEntries[] = {
     {"footerr", KwSkipDestination}, {"footerf", KwSkipDestination}, {"footnote", KwSkipDestination},
     {"annotation", KwSkipDestination}, {"nonshppict", KwSkipDestination}, {"xmlnstbl", KwSkipDestination},
     {"pn", KwSkipDestination}, {"pntxta", KwSkipDestination}, {"pntxtb", KwSkipDestination},
-    {"objdata", KwSkipDestination}, {"shpinst", KwSkipDestination}, {"pgdsctbl", KwSkipDestination},
+    {"objdata", KwSkipDestination}, {"shpinst", KwShpinst}, {"shptxt", KwShptxt}, {"pgdsctbl", KwSkipDestination},
     {"filetbl", KwSkipDestination}, {"private", KwSkipDestination}, {"nonesttables", KwSkipDestination},
     {"generator", KwSkipDestination}, {"themedata", KwSkipDestination}, {"colorschememapping", KwSkipDestination},
     {"latentstyles", KwSkipDestination}, {"datastore", KwSkipDestination}, {"mmathPr", KwSkipDestination},

@@ -10,7 +10,7 @@ enum Keyword : int {
     KwUnknown = 0,
     // destinations
     KwRtf, KwUrtf, KwFonttbl, KwColortbl, KwPict, KwField, KwFldinst, KwFldrslt, KwShppict, KwUd, KwUpr,
-    KwPntext, KwListtext, KwShprslt, KwResult, KwSkipDestination,
+    KwPntext, KwListtext, KwShprslt, KwResult, KwShpinst, KwShptxt, KwSkipDestination,
     // header
     KwAnsi, KwMac, KwPc, KwPca, KwAnsicpg, KwDeff, KwDeftab, KwFcharset, KwRed, KwGreen, KwBlue,
     // characters

@@ -441,6 +441,22 @@ bool Parser::handleDestination(int keyword, bool ignorable)
             }
         }
         return true;
+    case KwShpinst:
+        // A drawing shape: only the text of a text box in it is shown, where the shape stands.
+        if (m_state.dest == Dest::Text) {
+            m_state.dest = Dest::Discard;
+        }
+        return true;
+    case KwShptxt:
+        if (m_state.dest == Dest::Discard) {
+            for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+                if (it->dest != Dest::Discard) {
+                    m_state.dest = it->dest;
+                    break;
+                }
+            }
+        }
+        return true;
     case KwShppict:
     case KwShprslt:
     case KwResult:

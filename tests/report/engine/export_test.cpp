@@ -1,4 +1,5 @@
 #include "enginefixture.h"
+#include "tests/report/demoreport.h"
 
 #include "common/error.h"
 #include "report/engine/imageexport.h"
@@ -6,9 +7,16 @@
 #include "report/engine/rtfexport.h"
 #include "report/rtf/rtfreader.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QXmlStreamReader>
+#include <set>
 
 using namespace ruduzav;
 using namespace ruduzav::report;
@@ -35,6 +43,113 @@ PreparedReport twoPages()
     }
     const auto source = listDataset(names);
     return prepare(QStringLiteral("layout_basic.fr3"), source.get());
+}
+
+// The words of a text; ligatures a PDF writer made ("ﬁ") are read as their letters.
+QStringList words(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_KC)
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// What LibreOffice reads from a file: its words in order, table rows, pictures and paragraphs whose first
+// line is indented.
+struct OfficeReading
+{
+    QStringList words;
+    int tableRows = 0;
+    int pictures = 0;
+    int indentedParagraphs = 0;
+    QString error;
+};
+
+// LibreOffice converts file into the format; returns an error text or nothing.
+QString convertWithOffice(const QString& file, const QString& format, const QString& workDir)
+{
+    QProcess office;
+    office.setWorkingDirectory(workDir);
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + workDir + QStringLiteral("/profile"),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+                  workDir + QStringLiteral("/office"), file});
+    if (!office.waitForFinished(180000) || office.exitCode() != 0) {
+        return QStringLiteral("soffice: ") + QString::fromUtf8(office.readAllStandardError());
+    }
+    return QString();
+}
+
+OfficeReading readWithOffice(const QString& file, const QString& workDir)
+{
+    OfficeReading reading;
+    reading.error = convertWithOffice(file, QStringLiteral("odt"), workDir);
+    if (!reading.error.isEmpty()) {
+        return reading;
+    }
+    const QString odt =
+        workDir + QStringLiteral("/office/") + QFileInfo(file).completeBaseName() + QStringLiteral(".odt");
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) {
+        reading.error = QStringLiteral("unzip: ") + QString::fromUtf8(unzip.readAllStandardError());
+        return reading;
+    }
+    QXmlStreamReader xml(unzip.readAllStandardOutput());
+    QSet<QString> indentedStyles;
+    QString style;
+    QString text;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringView name = xml.qualifiedName();
+            if (name == QLatin1String("style:style")) {
+                style = xml.attributes().value(QStringLiteral("style:name")).toString();
+            } else if (name == QLatin1String("style:paragraph-properties")) {
+                const QString indent = xml.attributes().value(QStringLiteral("fo:text-indent")).toString();
+                if (!indent.isEmpty() && QStringView(indent).left(indent.size() - 2).toDouble() > 0) {
+                    indentedStyles.insert(style);
+                }
+            } else if (name == QLatin1String("table:table-row")) {
+                ++reading.tableRows;
+            } else if (name == QLatin1String("draw:image")) {
+                ++reading.pictures;
+            } else if (name == QLatin1String("text:p") || name == QLatin1String("text:h")) {
+                text += u' ';
+                if (indentedStyles.contains(xml.attributes().value(QStringLiteral("text:style-name")).toString())) {
+                    ++reading.indentedParagraphs;
+                }
+            } else if (name == QLatin1String("text:s") || name == QLatin1String("text:tab") ||
+                       name == QLatin1String("text:line-break")) {
+                text += u' ';
+            }
+        } else if (xml.isEndElement() &&
+                   (xml.qualifiedName() == QLatin1String("text:p") || xml.qualifiedName() == QLatin1String("text:h"))) {
+            text += u' ';
+        } else if (xml.isCharacters()) {
+            text += xml.text();
+        }
+    }
+    reading.words = words(text);
+    return reading;
+}
+
+// Pictures a person sees on the pages: picture objects and pictures inside the rich texts.
+int picturesOf(const PreparedReport& report)
+{
+    int count = 0;
+    std::set<const QTextDocument*> documents;
+    for (const RenderedPage& page : report.pages) {
+        for (const PageItem& item : page.items) {
+            count += item.kind == PageItem::Kind::Picture && !item.image.isNull() ? 1 : 0;
+            if (item.document && documents.insert(item.document.get()).second) {
+                for (QTextBlock block = item.document->begin(); block.isValid(); block = block.next()) {
+                    for (auto it = block.begin(); !it.atEnd(); ++it) {
+                        count += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -120,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(rtf.open(QIODevice::ReadOnly));
         const QByteArray bytes = rtf.readAll();
         QVERIFY(bytes.startsWith("{\\rtf1\\ansi\\ansicpg1254"));
-        QCOMPARE(bytes.count("\\page"), 1);
+        QCOMPARE(bytes.count("\\sect\\sectd"), 1);
         QVERIFY(bytes.contains("\\paperw11906\\paperh16838"));
         // Turkish letters as Unicode escapes, readable by any RTF reader.
         QVERIFY(bytes.contains("AY\\u350\\'deE G\\u220\\'dcL"));
@@ -130,6 +245,65 @@ private Q_SLOTS:
         const QString plain = rtf::plainText(QByteArrayView(bytes));
         QVERIFY2(plain.contains(QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU")), qPrintable(plain.left(300)));
         QVERIFY(plain.contains(QStringLiteral("LİSTE BAŞLIĞI")));
+    }
+
+    // The demo's report as RTF, read by LibreOffice and by our own reader: the words of the PDF export in
+    // the same order, the findings table as a table, the indented paragraphs, and every picture (the
+    // logos and the signature).
+    void rtfKeepsTablesIndentsAndEveryPicture()
+    {
+        const test::DemoReport demo;
+        const PreparedReport report = demo.prepare();
+        QVERIFY(report.pages.size() >= 2);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
+        const QString rtfFile = dir.filePath(QStringLiteral("rapor.rtf"));
+        PdfExport::write(report, pdf);
+        RtfExport::write(report, rtfFile);
+        const QStringList pdfWords =
+            words(run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}));
+        QVERIFY(pdfWords.contains(QStringLiteral("Bulgular")));
+        const int pictures = picturesOf(report);
+        QVERIFY(pictures >= 3);
+
+        const OfficeReading office = readWithOffice(rtfFile, dir.path());
+        QVERIFY2(office.error.isEmpty(), qPrintable(office.error));
+        // LibreOffice's own PDF of the RTF reads as ours does, line by line, on as many pages.
+        const QString officeError = convertWithOffice(rtfFile, QStringLiteral("pdf"), dir.path());
+        QVERIFY2(officeError.isEmpty(), qPrintable(officeError));
+        const QString officePdf = dir.filePath(QStringLiteral("office/rapor.pdf"));
+        const QStringList layout = {QStringLiteral("-layout"), QStringLiteral("-")};
+        QCOMPARE(words(run(QStringLiteral("pdftotext"), QStringList{officePdf} + layout)),
+                 words(run(QStringLiteral("pdftotext"), QStringList{pdf} + layout)));
+        QCOMPARE(run(QStringLiteral("pdfinfo"), {officePdf}).contains(QStringLiteral("Pages:           2")),
+                 report.pages.size() == 2);
+        QVERIFY2(office.tableRows >= 3, qPrintable(QString::number(office.tableRows)));
+        QCOMPARE(office.pictures, pictures);
+        QVERIFY2(office.indentedParagraphs >= 2, qPrintable(QString::number(office.indentedParagraphs)));
+
+        QFile file(rtfFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTextDocument doc;
+        QVERIFY(rtf::readRtf(QByteArrayView(file.readAll()), &doc));
+        // Our reader meets the texts in the order they were drawn.
+        QCOMPARE(words(doc.toPlainText().remove(QChar::ObjectReplacementCharacter)), pdfWords);
+        int rows = 0;
+        int images = 0;
+        int indented = 0;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            indented += block.blockFormat().textIndent() > 0 ? 1 : 0;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                images += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+            }
+        }
+        for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
+            if (auto* table = qobject_cast<QTextTable*>(frame)) {
+                rows += table->rows();
+            }
+        }
+        QVERIFY2(rows >= 3, qPrintable(QString::number(rows)));
+        QCOMPARE(images, pictures);
+        QVERIFY(indented >= 2);
     }
 
     void symbolFontBulletsReachPdfAndPicture()
