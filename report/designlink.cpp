@@ -8,17 +8,19 @@
 #include "report/preview/reportpreview.h"
 
 #include <memory>
+#include <optional>
 
 namespace ruduzav {
 
 namespace {
 
 report::PreparedReport prepare(const QByteArray& bytes, const std::vector<const report::DataSource*>& sources,
-                               const QDateTime& printTime)
+                               const QDateTime& printTime, const std::optional<report::PageSetup>& setup = {})
 {
     report::ReportEngine engine;
     engine.loadFromBytes(bytes);
     engine.setDataSources(sources);
+    engine.setPageSetup(setup);
     if (printTime.isValid()) {
         engine.setPrintTime(printTime);
     }
@@ -32,20 +34,28 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
 {
     // The temporary copy of the template: later edits start from what the designer left.
     auto copy = std::make_shared<QByteArray>(templateBytes);
+    // The paper chosen in the page setup: later preparations keep it.
+    auto paper = std::make_shared<std::optional<report::PageSetup>>();
     report::ReportPreview* target = &preview;
+
+    preview.setPageSetupHandler([copy, paper, sources, printTime](const report::PageSetup& setup) {
+        report::PreparedReport prepared = prepare(*copy, sources, printTime, setup);
+        *paper = setup;
+        return prepared;
+    });
 
     QObject::connect(&preview, &report::ReportPreview::editPageRequested, &preview, [target](int index) {
         if (index < 0 || index >= int(target->report().pages.size())) {
             return;
         }
         try {
-            const report::RenderedPage& page = target->report().pages[size_t(index)];
+            const report::RenderedPage page = target->report().pages[size_t(index)];
             const QByteArray pageTemplate = report::PreparedPageTemplate::toTemplate(page);
             report::ReportDesigner designer(pageTemplate, target);
-            designer.setPreviewHandler([&designer](const QByteArray& bytes) {
+            designer.setPreviewHandler([&designer, &page](const QByteArray& bytes) {
                 try {
                     report::PreparedReport one;
-                    one.pages.push_back(report::PreparedPageTemplate::toPage(bytes));
+                    one.pages.push_back(report::PreparedPageTemplate::toPage(bytes, page));
                     report::ReportPreview::showModal(std::move(one), &designer);
                 } catch (const Failure& failure) {
                     Dialogs::showError(&designer, failure.message());
@@ -54,7 +64,8 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
             designer.exec();
             const QByteArray edited = designer.templateBytes();
             if (edited != report::DesignDocument::fromBytes(pageTemplate)->toBytes()) {
-                target->replacePage(index, report::PreparedPageTemplate::toPage(edited));
+                report::RenderedPage changed = report::PreparedPageTemplate::toPage(edited, page);
+                target->replacePage(index, std::move(changed));
             }
         } catch (const Failure& failure) {
             Dialogs::showError(target, failure.message());
@@ -62,7 +73,7 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
     });
 
     QObject::connect(&preview, &report::ReportPreview::editTemplateRequested, &preview,
-                     [target, copy, sources, printTime] {
+                     [target, copy, paper, sources, printTime] {
                          try {
                              report::ReportDesigner designer(*copy, target);
                              designer.setDataSources(sources);
@@ -77,7 +88,7 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
                              const QByteArray edited = designer.templateBytes();
                              if (edited != report::DesignDocument::fromBytes(*copy)->toBytes()) {
                                  *copy = edited;
-                                 target->setPreparedReport(prepare(edited, sources, printTime));
+                                 target->setPreparedReport(prepare(edited, sources, printTime, *paper));
                              }
                          } catch (const Failure& failure) {
                              Dialogs::showError(target, failure.message());

@@ -2,7 +2,9 @@
 
 #include "common/error.h"
 #include "report/designer/designdocument.h"
+#include "report/engine/documentrtf.h"
 #include "report/engine/reportengine.h"
+#include "report/engine/richtext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -10,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QtEndian>
+#include <map>
 
 namespace ruduzav::report {
 
@@ -103,6 +106,107 @@ void appendBox(QByteArray& out, const QString& name, const PageItem& item)
     appendElement(out, "TfrxMemoView", a);
 }
 
+// The rich text an item shows: the RTF the document was read from when the item shows all of it, else
+// the part it shows.
+QByteArray itemRtf(const PageItem& item)
+{
+    if (!item.document) {
+        return QByteArray("{\\rtf1\\ansi }");
+    }
+    const double shownPx = (item.rect.height() - item.gapYMm) * kPxPerMm;
+    const QByteArray source = RichText::source(item.document.get());
+    if (!source.isEmpty() && item.docOffsetPx <= 0 && item.document->size().height() <= shownPx + 0.5) {
+        return source;
+    }
+    return PreparedPageTemplate::documentRtf(*item.document, item.docOffsetPx, shownPx);
+}
+
+int objectNumber(const QByteArray& name, QByteArray* prefix)
+{
+    qsizetype digits = name.size();
+    while (digits > 0 && name.at(digits - 1) >= '0' && name.at(digits - 1) <= '9') {
+        --digits;
+    }
+    *prefix = name.left(digits);
+    bool ok = false;
+    const int number = name.mid(digits).toInt(&ok);
+    return ok ? number : 0;
+}
+
+// What the object of that name drew of the original item: a picture's or shape's box is an object of its
+// own beside the picture.
+PageItem contribution(const PageItem& item, const QByteArray& prefix)
+{
+    PageItem part = item;
+    if (prefix == "Box" && item.kind == PageItem::Kind::Picture) {
+        part.kind = PageItem::Kind::Text;
+        part.text.clear();
+        part.image = QImage();
+    } else if (prefix == "Picture") {
+        part.fill = QColor();
+        part.frameSides = 0;
+    }
+    return part;
+}
+
+void translateItem(PageItem& item, double dx, double dy)
+{
+    item.rect.translate(dx, dy);
+    item.imageRect.translate(dx, dy);
+    item.line.translate(dx, dy);
+}
+
+// How an object differs from the one it was: not at all, only in its place, or otherwise.
+enum class Change { None, Moved, Other };
+
+Change changeOf(const XmlElement& before, const XmlElement& after, double* dxMm, double* dyMm)
+{
+    if (before.attributes.size() != after.attributes.size() || !after.children.empty() || !before.children.empty()) {
+        return Change::Other;
+    }
+    bool moved = false;
+    for (size_t i = 0; i < before.attributes.size(); ++i) {
+        const auto& [name, value] = before.attributes[i];
+        if (after.attributes[i].first != name) {
+            return Change::Other;
+        }
+        if (after.attributes[i].second == value) {
+            continue;
+        }
+        if (name == "Left" || name == "Top") {
+            moved = true;
+            continue;
+        }
+        return Change::Other;
+    }
+    *dxMm = (DesignDocument::number(after, "Left", 0) - DesignDocument::number(before, "Left", 0)) / kPxPerMm;
+    *dyMm = (DesignDocument::number(after, "Top", 0) - DesignDocument::number(before, "Top", 0)) / kPxPerMm;
+    return moved ? Change::Moved : Change::None;
+}
+
+// The items one object prepares to on its own, on the page of the edited template.
+std::vector<PageItem> prepareObject(const DesignDocument& doc, const XmlElement& page, const XmlElement& object)
+{
+    auto root = DesignDocument::clone(*doc.root());
+    root->children.clear();
+    for (const auto& child : doc.root()->children) {
+        if (child.get() == &page) {
+            auto onlyObject = std::make_unique<XmlElement>();
+            onlyObject->name = page.name;
+            onlyObject->attributes = page.attributes;
+            onlyObject->children.push_back(DesignDocument::clone(object));
+            root->children.push_back(std::move(onlyObject));
+        } else if (!DesignDocument::isPage(*child)) {
+            root->children.push_back(DesignDocument::clone(*child));
+        }
+    }
+    ReportEngine engine;
+    engine.loadFromBytes("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n" +
+                         DesignDocument::elementBytes(*root));
+    PreparedReport prepared = engine.prepare();
+    return prepared.pages.empty() ? std::vector<PageItem>() : std::move(prepared.pages.front().items);
+}
+
 } // namespace
 
 QByteArray PreparedPageTemplate::toTemplate(const RenderedPage& page)
@@ -147,17 +251,14 @@ QByteArray PreparedPageTemplate::toTemplate(const RenderedPage& page)
             break;
         }
         case PageItem::Kind::RichText: {
-            if (item.fill.isValid() || item.frameSides) {
-                appendBox(out, QStringLiteral("Box%1").arg(counter), item);
-            }
             Attributes a = geometry(QStringLiteral("Rich%1").arg(counter), item.rect);
             a.emplace_back("AllowExpressions", "False");
+            a.emplace_back("Frame.Typ", QByteArray::number(item.frameSides));
+            addPen(a, item.pen);
+            addFill(a, item.fill);
             a.emplace_back("GapX", px(item.gapXMm));
             a.emplace_back("GapY", px(item.gapYMm));
-            const QByteArray rtf = item.document ? documentRtf(*item.document, item.docOffsetPx,
-                                                               (item.rect.height() - item.gapYMm) * kPxPerMm)
-                                                 : QByteArray("{\\rtf1\\ansi }");
-            a.emplace_back("PropData", binaryProperty("RichEdit", rtf));
+            a.emplace_back("PropData", binaryProperty("RichEdit", itemRtf(item)));
             appendElement(out, "TfrxRichView", a);
             break;
         }
@@ -225,99 +326,67 @@ RenderedPage PreparedPageTemplate::toPage(const QByteArray& templateBytes)
     return std::move(prepared.pages.front());
 }
 
-QByteArray PreparedPageTemplate::documentRtf(const QTextDocument& doc, double fromPx, double heightPx)
+RenderedPage PreparedPageTemplate::toPage(const QByteArray& templateBytes, const RenderedPage& original)
 {
-    QStringList fonts;
-    QList<QColor> colors{QColor(Qt::black)};
-    QByteArray body;
-    auto fontIndex = [&](const QString& family) {
-        qsizetype index = fonts.indexOf(family);
-        if (index < 0) {
-            fonts << family;
-            index = fonts.size() - 1;
+    const auto before = DesignDocument::fromBytes(toTemplate(original));
+    const auto after = DesignDocument::fromBytes(templateBytes);
+    const std::vector<XmlElement*> beforePages = before->pages();
+    const std::vector<XmlElement*> afterPages = after->pages();
+    // A second page, bands or new paper: the page is prepared again as a whole.
+    if (beforePages.size() != 1 || afterPages.size() != 1 || !DesignDocument::bandsOf(*afterPages.front()).empty() ||
+        beforePages.front()->attributes != afterPages.front()->attributes) {
+        return toPage(templateBytes);
+    }
+    std::map<QByteArray, const XmlElement*> earlier;
+    for (const XmlElement* object : DesignDocument::objectsOf(*beforePages.front())) {
+        if (const QByteArray* name = object->attribute("Name")) {
+            earlier.emplace(*name, object);
         }
-        return int(index);
-    };
-    auto colorIndex = [&](const QColor& color) {
-        qsizetype index = colors.indexOf(color);
-        if (index < 0) {
-            colors << color;
-            index = colors.size() - 1;
-        }
-        return int(index) + 1;
-    };
-    const double defaultSize = doc.defaultFont().pointSizeF() > 0 ? doc.defaultFont().pointSizeF() : 10.0;
-    QAbstractTextDocumentLayout* layout = doc.documentLayout();
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        const QRectF r = layout->blockBoundingRect(block);
-        if (r.bottom() <= fromPx + 0.5 || r.top() >= fromPx + heightPx - 0.5) {
-            continue;
-        }
-        body += "\\pard";
-        const Qt::Alignment align = block.blockFormat().alignment();
-        body += (align & Qt::AlignHCenter)   ? "\\qc"
-                : (align & Qt::AlignRight)   ? "\\qr"
-                : (align & Qt::AlignJustify) ? "\\qj"
-                                             : "\\ql";
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid()) {
+    }
+    RenderedPage page;
+    page.paperMm = original.paperMm;
+    page.landscape = original.landscape;
+    for (const XmlElement* object : DesignDocument::objectsOf(*afterPages.front())) {
+        const QByteArray* name = object->attribute("Name");
+        const auto found = name ? earlier.find(*name) : earlier.end();
+        QByteArray prefix;
+        const int number = name ? objectNumber(*name, &prefix) : 0;
+        if (found != earlier.end() && number >= 1 && number <= int(original.items.size())) {
+            const PageItem& item = original.items[size_t(number - 1)];
+            double dx = 0;
+            double dy = 0;
+            const Change change = changeOf(*found->second, *object, &dx, &dy);
+            if (change != Change::Other) {
+                // Untouched or only moved: exactly what it was, at its new place.
+                PageItem part = contribution(item, prefix);
+                translateItem(part, dx, dy);
+                page.items.push_back(std::move(part));
                 continue;
             }
-            const QTextCharFormat format = fragment.charFormat();
-            const QFont font = format.font();
-            const double size = format.fontPointSize() > 0 ? format.fontPointSize() : defaultSize;
-            body +=
-                "{\\f" + QByteArray::number(fontIndex(font.family())) + "\\fs" + QByteArray::number(qRound(size * 2));
-            if (font.bold()) {
-                body += "\\b";
+            std::vector<PageItem> items = prepareObject(*after, *afterPages.front(), *object);
+            // A rich text whose content is as it was keeps its document where its width is the same.
+            if (prefix == "Rich" && item.document && items.size() == 1 && items.front().document &&
+                DesignDocument::rawAttribute(*found->second, "PropData") ==
+                    DesignDocument::rawAttribute(*object, "PropData") &&
+                std::abs(items.front().document->textWidth() - item.document->textWidth()) < 1e-6) {
+                items.front().document = item.document;
+                items.front().docOffsetPx = item.docOffsetPx;
             }
-            if (font.italic()) {
-                body += "\\i";
+            for (PageItem& part : items) {
+                page.items.push_back(std::move(part));
             }
-            if (font.underline()) {
-                body += "\\ul";
-            }
-            if (font.strikeOut()) {
-                body += "\\strike";
-            }
-            if (format.hasProperty(QTextFormat::ForegroundBrush)) {
-                body += "\\cf" + QByteArray::number(colorIndex(format.foreground().color()));
-            }
-            body += ' ';
-            for (const QChar c : fragment.text()) {
-                const ushort u = c.unicode();
-                if (u == '\\' || u == '{' || u == '}') {
-                    body += '\\';
-                    body += char(u);
-                } else if (u == '\t') {
-                    body += "\\tab ";
-                } else if (u == 0x2028 || u == '\n') {
-                    body += "\\line ";
-                } else if (u >= 0x20 && u < 0x80) {
-                    body += char(u);
-                } else if (u >= 0x80) {
-                    body += "\\u" + QByteArray::number(qint16(u)) + '?';
-                }
-            }
-            body += '}';
+            continue;
         }
-        body += "\\par\r\n";
+        for (PageItem& part : prepareObject(*after, *afterPages.front(), *object)) {
+            page.items.push_back(std::move(part));
+        }
     }
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1254\\deff0\\uc1{\\fonttbl";
-    if (fonts.isEmpty()) {
-        fonts << QStringLiteral("Arial");
-    }
-    for (int i = 0; i < fonts.size(); ++i) {
-        rtf += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset162 " + fonts.at(i).toUtf8() + ";}";
-    }
-    rtf += "}{\\colortbl ;";
-    for (const QColor& color : colors) {
-        rtf += "\\red" + QByteArray::number(color.red()) + "\\green" + QByteArray::number(color.green()) + "\\blue" +
-               QByteArray::number(color.blue()) + ';';
-    }
-    rtf += "}\r\n" + body + "}\r\n";
-    return rtf;
+    return page;
+}
+
+QByteArray PreparedPageTemplate::documentRtf(const QTextDocument& doc, double fromPx, double heightPx)
+{
+    return DocumentRtf::file(doc, fromPx, fromPx + heightPx);
 }
 
 } // namespace ruduzav::report

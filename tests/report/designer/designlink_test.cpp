@@ -1,12 +1,15 @@
 // The preview's edit button and the designer: a prepared page as a template and back, and the pages the
 // designer's changes leave in the preview.
 #include "designerfixture.h"
+#include "tests/report/demoreport.h"
 
 #include "common/dialogs.h"
 #include "report/designer/designscene.h"
+#include "report/designer/designview.h"
 #include "report/designer/preparedpage.h"
 #include "report/designer/reportdesigner.h"
 #include "report/designlink.h"
+#include "report/engine/imageexport.h"
 #include "report/engine/pagepainter.h"
 #include "report/preview/reportpreview.h"
 
@@ -14,9 +17,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace ruduzav;
 using namespace ruduzav::report;
@@ -71,6 +78,31 @@ void changeText(ReportDesigner& designer, XmlElement* element, const QString& te
     designer.findChild<QPushButton*>(QStringLiteral("btnMetinUygula"))->click();
 }
 
+// Pixels of two same-sized renderings that differ outside the given rectangles (in pixels).
+qint64 differingOutside(const QImage& a, const QImage& b, const std::vector<QRect>& allowed)
+{
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y)) {
+                continue;
+            }
+            const QPoint at(x, y);
+            if (std::none_of(allowed.begin(), allowed.end(), [&](const QRect& r) { return r.contains(at); })) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
+QRect pixelsOf(const QRectF& mm, double perMm)
+{
+    return QRectF(mm.left() * perMm, mm.top() * perMm, mm.width() * perMm, mm.height() * perMm)
+        .toAlignedRect()
+        .adjusted(-3, -3, 3, 3);
+}
+
 } // namespace
 
 class DesignLinkTest : public QObject
@@ -120,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(rtf.startsWith("{\\rtf1"));
         QVERIFY(rtf.contains("\\qc"));
         QVERIFY(rtf.contains("\\b "));
-        QVERIFY(rtf.contains("\\{s\\u252?sl\\u252?\\} \\\\ yaz\\u305?"));
+        QVERIFY(rtf.contains("\\{s\\u252\\'fcsl\\u252\\'fc\\} \\\\ yaz\\u305\\'fd"));
         PageItem item;
         item.kind = PageItem::Kind::RichText;
         item.rect = QRectF(20, 30, 120, 30);
@@ -170,6 +202,113 @@ private Q_SLOTS:
         whenDesignerOpens([](ReportDesigner&) {});
         Q_EMIT preview.editPageRequested(1);
         QCOMPARE(render(preview.report().pages[1]), before);
+    }
+
+    // Moving one object of a page leaves every other object exactly as it was: the report text with its
+    // table, indents and spacing, and the signature picture.
+    void movingOneObjectKeepsEveryOtherExactly()
+    {
+        const test::DemoReport demo;
+        const PreparedReport original = demo.prepare();
+        QVERIFY(original.pages.size() >= 2);
+        ReportPreview preview{PreparedReport(original)};
+        connectDesigner(preview, test::DemoReport::templateBytes(), demo.all());
+        preview.show();
+        for (int index = 0; index < 2; ++index) {
+            const RenderedPage& before = original.pages[size_t(index)];
+            // The first text that is not empty moves one step right.
+            QString movedText;
+            whenDesignerOpens([&movedText](ReportDesigner& designer) {
+                for (XmlElement* object : DesignDocument::objectsOf(*designer.document().pages().front())) {
+                    const QString text = designer.document().text(*object, "Text");
+                    if (object->name == "TfrxMemoView" && text.size() > 3) {
+                        movedText = text;
+                        designer.scene().selectElements({object});
+                        designer.view().setFocus();
+                        QTest::keyClick(&designer.view(), Qt::Key_Right);
+                        break;
+                    }
+                }
+            });
+            Q_EMIT preview.editPageRequested(index);
+            QCOMPARE(Dialogs::shownErrors(), QStringList());
+            QVERIFY(!movedText.isEmpty());
+            const RenderedPage& after = preview.report().pages[size_t(index)];
+            const auto was = test::itemsWithText(before, movedText);
+            const auto now = test::itemsWithText(after, movedText);
+            QCOMPARE(now.size(), size_t(1));
+            QVERIFY(now.front()->rect.left() > was.front()->rect.left() + 0.5);
+            for (const int dpi : {96, 300}) {
+                const double perMm = dpi / 25.4;
+                const QImage a = ImageExport::renderPage(before, dpi);
+                const QImage b = ImageExport::renderPage(after, dpi);
+                QCOMPARE(b.size(), a.size());
+                const qint64 differing =
+                    differingOutside(a, b, {pixelsOf(was.front()->rect, perMm), pixelsOf(now.front()->rect, perMm)});
+                QVERIFY2(
+                    differing == 0,
+                    qPrintable(
+                        QStringLiteral("page %1 at %2 dpi: %3 pixels changed").arg(index + 1).arg(dpi).arg(differing)));
+            }
+        }
+    }
+
+    // Landscape A4 in the page setup lays the report out again on it; printing puts those pages, whole, on
+    // landscape sheets.
+    void pageSetupPreparesTheReportAgain()
+    {
+        const test::DemoReport demo;
+        ReportPreview preview(demo.prepare());
+        QVERIFY(!preview.findChild<QToolButton*>(QStringLiteral("btnSayfaAyari"))->isEnabled());
+        connectDesigner(preview, test::DemoReport::templateBytes(), demo.all());
+        QVERIFY(preview.findChild<QToolButton*>(QStringLiteral("btnSayfaAyari"))->isEnabled());
+        PageSetup setup;
+        setup.paperMm = QSizeF(297, 210);
+        setup.landscape = true;
+        setup.marginsMm = QMarginsF(12, 8, 12, 8);
+        QVERIFY(preview.applyPageSetup(setup));
+        QCOMPARE(Dialogs::shownErrors(), QStringList());
+        // Every page is the chosen sheet, everything on it within the chosen margins.
+        for (const RenderedPage& page : preview.report().pages) {
+            QCOMPARE(page.paperMm, QSizeF(297, 210));
+            QVERIFY(page.landscape);
+            QCOMPARE(page.marginsMm, setup.marginsMm);
+            for (const PageItem& item : page.items) {
+                QVERIFY2(item.rect.bottom() <= 210 - 8 + 0.01, qPrintable(QString::number(item.rect.bottom())));
+                QVERIFY2(item.rect.right() <= 297 - 12 + 0.01, qPrintable(QString::number(item.rect.right())));
+            }
+        }
+
+        // Printed to a PDF file: landscape sheets with the whole report text on them.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("yatay.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        preview.printTo(printer);
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {file});
+        QVERIFY(info.waitForFinished(30000));
+        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12][.0-9]* x 595"))),
+                 qPrintable(infoText));
+        QVERIFY(infoText.contains(
+            QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(preview.report().pages.size()))));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(printed.contains(QStringLiteral("Not: Bu rapor elektronik ortamda oluşturulmuştur.")),
+                 qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("Dr. Şebnem Işık")));
+
+        // Showing the edited template keeps the chosen paper.
+        whenDesignerOpens([](ReportDesigner& designer) {
+            auto* memo = test::findNamed(designer.document().root(), QStringLiteral("MemoBaslik"));
+            changeText(designer, memo, QStringLiteral("KONSÜLTASYON RAPORU"));
+        });
+        Q_EMIT preview.editTemplateRequested();
+        QCOMPARE(preview.report().pages.front().paperMm, QSizeF(297, 210));
     }
 
     void showTemplateRepreparesFromTheEditedCopy()
