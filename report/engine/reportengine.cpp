@@ -5,6 +5,7 @@
 #include "report/engine/templatereader.h"
 
 #include <QIODevice>
+#include <algorithm>
 
 namespace ruduzav::report {
 
@@ -26,7 +27,28 @@ PreparedReport ReportEngine::prepare() const
     if (!m_loaded) {
         throw Error(QStringLiteral("Rapor şablonu yüklenmedi!"));
     }
-    ReportBuilder builder(m_template, m_sources);
+    Template chosen;
+    if (m_pageSetup) {
+        chosen = m_template;
+        const PageSetup& setup = *m_pageSetup;
+        for (TemplatePage& page : chosen.pages) {
+            page.paperWidth = std::clamp(setup.paperMm.width(), 10.0, 5000.0);
+            page.paperHeight = std::clamp(setup.paperMm.height(), 10.0, 5000.0);
+            page.landscape = setup.landscape;
+            page.leftMargin = std::clamp(setup.marginsMm.left(), 0.0, 1000.0);
+            page.rightMargin = std::clamp(setup.marginsMm.right(), 0.0, 1000.0);
+            page.topMargin = std::clamp(setup.marginsMm.top(), 0.0, 1000.0);
+            page.bottomMargin = std::clamp(setup.marginsMm.bottom(), 0.0, 1000.0);
+            // Margins that leave no printable area are dropped, as the template reader does.
+            if (page.leftMargin + page.rightMargin > page.paperWidth - 5) {
+                page.leftMargin = page.rightMargin = 0;
+            }
+            if (page.topMargin + page.bottomMargin > page.paperHeight - 5) {
+                page.topMargin = page.bottomMargin = 0;
+            }
+        }
+    }
+    ReportBuilder builder(m_pageSetup ? chosen : m_template, m_sources);
     if (m_printTime.isValid()) {
         builder.setPrintTime(m_printTime);
     }

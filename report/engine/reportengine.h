@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -26,6 +27,8 @@ public:
     /// The datasets the templates may use (matched by name, case-insensitively); not owned.
     void setDataSources(std::vector<const DataSource*> sources) { m_sources = std::move(sources); }
     void setPrintTime(const QDateTime& time) { m_printTime = time; }
+    /// Lays every page of the template out on this paper with these margins; nullopt: the template's own.
+    void setPageSetup(std::optional<PageSetup> setup) { m_pageSetup = std::move(setup); }
 
     /// Prepares the pages anew; template warnings come first in the result's warnings. Throws
     /// ruduzav::Error when nothing is loaded or preparing fails.
@@ -36,6 +39,7 @@ private:
     bool m_loaded = false;
     std::vector<const DataSource*> m_sources;
     QDateTime m_printTime;
+    std::optional<PageSetup> m_pageSetup;
 };
 
 } // namespace ruduzav::report

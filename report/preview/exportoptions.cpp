@@ -90,7 +90,6 @@ PdfExportOptions ExportSettings::pdf()
     settings.beginGroup(QStringLiteral("pdf"));
     PdfExportOptions options;
     options.range = readRange(settings);
-    options.embedFonts = settings.value(QStringLiteral("embedFonts"), options.embedFonts).toBool();
     options.compress = settings.value(QStringLiteral("compress"), options.compress).toBool();
     options.openAfter = settings.value(QStringLiteral("openAfter"), options.openAfter).toBool();
     return options;
@@ -123,7 +122,6 @@ void ExportSettings::save(const PdfExportOptions& options)
     QSettings settings = profile();
     settings.beginGroup(QStringLiteral("pdf"));
     writeRange(settings, options.range);
-    settings.setValue(QStringLiteral("embedFonts"), options.embedFonts);
     settings.setValue(QStringLiteral("compress"), options.compress);
     settings.setValue(QStringLiteral("openAfter"), options.openAfter);
 }
@@ -223,8 +221,6 @@ bool ExportOptionsDialog::run()
 bool ExportOptionsDialog::ask(QWidget* parent, PdfExportOptions* options)
 {
     ExportOptionsDialog dialog(parent, QStringLiteral("PDF dışa aktarma"), options->range);
-    QCheckBox* embed = dialog.addCheck(QStringLiteral("cbYaziTipleriniGom"), QStringLiteral("Yazı tiplerini göm"),
-                                       options->embedFonts);
     QCheckBox* compress = dialog.addCheck(QStringLiteral("cbSikistir"), QStringLiteral("Sıkıştır"), options->compress);
     QCheckBox* open =
         dialog.addCheck(QStringLiteral("cbAcSonra"), QStringLiteral("Dışa aktardıktan sonra aç"), options->openAfter);
@@ -232,7 +228,6 @@ bool ExportOptionsDialog::ask(QWidget* parent, PdfExportOptions* options)
         return false;
     }
     options->range = dialog.range();
-    options->embedFonts = embed->isChecked();
     options->compress = compress->isChecked();
     options->openAfter = open->isChecked();
     return true;

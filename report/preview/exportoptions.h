@@ -27,7 +27,6 @@ struct PageRange
 struct PdfExportOptions
 {
     PageRange range;
-    bool embedFonts = true;
     bool compress = true;
     bool openAfter = false;
 };

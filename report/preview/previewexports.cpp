@@ -2,92 +2,15 @@
 
 #include "common/error.h"
 #include "report/engine/imageexport.h"
-#include "report/engine/pagepainter.h"
 #include "report/engine/pdfexport.h"
 
-#include <QDir>
-#include <QPainter>
-#include <QPrinter>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cstring>
 #include <qpdf/qpdf-c.h>
 
 namespace ruduzav::report {
 
 namespace {
-
-constexpr int kPdfResolution = 1200;
-
-// Qt's PDF engine draws text as outlines when font embedding is off; only the printer exposes that switch.
-QByteArray pdfWithoutFonts(const PreparedReport& report)
-{
-    QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/ruduzav-XXXXXX.pdf"));
-    if (!temporary.open()) {
-        throw LayerError(temporary.fileName() + QStringLiteral(": ") + temporary.errorString());
-    }
-    temporary.close();
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(temporary.fileName());
-        printer.setFontEmbeddingEnabled(false);
-        printer.setResolution(kPdfResolution);
-        printer.setCreator(QStringLiteral("RUduzav"));
-        printer.setDocName(QStringLiteral("Rapor"));
-        printer.setFullPage(true);
-        if (!report.pages.empty()) {
-            printer.setPageLayout(PdfExport::pageLayout(report.pages.front()));
-        }
-        QPainter painter;
-        if (!painter.begin(&printer)) {
-            throw LayerError(temporary.fileName() + QStringLiteral(": PDF yazılamadı"));
-        }
-        for (size_t i = 0; i < report.pages.size(); ++i) {
-            if (i > 0) {
-                printer.setPageLayout(PdfExport::pageLayout(report.pages[i]));
-                printer.newPage();
-            }
-            PagePainter::paint(&painter, report.pages[i], kPdfResolution / 25.4);
-        }
-        painter.end();
-    }
-    QFile file(temporary.fileName());
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw LayerError(file.fileName() + QStringLiteral(": ") + file.errorString());
-    }
-    return PdfExport::addDocumentInfo(file.readAll());
-}
-
-// The printer's outline mode still keeps a font program for the invisible text layer; the font
-// descriptors lose their reference to it (blanked in place, so every offset stays) and the rewrite below
-// drops the then unreferenced programs. The text stays searchable through its Unicode map.
-QByteArray withoutFontPrograms(QByteArray pdf)
-{
-    for (const char* key : {"/FontFile2 ", "/FontFile3 ", "/FontFile "}) {
-        for (qsizetype at = pdf.indexOf(key); at >= 0; at = pdf.indexOf(key, at + 1)) {
-            // "/FontFileN <object> <generation> R"
-            qsizetype end = at + qsizetype(strlen(key));
-            int numbers = 0;
-            while (end < pdf.size() && numbers < 2) {
-                const qsizetype start = end;
-                while (end < pdf.size() && std::isdigit(static_cast<unsigned char>(pdf.at(end)))) {
-                    ++end;
-                }
-                if (end == start || end >= pdf.size() || pdf.at(end) != ' ') {
-                    break;
-                }
-                ++end;
-                ++numbers;
-            }
-            if (numbers == 2 && end < pdf.size() && pdf.at(end) == 'R') {
-                std::fill(pdf.begin() + at, pdf.begin() + end + 1, ' ');
-            }
-        }
-    }
-    return pdf;
-}
 
 // Rewrites a PDF through qpdf: unreferenced objects go; streams compressed or with every general-purpose
 // filter removed.
@@ -160,11 +83,10 @@ RenderedPage PreviewExports::stacked(const PreparedReport& report)
 
 QByteArray PreviewExports::pdf(const PreparedReport& report, const PdfExportOptions& options)
 {
-    if (options.embedFonts) {
-        const QByteArray bytes = PdfExport::toPdf(report);
-        return options.compress ? bytes : rewritten(bytes, false);
-    }
-    return rewritten(withoutFontPrograms(pdfWithoutFonts(report)), options.compress);
+    // Fonts always travel in the file (as subsets of the glyphs used): a PDF whose fonts are left out can
+    // only name them, and the glyph numbers Qt writes mean nothing to a reader without the same font.
+    const QByteArray bytes = PdfExport::toPdf(report);
+    return options.compress ? bytes : rewritten(bytes, false);
 }
 
 void PreviewExports::writePdf(const PreparedReport& report, const PdfExportOptions& options, const QString& fileName)

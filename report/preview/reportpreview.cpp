@@ -105,7 +105,10 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
                                 QStringLiteral("Anahat ve küçük resimler panelini göster ya da gizle"));
     m_outlineButton->setCheckable(true);
     QToolButton* setup = addButton(toolbar, QStringLiteral("btnSayfaAyari"), QStringLiteral("Sayfa Ayarı"),
-                                   QStringLiteral("Kağıt ve kenar boşlukları"));
+                                   QStringLiteral("Kağıt ve kenar boşlukları: rapor yeniden hazırlanır"));
+    // Only a preview that can prepare its report again offers other paper.
+    m_setupButton = setup;
+    setup->setEnabled(false);
     QToolButton* tools =
         addButton(toolbar, QStringLiteral("btnAraclar"), QStringLiteral("Araçlar"), QStringLiteral("Araçlar"));
     auto* toolsMenu = new QMenu(tools);
@@ -710,17 +713,33 @@ void ReportPreview::applyPrintOptions(QPrinter& printer, const PreparedReport& r
     printer.setCopyCount(std::max(1, report.copies));
 }
 
+QPageLayout ReportPreview::sheetOf(const RenderedPage& page)
+{
+    const QSizeF paper = page.paperMm;
+    const bool landscape = paper.width() > paper.height();
+    const QSizeF portrait = landscape ? paper.transposed() : paper;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
+}
+
 void ReportPreview::printTo(QPrinter& printer) const
 {
+    const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    const int to = printer.toPage() > 0 ? std::min(printer.toPage(), int(m_report.pages.size())) - 1
+                                        : int(m_report.pages.size()) - 1;
+    if (from > to) {
+        return;
+    }
+    // Each page on a sheet of its own paper and orientation, as it was laid out.
+    printer.setPageLayout(sheetOf(m_report.pages[size_t(from)]));
     QPainter painter;
     if (!painter.begin(&printer)) {
         return;
     }
-    const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
-    const int to = printer.toPage() > 0 ? std::min(printer.toPage(), int(m_report.pages.size())) - 1
-                                        : int(m_report.pages.size()) - 1;
     for (int i = from; i <= to; ++i) {
         if (i > from) {
+            printer.setPageLayout(sheetOf(m_report.pages[size_t(i)]));
             printer.newPage();
         }
         // The paper's corner, whatever margins the printer keeps.
@@ -745,8 +764,47 @@ void ReportPreview::printReport()
 
 void ReportPreview::pageSetup()
 {
+    if (m_report.pages.empty()) {
+        return;
+    }
+    // The dialog starts from the shown page's paper, orientation and margins.
+    const RenderedPage& page = m_report.pages[size_t(std::clamp(m_current, 0, int(m_report.pages.size()) - 1))];
+    QPageLayout layout = sheetOf(page);
+    layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
+    layout.setMargins(page.marginsMm);
+    m_printer.setPageLayout(layout);
     QPageSetupDialog dialog(&m_printer, this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const QPageLayout chosen = m_printer.pageLayout();
+    PageSetup setup;
+    setup.paperMm = chosen.fullRect(QPageLayout::Millimeter).size();
+    setup.landscape = chosen.orientation() == QPageLayout::Landscape;
+    setup.marginsMm = chosen.margins(QPageLayout::Millimeter);
+    applyPageSetup(setup);
+}
+
+bool ReportPreview::applyPageSetup(const PageSetup& setup)
+{
+    if (!m_prepareAgain) {
+        return false;
+    }
+    try {
+        setPreparedReport(m_prepareAgain(setup));
+        return true;
+    } catch (const Failure& failure) {
+        Dialogs::showError(this, failure.message());
+        return false;
+    }
+}
+
+void ReportPreview::setPageSetupHandler(std::function<PreparedReport(const PageSetup&)> prepareAgain)
+{
+    m_prepareAgain = std::move(prepareAgain);
+    if (m_setupButton) {
+        m_setupButton->setEnabled(bool(m_prepareAgain));
+    }
 }
 
 void ReportPreview::setPreparedReport(PreparedReport report)

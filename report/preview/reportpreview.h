@@ -5,6 +5,7 @@
 #include "report/preview/pagesearch.h"
 
 #include <QDialog>
+#include <QPageLayout>
 #include <QPrinter>
 #include <functional>
 
@@ -64,8 +65,18 @@ public:
 
     /// The printer and copies the template names; a printer this workstation does not have leaves the default.
     static void applyPrintOptions(QPrinter& printer, const PreparedReport& report);
-    /// Paints every page onto a printer set up by the caller.
+    /// Paints the printer's page range (every page when it has none) onto a printer set up by the caller,
+    /// each page on a sheet of its own paper and orientation.
     void printTo(QPrinter& printer) const;
+    /// A sheet of the page's paper in the orientation it stands, without margins.
+    static QPageLayout sheetOf(const RenderedPage& page);
+
+    /// How the report is prepared again on other paper, orientation or margins ("Sayfa Ayarı"); without
+    /// one the page setup is not offered.
+    void setPageSetupHandler(std::function<PreparedReport(const PageSetup&)> prepareAgain);
+    /// Prepares the report again with setup and shows it; false without a handler or when it fails (the
+    /// error is shown and the pages stay).
+    bool applyPageSetup(const PageSetup& setup);
 
     /// Replaces the shown pages (for example with pages the designer changed); keeps the current page
     /// where it still exists.
@@ -118,6 +129,8 @@ private:
     QAction* m_editAction = nullptr;
     QToolButton* m_findButton = nullptr;
     QToolButton* m_outlineButton = nullptr;
+    QToolButton* m_setupButton = nullptr;
+    std::function<PreparedReport(const PageSetup&)> m_prepareAgain;
 
     QWidget* m_findBar = nullptr;
     QLineEdit* m_findText = nullptr;

@@ -252,35 +252,38 @@ private Q_SLOTS:
             ReportPreview preview(sample());
             preview.show();
             bool remembered = false;
-            const QString file = dir.filePath(QStringLiteral("yazitipsiz.pdf"));
+            bool fontChoice = true;
+            const QString file = dir.filePath(QStringLiteral("ucuncu.pdf"));
+            // A profile from an older version that turned font embedding off changes nothing.
+            {
+                QSettings old(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("RUduzav"),
+                              QStringLiteral("onizleme"));
+                old.setValue(QStringLiteral("pdf/embedFonts"), false);
+            }
             Dialogs::setNextFileName(file);
-            answerOptions(this, [&remembered](QDialog* dialog) {
+            answerOptions(this, [&remembered, &fontChoice](QDialog* dialog) {
                 remembered = child<QRadioButton>(dialog, "rbSayfalar")->isChecked() &&
                              child<QLineEdit>(dialog, "edSayfalar")->text() == QStringLiteral("2") &&
                              !child<QCheckBox>(dialog, "cbSikistir")->isChecked() &&
-                             child<QCheckBox>(dialog, "cbAcSonra")->isChecked() &&
-                             child<QCheckBox>(dialog, "cbYaziTipleriniGom")->isChecked();
+                             child<QCheckBox>(dialog, "cbAcSonra")->isChecked();
+                // Fonts are always embedded: a PDF without them is not offered.
+                fontChoice = dialog->findChild<QCheckBox*>(QStringLiteral("cbYaziTipleriniGom")) != nullptr;
                 child<QRadioButton>(dialog, "rbTumSayfalar")->setChecked(true);
-                child<QCheckBox>(dialog, "cbYaziTipleriniGom")->setChecked(false);
                 child<QCheckBox>(dialog, "cbAcSonra")->setChecked(false);
                 return true;
             });
             QVERIFY(preview.exportPdf());
             QVERIFY(remembered);
+            QVERIFY(!fontChoice);
             QCOMPARE(pdfPageCount(file), 2);
             QCOMPARE(opened.size(), 1);
-            // Without embedded fonts no font program travels in the file.
-            const QByteArray bytes = fileBytes(file);
-            QVERIFY(!bytes.contains("/FontFile2"));
-            // The glyphs are drawn as outlines; the text can still be found and copied.
-            QVERIFY(pdfText(file).contains(QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU")));
+            QVERIFY(fileBytes(file).contains("/FontFile2"));
+            // Every text a reader extracts is the page's text, spaces included.
+            const QString text = pdfText(file);
+            QVERIFY2(text.contains(QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU")), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("Sayfa 2 / 2")));
             QVERIFY(pdfInfo(file).contains(QStringLiteral("FastReport PDF export")));
-            QVERIFY(fileBytes(dir.filePath(QStringLiteral("ikinci.pdf"))).contains("/FontFile2"));
         }
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("RUduzav"),
-                           QStringLiteral("onizleme"));
-        QVERIFY(settings.fileName().startsWith(m_profile.path()));
-        QCOMPARE(settings.value(QStringLiteral("pdf/embedFonts")).toBool(), false);
         ReportPreview::setOpenUrlHook({});
 
         // A page range that names no page of the report is refused before the file name is asked.
@@ -346,7 +349,7 @@ private Q_SLOTS:
         });
         QVERIFY(withPictures.exportRtf());
         QVERIFY(fileBytes(full).contains("\\pict"));
-        QVERIFY(fileBytes(full).contains("\\page"));
+        QVERIFY(fileBytes(full).contains("\\sect\\sectd"));
         const QString bare = dir.filePath(QStringLiteral("yalin.rtf"));
         Dialogs::setNextFileName(bare);
         answerOptions(this, [](QDialog* dialog) {
@@ -356,7 +359,7 @@ private Q_SLOTS:
         });
         QVERIFY(withPictures.exportRtf());
         QVERIFY(!fileBytes(bare).contains("\\pict"));
-        QVERIFY(!fileBytes(bare).contains("\\page\n"));
+        QVERIFY(!fileBytes(bare).contains("\\sect\\sectd"));
     }
 
     void pageRanges_data()
