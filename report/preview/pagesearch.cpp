@@ -10,10 +10,22 @@ namespace ruduzav::report {
 
 namespace {
 
+// Every occurrence of text in haystack (positions), both folded the same way.
+std::vector<qsizetype> occurrences(const QString& haystack, const QString& text, Qt::CaseSensitivity cs)
+{
+    const QString in = cs == Qt::CaseSensitive ? haystack : PageSearch::fold(haystack);
+    const QString what = cs == Qt::CaseSensitive ? text : PageSearch::fold(text);
+    std::vector<qsizetype> found;
+    for (qsizetype at = in.indexOf(what); at >= 0; at = in.indexOf(what, at + what.size())) {
+        found.push_back(at);
+    }
+    return found;
+}
+
 void findInText(const PageItem& item, int page, int index, const QString& text, Qt::CaseSensitivity cs,
                 std::vector<SearchHit>* hits)
 {
-    for (qsizetype at = item.text.indexOf(text, 0, cs); at >= 0; at = item.text.indexOf(text, at + text.size(), cs)) {
+    for (size_t i = 0; i < occurrences(item.text, text, cs).size(); ++i) {
         hits->push_back({page, index, item.rect});
     }
 }
@@ -26,9 +38,11 @@ void findInRichText(const PageItem& item, int page, int index, const QString& te
     QTextDocument* doc = item.document.get();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const double visiblePx = std::max(0.0, item.rect.height() - item.gapYMm) * kPxPerMm;
-    const QTextDocument::FindFlags flags =
-        cs == Qt::CaseSensitive ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags();
-    for (QTextCursor found = doc->find(text, 0, flags); !found.isNull(); found = doc->find(text, found, flags)) {
+    // The raw text keeps one character per document position (tables' frame marks included).
+    for (const qsizetype at : occurrences(doc->toRawText(), text, cs)) {
+        QTextCursor found(doc);
+        found.setPosition(int(at));
+        found.setPosition(int(at + text.size()), QTextCursor::KeepAnchor);
         const QTextBlock block = doc->findBlock(found.selectionStart());
         const QTextLayout* textLayout = block.layout();
         if (!textLayout || textLayout->lineCount() == 0) {
@@ -60,6 +74,21 @@ void findInRichText(const PageItem& item, int page, int index, const QString& te
 }
 
 } // namespace
+
+QString PageSearch::fold(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded) {
+        if (c == QChar(0x0130)) {
+            c = u'i';
+        } else if (c == u'I') {
+            c = QChar(0x0131);
+        } else {
+            c = c.toLower();
+        }
+    }
+    return folded;
+}
 
 std::vector<SearchHit> PageSearch::find(const PreparedReport& report, const QString& text, Qt::CaseSensitivity cs)
 {

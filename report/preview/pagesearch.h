@@ -22,7 +22,10 @@ class PageSearch
 {
 public:
     /// Every occurrence in page order, then item order; empty text finds nothing.
+    /// Case-insensitive search compares texts folded in Turkish: I and ı, İ and i are pairs.
     static std::vector<SearchHit> find(const PreparedReport& report, const QString& text, Qt::CaseSensitivity cs);
+    /// The text in lower case by Turkish rules, one character for each.
+    static QString fold(const QString& text);
 };
 
 } // namespace ruduzav::report

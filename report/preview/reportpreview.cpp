@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,11 +33,13 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace ruduzav::report {
 
@@ -96,7 +99,11 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     }
     m_zoom->addItem(QStringLiteral("Sayfa genişliği"), -1.0);
     m_zoom->addItem(QStringLiteral("Tüm sayfa"), -2.0);
-    m_zoom->setToolTip(QStringLiteral("Yakınlaştırma"));
+    m_zoom->setToolTip(QStringLiteral("Yakınlaştırma: bir değer de yazılabilir (Ctrl+fare tekerleği, Ctrl++, Ctrl+-)"));
+    // A value can be typed: "130" or "130%" (10 to 800).
+    m_zoom->setEditable(true);
+    m_zoom->setInsertPolicy(QComboBox::NoInsert);
+    m_zoom->lineEdit()->setObjectName(QStringLiteral("edZoom"));
     toolbar->addWidget(m_zoom);
     m_findButton = addButton(toolbar, QStringLiteral("btnBul"), QStringLiteral("Bul"),
                              QStringLiteral("Raporda metin ara (Ctrl+F)"));
@@ -267,19 +274,7 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
         }
     });
     connect(editTemplate, &QAction::triggered, this, &ReportPreview::editTemplateRequested);
-    connect(m_zoom, &QComboBox::currentIndexChanged, this, [this](int index) {
-        const double value = m_zoom->itemData(index).toDouble();
-        const QSizeF paper = m_report.pages.empty() ? QSizeF(210, 297) : m_report.pages[size_t(m_current)].paperMm;
-        const double perMm = logicalDpiX() / 25.4;
-        const QSize room = m_scroll->viewport()->size() - QSize(30, 30);
-        if (value == -1.0) {
-            m_view->setZoom(room.width() / (paper.width() * perMm));
-        } else if (value == -2.0) {
-            m_view->setZoom(std::min(room.width() / (paper.width() * perMm), room.height() / (paper.height() * perMm)));
-        } else {
-            m_view->setZoom(value);
-        }
-    });
+    connect(m_zoom, &QComboBox::currentIndexChanged, this, &ReportPreview::applyZoomChoice);
 
     connect(m_findButton, &QToolButton::toggled, this, &ReportPreview::showFindBar);
     auto* findShortcut = new QShortcut(QKeySequence::Find, this);
@@ -337,6 +332,31 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
         connect(shortcut, &QShortcut::activated, this, [this, step = step] { setCurrentPage(m_current + step); });
     }
 
+    connect(m_zoom->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        QString typed = m_zoom->lineEdit()->text().trimmed();
+        if (m_zoom->findText(typed) >= 0) {
+            return; // one of the list's own entries
+        }
+        typed.remove(u'%');
+        bool ok = false;
+        const double percent = typed.replace(u',', u'.').toDouble(&ok);
+        if (ok && percent >= 10 && percent <= 800) {
+            setZoom(percent / 100.0);
+        } else {
+            showZoom();
+        }
+    });
+    const std::pair<QKeySequence, double> zoomKeys[] = {{QKeySequence::ZoomIn, 1.25},
+                                                        {QKeySequence(Qt::CTRL | Qt::Key_Equal), 1.25},
+                                                        {QKeySequence::ZoomOut, 0.8},
+                                                        {QKeySequence(Qt::CTRL | Qt::Key_0), 0.0}};
+    for (const auto& [key, factor] : zoomKeys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, factor = factor] { setZoom(factor == 0.0 ? 1.0 : zoom() * factor); });
+    }
+    m_scroll->viewport()->installEventFilter(this);
+
     m_zoom->setCurrentIndex(3); // 100 %
     m_printer.setDocName(QStringLiteral("Rapor"));
     reportChanged();
@@ -361,12 +381,85 @@ double ReportPreview::zoom() const
 
 void ReportPreview::setZoom(double zoom)
 {
+    zoom = std::clamp(zoom, 0.1, 8.0);
     const int index = m_zoom->findData(zoom);
     if (index >= 0) {
         m_zoom->setCurrentIndex(index);
     } else {
+        {
+            const QSignalBlocker blocker(m_zoom);
+            m_zoom->setCurrentIndex(-1);
+        }
         m_view->setZoom(zoom);
     }
+    showZoom();
+}
+
+void ReportPreview::applyZoomChoice(int index)
+{
+    if (index < 0) {
+        return;
+    }
+    const double value = m_zoom->itemData(index).toDouble();
+    const QSizeF paper = m_report.pages.empty() ? QSizeF(210, 297) : m_report.pages[size_t(m_current)].paperMm;
+    const double perMm = logicalDpiX() / 25.4;
+    const QSize room = m_scroll->viewport()->size() - QSize(30, 30);
+    if (value == -1.0) {
+        m_view->setZoom(room.width() / (paper.width() * perMm));
+    } else if (value == -2.0) {
+        m_view->setZoom(std::min(room.width() / (paper.width() * perMm), room.height() / (paper.height() * perMm)));
+    } else {
+        m_view->setZoom(value);
+    }
+}
+
+void ReportPreview::showZoom()
+{
+    const QSignalBlocker blocker(m_zoom);
+    const int fitting = m_zoom->currentIndex();
+    if (fitting >= 0 && m_zoom->itemData(fitting).toDouble() < 0) {
+        return; // "Sayfa genişliği" and "Tüm sayfa" keep their names
+    }
+    m_zoom->setEditText(QString::number(std::lround(m_view->zoom() * 100)) + u'%');
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the search first; only without it does it close the preview.
+    if (event->key() == Qt::Key_Escape && m_findBar->isVisible()) {
+        showFindBar(false);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int delta = wheel->angleDelta().y();
+        if (delta == 0) {
+            return false;
+        }
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            setZoom(zoom() * (delta > 0 ? 1.1 : 1.0 / 1.1));
+            return true;
+        }
+        // The pages follow each other: past the end of one the wheel goes on into the next.
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (delta < 0 && bar->value() >= bar->maximum() && m_current + 1 < int(m_report.pages.size())) {
+            setCurrentPage(m_current + 1);
+            bar->setValue(bar->minimum());
+            return true;
+        }
+        if (delta > 0 && bar->value() <= bar->minimum() && m_current > 0) {
+            setCurrentPage(m_current - 1);
+            bar->setValue(bar->maximum());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReportPreview::updatePage()
@@ -490,6 +583,10 @@ void ReportPreview::scrollToMm(double yMm)
 void ReportPreview::showFindBar(bool show)
 {
     m_findBar->setVisible(show);
+    // "Tüm sayfa" and "Sayfa genişliği" fit the room the bar leaves.
+    if (m_zoom->itemData(m_zoom->currentIndex()).toDouble() < 0) {
+        QTimer::singleShot(0, this, [this] { applyZoomChoice(m_zoom->currentIndex()); });
+    }
     {
         const QSignalBlocker blocker(m_findButton);
         m_findButton->setChecked(show);

@@ -100,11 +100,17 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void printReport();
     void pageSetup();
     void updatePage();
+    /// The zoom list's entry: a percentage, the page's width or the whole page.
+    void applyZoomChoice(int index);
+    /// The zoom field shows the zoom in use.
+    void showZoom();
     void reportChanged();
     void fillOutline();
     void fillThumbnails();

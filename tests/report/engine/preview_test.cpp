@@ -3,8 +3,10 @@
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "common/translations.h"
+#include "report/engine/documentrtf.h"
 #include "report/engine/imageexport.h"
 #include "report/engine/preparedfile.h"
+#include "report/engine/richtext.h"
 #include "report/preview/pageview.h"
 #include "report/preview/reportpreview.h"
 
@@ -31,6 +33,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 using namespace ruduzav;
 using namespace ruduzav::report;
@@ -523,6 +526,105 @@ private Q_SLOTS:
             const RenderedPage& page = report.pages[size_t(hit.page)];
             QVERIFY(page.items[size_t(hit.item)].rect.contains(hit.rectMm.center()));
         }
+    }
+
+    // Escape closes the search, not the preview; a typed zoom, Ctrl+wheel and the zoom keys; the wheel goes
+    // on from the end of a page into the next one.
+    void keysWheelAndTypedZoom()
+    {
+        ReportPreview preview(sample());
+        preview.resize(1000, 700);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.findChild<QToolButton*>(QStringLiteral("btnBul"))->click();
+        auto* box = preview.findChild<QLineEdit*>(QStringLiteral("edBul"));
+        QTRY_VERIFY(box->isVisible());
+        QTest::keyClicks(box, QStringLiteral("hasta"));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!box->isVisible());
+        QVERIFY(preview.isVisible());
+        QCOMPARE(preview.result(), 0);
+        QTest::keyClick(&preview, Qt::Key_Escape);
+        QVERIFY(!preview.isVisible());
+
+        preview.show();
+        preview.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&preview));
+        auto* zoomText = preview.findChild<QLineEdit*>(QStringLiteral("edZoom"));
+        zoomText->selectAll();
+        QTest::keyClicks(zoomText, QStringLiteral("130"));
+        QTest::keyClick(zoomText, Qt::Key_Return);
+        QCOMPARE(preview.zoom(), 1.3);
+        QCOMPARE(zoomText->text(), QStringLiteral("130%"));
+        // Nonsense puts the zoom in use back.
+        zoomText->selectAll();
+        QTest::keyClicks(zoomText, QStringLiteral("abc"));
+        QTest::keyClick(zoomText, Qt::Key_Return);
+        QCOMPARE(preview.zoom(), 1.3);
+        QCOMPARE(zoomText->text(), QStringLiteral("130%"));
+        QTest::keyClick(&preview, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(preview.zoom(), 1.0);
+        QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(preview.zoom(), 1.25);
+
+        auto* scroll = preview.findChild<QScrollArea*>(QStringLiteral("scrollPages"));
+        auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+            const QPointF at(scroll->viewport()->width() / 2.0, scroll->viewport()->height() / 2.0);
+            QWheelEvent event(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &event);
+        };
+        wheel(120, Qt::ControlModifier);
+        QVERIFY(preview.zoom() > 1.3);
+        preview.setZoom(1.0);
+        QCOMPARE(preview.currentPage(), 0);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        for (int i = 0; i < 200 && preview.currentPage() == 0; ++i) {
+            wheel(-120, Qt::NoModifier);
+        }
+        QCOMPARE(preview.currentPage(), 1);
+        QCOMPARE(bar->value(), bar->minimum());
+        wheel(120, Qt::NoModifier);
+        QCOMPARE(preview.currentPage(), 0);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void searchFoldsCaseTheTurkishWay_data()
+    {
+        QTest::addColumn<QString>("sought");
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("dotted capital İ") << QStringLiteral("mikroskopi") << QStringLiteral("MİKROSKOPİK") << true;
+        QTest::newRow("dotless capital I") << QStringLiteral("tanı") << QStringLiteral("KESİN TANI:") << true;
+        QTest::newRow("capitals sought") << QStringLiteral("TANI") << QStringLiteral("ön tanı") << true;
+        QTest::newRow("İ sought") << QStringLiteral("İZLEM") << QStringLiteral("son izlem") << true;
+        QTest::newRow("i is not ı") << QStringLiteral("tani") << QStringLiteral("TANI") << false;
+        QTest::newRow("I is not i") << QStringLiteral("IZLEM") << QStringLiteral("izlem") << false;
+        QTest::newRow("other letters") << QStringLiteral("çöğüş") << QStringLiteral("ÇÖĞÜŞ") << true;
+    }
+
+    void searchFoldsCaseTheTurkishWay()
+    {
+        QFETCH(QString, sought);
+        QFETCH(QString, printed);
+        QFETCH(bool, found);
+        // The text as a plain text and inside a rich text.
+        PreparedReport report;
+        report.pages.emplace_back();
+        PageItem text;
+        text.rect = QRectF(10, 10, 100, 8);
+        text.text = QStringLiteral("Bulgu: ") + printed;
+        PageItem rich;
+        rich.kind = PageItem::Kind::RichText;
+        rich.rect = QRectF(10, 30, 100, 20);
+        rich.document =
+            RichText::fromText(QStringLiteral("{\\rtf1\\ansi\\ansicpg1254 Bulgu: ") +
+                               QString::fromLatin1(DocumentRtf::escape(printed)) + QStringLiteral("\\par}"));
+        RichText::layout(rich.document.get(), 100 * kPxPerMm);
+        report.pages.front().items = {text, rich};
+        QCOMPARE(rich.document->toPlainText(), QStringLiteral("Bulgu: ") + printed);
+        QCOMPARE(PageSearch::find(report, sought, Qt::CaseInsensitive).size(), size_t(found ? 2 : 0));
+        QCOMPARE(PageSearch::find(report, printed, Qt::CaseSensitive).size(), size_t(2));
     }
 
     void outlinePanelAndThumbnails()
