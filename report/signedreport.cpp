@@ -1,6 +1,7 @@
 #include "report/signedreport.h"
 
 #include "common/error.h"
+#include "common/filenames.h"
 #include "db/reportrow.h"
 #include "transfer/ftpfetch.h"
 
@@ -21,36 +22,6 @@ namespace {
 // The signed-report store's account, a constant of the program.
 const QString FtpUser = QStringLiteral("OV");
 const QString FtpPassword = QStringLiteral("Tr5460");
-
-// The longest file name the usual file systems take: 255 bytes on Linux, 255 UTF-16 units on Windows.
-constexpr int MaxFileNameLength = 255;
-
-int fileNameLength(const QString& name)
-{
-#ifdef Q_OS_WIN
-    return int(name.size());
-#else
-    return int(QFile::encodeName(name).size());
-#endif
-}
-
-bool isForbiddenInFileName(QChar c)
-{
-    switch (c.unicode()) {
-    case u'/':
-    case u'\\':
-    case u':':
-    case u'*':
-    case u'?':
-    case u'"':
-    case u'<':
-    case u'>':
-    case u'|':
-        return true;
-    default:
-        return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
-    }
-}
 
 } // namespace
 
@@ -96,26 +67,8 @@ QString signedreport::remoteFileName(std::optional<double> raporKodu)
 
 QString signedreport::localFileName(const QString& adi, const QString& soyadi, std::optional<double> raporKodu)
 {
-    QString name = adi + QLatin1Char('_') + soyadi;
-    const QString tail = QLatin1Char('_') + keyText(raporKodu) + QStringLiteral(".pdf");
-    for (QChar& c : name) {
-        if (isForbiddenInFileName(c)) {
-            c = QLatin1Char('_');
-        }
-    }
-    // A name beginning with a dot is a hidden file on Linux: the clerk would not find it.
-    for (QChar& c : name) {
-        if (c != QLatin1Char('.')) {
-            break;
-        }
-        c = QLatin1Char('_');
-    }
-    // A name beyond the file system's limit could not be written at all: the patient's part is cut so that
-    // the key and the extension stay whole.
-    while (!name.isEmpty() && fileNameLength(name + tail) > MaxFileNameLength) {
-        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
-    }
-    return name + tail;
+    return safeFileName(adi + QLatin1Char('_') + soyadi,
+                        QLatin1Char('_') + keyText(raporKodu) + QStringLiteral(".pdf"));
 }
 
 SignedReportCommand::SignedReportCommand(FtpClient& client, std::function<QString()> readIp, int ftpPort,

@@ -235,6 +235,16 @@ void Tfrmrapor::showReport(const QByteArray& templateBytes)
     // The preview's edit button opens the designer on copies; nothing it changes reaches GNL_RAPORLAR.
     report::ReportPreview::showModal(std::move(prepared), m_owner, [&](report::ReportPreview& preview) {
         connectDesigner(preview, templateBytes, {&hastaraporu, &imzadoktor});
+        // Files saved from the preview are named after the patient and the protocol number.
+        if (hastaraporu.recordCount() > 0) {
+            const auto field = [this](const char* name) {
+                const int index = hastaraporu.fieldIndex(QString::fromLatin1(name));
+                return index < 0 ? QString() : hastaraporu.value(0, index).toString().simplified();
+            };
+            QStringList parts{field("ADISOYADI"), field("H_PROTOKOL")};
+            parts.removeAll(QString());
+            preview.setFileNameBase(parts.join(u'_').replace(u' ', u'_'));
+        }
     });
 }
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUndoStack>
+#include <algorithm>
 #include <cmath>
 
 namespace ruduzav::report {
@@ -132,7 +133,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
     m_font->addItems(QFontDatabase::families());
     m_fontSize = named(new QDoubleSpinBox(this), "edPunto");
     m_fontSize->setRange(1, 400);
-    m_fontSize->setDecimals(1);
+    m_fontSize->setDecimals(2);
     m_fontSize->setKeyboardTracking(false);
     auto* styleBox = new QWidget(this);
     auto* styleLayout = new QHBoxLayout(styleBox);
@@ -331,11 +332,12 @@ void PropertyPanel::reload()
     std::optional<View> view = first && !isBand ? m_doc.viewOf(*first) : std::nullopt;
     const bool textual = view && (view->kind == ViewKind::Memo);
 
+    // With nothing selected the inspector shows nothing.
     for (QWidget* row : m_objectRows) {
-        setRowVisible(row, !isBand);
+        setRowVisible(row, first && !isBand);
     }
     for (QWidget* row : m_textRows) {
-        setRowVisible(row, !isBand && (textual || !view));
+        setRowVisible(row, first && !isBand && (textual || !view));
     }
     if (!first) {
         m_title->setText(QStringLiteral("Seçili nesne yok"));
@@ -356,7 +358,15 @@ void PropertyPanel::reload()
     m_height->setValue(DesignDocument::number(*first, "Height", 0) / kPxPerMm);
     QString text = m_doc.text(*first, "Text");
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_text->setPlainText(text);
+    // Several objects share a text only when it is the same in all: one object's text is never offered
+    // for the others.
+    const bool sharedText = std::all_of(m_elements.begin(), m_elements.end(), [&](const XmlElement* e) {
+        return DesignDocument::rawAttribute(*e, "Text") == DesignDocument::rawAttribute(*first, "Text");
+    });
+    m_text->setPlainText(sharedText ? text : QString());
+    m_text->setPlaceholderText(sharedText ? QString() : QStringLiteral("Seçili nesnelerin metinleri farklı"));
+    m_text->setEnabled(sharedText);
+    m_applyText->setEnabled(sharedText);
 
     const View shown = view ? *view : View();
     m_font->setEditText(shown.font.family);

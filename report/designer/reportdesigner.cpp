@@ -312,6 +312,16 @@ void ReportDesigner::updateActions()
     }
 }
 
+void ReportDesigner::reject()
+{
+    if (isModified() &&
+        !Dialogs::ask(this, QStringLiteral("Şablondaki değişiklikler bir dosyaya kaydedilmedi. Tasarımcı yine de "
+                                           "kapatılsın mı?"))) {
+        return;
+    }
+    QDialog::reject();
+}
+
 void ReportDesigner::updatePageTabs()
 {
     const std::vector<XmlElement*> pages = m_doc->pages();
@@ -544,10 +554,52 @@ XmlElement* ReportDesigner::insertPage()
 
 void ReportDesigner::deleteSelection()
 {
+    std::vector<XmlElement*> doomed = m_scene->selectedElements();
+    // A band takes its child bands (the chain its "Child" names) and every object on them along.
+    QStringList bands;
+    int objects = 0;
+    for (size_t i = 0; i < doomed.size(); ++i) {
+        XmlElement* band = doomed[i];
+        if (!DesignDocument::isBand(*band)) {
+            continue;
+        }
+        bands << m_doc->text(*band, "Name");
+        objects += int(DesignDocument::objectsOf(*band).size());
+        const QString child = m_doc->text(*band, "Child");
+        if (child.isEmpty()) {
+            continue;
+        }
+        if (XmlElement* page = m_doc->parentOf(band)) {
+            for (XmlElement* other : DesignDocument::bandsOf(*page)) {
+                if (m_doc->text(*other, "Name").compare(child, Qt::CaseInsensitive) == 0 &&
+                    std::find(doomed.begin(), doomed.end(), other) == doomed.end()) {
+                    doomed.push_back(other);
+                }
+            }
+        }
+    }
+    if (!bands.isEmpty()) {
+        // Objects selected on a band that goes anyway are removed with it.
+        doomed.erase(std::remove_if(doomed.begin(), doomed.end(),
+                                    [&](XmlElement* e) {
+                                        XmlElement* parent = m_doc->parentOf(e);
+                                        return !DesignDocument::isBand(*e) && parent &&
+                                               std::find(doomed.begin(), doomed.end(), parent) != doomed.end();
+                                    }),
+                     doomed.end());
+        const QString question =
+            (bands.size() == 1 ? QStringLiteral("%1 bandı").arg(bands.front())
+                               : QStringLiteral("%1 bantları").arg(bands.join(QStringLiteral(", ")))) +
+            QStringLiteral(" üzerindeki %1 nesne ile birlikte silinsin mi? (Geri al ile geri getirilebilir)")
+                .arg(objects);
+        if (!Dialogs::ask(this, question)) {
+            return;
+        }
+    }
     std::vector<StructureCommand::Entry> entries;
-    for (XmlElement* selected : m_scene->selectedElements()) {
+    for (XmlElement* element : doomed) {
         StructureCommand::Entry entry;
-        entry.element = selected;
+        entry.element = element;
         entries.push_back(std::move(entry));
     }
     if (entries.empty()) {

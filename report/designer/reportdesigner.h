@@ -73,6 +73,11 @@ public:
     void paste();
     void previewAgain();
 
+public Q_SLOTS:
+    /// Closing without keeping the changes (the window's close button, Escape) asks first when there are
+    /// unsaved changes.
+    void reject() override;
+
 private:
     void build();
     void updatePageTabs();

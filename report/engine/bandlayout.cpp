@@ -75,8 +75,8 @@ std::vector<PageItem> barcodeItems(const View& view, bool bound, const QVariant&
         QVariant value;
         QString failure;
         if (!Expression::evaluate(view.barcode.expression, *context.names, &value, &failure)) {
-            context.warn(QStringLiteral("İfade hesaplanamadı: ") + view.barcode.expression + QStringLiteral(": ") +
-                         failure);
+            context.warn(QStringLiteral("İfade hesaplanamadı: ") + view.name + QStringLiteral(": ") +
+                         view.barcode.expression + QStringLiteral(": ") + failure);
             return {};
         }
         data = ValueFormat::format(value, DisplayFormat{}, false);
@@ -86,7 +86,7 @@ std::vector<PageItem> barcodeItems(const View& view, bool bound, const QVariant&
             view.text, view.openDelimiter, view.closeDelimiter, *context.names,
             [](const QVariant& value) { return ValueFormat::format(value, DisplayFormat{}, false); }, &failures);
         for (const QString& failure : failures) {
-            context.warn(QStringLiteral("İfade hesaplanamadı: ") + failure);
+            context.warn(QStringLiteral("İfade hesaplanamadı: ") + view.name + QStringLiteral(": ") + failure);
         }
     }
     QString error;
@@ -278,6 +278,7 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         }
         Placed p;
         p.view = &view;
+        const qsizetype failuresBefore = failures.size();
         // Lines keep the direction they were drawn in; everything is measured by the box they cover.
         const QRectF drawn = toMm(view.geometry);
         p.item.rect = drawn.normalized();
@@ -288,8 +289,8 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         const bool bound = !view.dataField.isEmpty() && !view.dataSetName.isEmpty();
         QVariant fieldValue;
         if (bound && !(context.field && context.field(view.dataSetName, view.dataField, &fieldValue))) {
-            context.warn(QStringLiteral("Alan bulunamadı: ") + view.dataSetName + QStringLiteral(".\"") +
-                         view.dataField + u'"');
+            context.warn(view.name + QStringLiteral(": ") + view.dataSetName + QStringLiteral(" veri kümesinde ") +
+                         view.dataField + QStringLiteral(" alanı yok"));
         }
         double needed = -1;
         switch (view.kind) {
@@ -430,6 +431,10 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             const double height = view.canShrink ? needed : std::max(needed, p.item.rect.height());
             p.growth = height - p.item.rect.height();
             p.item.rect.setHeight(height);
+        }
+        // Each failure names the object it comes from.
+        for (qsizetype i = failuresBefore; i < failures.size(); ++i) {
+            failures[i] = view.name + QStringLiteral(": ") + failures[i];
         }
         placed.push_back(std::move(p));
     }

@@ -119,6 +119,11 @@ public:
         if (!alias.isEmpty() && fieldValue(alias, field, value)) {
             return true;
         }
+        if (!alias.isEmpty() && !field.isEmpty() && split + 1 < trimmed.size() && trimmed.at(split + 1) == u'"' &&
+            source(alias)) {
+            // A field reference (alias."FIELD") to a dataset that is there without that field: say which.
+            throw script::Failure(QStringLiteral("%1 veri kümesinde %2 alanı yok").arg(alias, field));
+        }
         if (sameName(trimmed, QStringLiteral("Date"))) {
             *value = QDateTime(m_printTime.date(), QTime(0, 0));
             return true;

@@ -15,8 +15,8 @@ QString cellText(const View& cell, BandLayout::Context& context, QStringList* fa
     if (!cell.dataField.isEmpty() && !cell.dataSetName.isEmpty()) {
         QVariant value;
         if (!(context.field && context.field(cell.dataSetName, cell.dataField, &value))) {
-            context.warn(QStringLiteral("Alan bulunamadı: ") + cell.dataSetName + QStringLiteral(".\"") +
-                         cell.dataField + u'"');
+            context.warn(cell.name + QStringLiteral(": ") + cell.dataSetName + QStringLiteral(" veri kümesinde ") +
+                         cell.dataField + QStringLiteral(" alanı yok"));
         }
         return ValueFormat::format(value, cell.format, cell.hideZeros);
     }

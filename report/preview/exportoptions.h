@@ -68,7 +68,7 @@ class ExportOptionsDialog : public QDialog
     Q_OBJECT
 
 public:
-    /// PDF: "cbYaziTipleriniGom", "cbSikistir", "cbAcSonra".
+    /// PDF: "cbSikistir", "cbAcSonra" (fonts are always embedded).
     static bool ask(QWidget* parent, PdfExportOptions* options);
     /// BMP: "edCozunurluk" (dpi), "cbAyriDosyalar".
     static bool ask(QWidget* parent, BmpExportOptions* options);

@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/error.h"
+#include "common/filenames.h"
 #include "report/engine/imageexport.h"
 #include "report/engine/pagepainter.h"
 #include "report/engine/pdfexport.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QPageRanges>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -37,6 +39,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -473,6 +476,20 @@ void ReportPreview::updatePage()
         m_pageNumber->setValue(m_current + 1);
     }
     m_pageCount->setText(QStringLiteral(" / ") + QString::number(count) + u' ');
+    // The outline follows: the first entry on the shown page, else the last one before it.
+    QTreeWidgetItem* follow = nullptr;
+    for (QTreeWidgetItemIterator it(m_outline); *it; ++it) {
+        const int page = (*it)->data(0, Qt::UserRole).toInt();
+        if (page < m_current || (page == m_current && (!follow || follow->data(0, Qt::UserRole).toInt() < m_current))) {
+            follow = *it;
+        }
+    }
+    if (follow && m_outline->currentItem() != follow &&
+        (!m_outline->currentItem() || m_outline->currentItem()->data(0, Qt::UserRole).toInt() != m_current)) {
+        const QSignalBlocker blocker(m_outline);
+        m_outline->setCurrentItem(follow);
+        m_outline->scrollToItem(follow);
+    }
     if (m_thumbnailsFilled && m_thumbnails->currentRow() != m_current) {
         const QSignalBlocker blocker(m_thumbnails);
         m_thumbnails->setCurrentRow(m_current);
@@ -655,6 +672,17 @@ void ReportPreview::showHit()
     m_scroll->ensureVisible(int(topLeft.x()), int(topLeft.y()), 40, 60);
 }
 
+void ReportPreview::setFileNameBase(const QString& base)
+{
+    m_fileNameBase = base.simplified();
+}
+
+QString ReportPreview::suggestedName(const QString& extension) const
+{
+    const QString base = m_fileNameBase.isEmpty() ? QStringLiteral("Rapor") : m_fileNameBase;
+    return safeFileName(base, extension);
+}
+
 QString ReportPreview::askFileName(const QString& caption, const QString& suggested, const QString& filter)
 {
     return Dialogs::saveFileName(this, caption, suggested, filter);
@@ -683,7 +711,7 @@ bool ReportPreview::exportRtf()
     try {
         PreparedReport chosen = chosenPages(options.range);
         ExportSettings::save(options);
-        const QString file = askFileName(QStringLiteral("RTF dosyası"), QStringLiteral("Rapor.rtf"),
+        const QString file = askFileName(QStringLiteral("RTF dosyası"), suggestedName(QStringLiteral(".rtf")),
                                          QStringLiteral("RTF dosyası (*.rtf)"));
         if (file.isEmpty()) {
             return false;
@@ -719,7 +747,7 @@ bool ReportPreview::writePdf(const PdfExportOptions& options, bool remember)
             // Only choices that name pages are kept, so the quick button never inherits a broken range.
             ExportSettings::save(options);
         }
-        const QString file = askFileName(QStringLiteral("PDF dosyası"), QStringLiteral("Rapor.pdf"),
+        const QString file = askFileName(QStringLiteral("PDF dosyası"), suggestedName(QStringLiteral(".pdf")),
                                          QStringLiteral("PDF dosyası (*.pdf)"));
         if (file.isEmpty()) {
             return false;
@@ -744,8 +772,8 @@ bool ReportPreview::exportBmp()
     try {
         const PreparedReport chosen = chosenPages(options.range);
         ExportSettings::save(options);
-        const QString file =
-            askFileName(QStringLiteral("BMP resmi"), QStringLiteral("Rapor.bmp"), QStringLiteral("BMP resmi (*.bmp)"));
+        const QString file = askFileName(QStringLiteral("BMP resmi"), suggestedName(QStringLiteral(".bmp")),
+                                         QStringLiteral("BMP resmi (*.bmp)"));
         if (file.isEmpty()) {
             return false;
         }
@@ -759,7 +787,7 @@ bool ReportPreview::exportBmp()
 
 bool ReportPreview::savePrepared()
 {
-    const QString file = askFileName(QStringLiteral("Hazırlanmış raporu kaydet"), QStringLiteral("Rapor.fp3"),
+    const QString file = askFileName(QStringLiteral("Hazırlanmış raporu kaydet"), suggestedName(QStringLiteral(".fp3")),
                                      QStringLiteral("Hazırlanmış rapor (*.fp3)"));
     if (file.isEmpty()) {
         return false;
@@ -822,20 +850,28 @@ QPageLayout ReportPreview::sheetOf(const RenderedPage& page)
 
 void ReportPreview::printTo(QPrinter& printer) const
 {
-    const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
-    const int to = printer.toPage() > 0 ? std::min(printer.toPage(), int(m_report.pages.size())) - 1
-                                        : int(m_report.pages.size()) - 1;
-    if (from > to) {
+    // The pages asked for: the current one, a list of pages and ranges, or all.
+    std::vector<int> chosen;
+    const int count = int(m_report.pages.size());
+    for (int i = 0; i < count; ++i) {
+        const bool wanted = printer.printRange() == QPrinter::CurrentPage ? i == m_current
+                            : printer.pageRanges().isEmpty()              ? true
+                                                                          : printer.pageRanges().contains(i + 1);
+        if (wanted) {
+            chosen.push_back(i);
+        }
+    }
+    if (chosen.empty()) {
         return;
     }
     // Each page on a sheet of its own paper and orientation, as it was laid out.
-    printer.setPageLayout(sheetOf(m_report.pages[size_t(from)]));
+    printer.setPageLayout(sheetOf(m_report.pages[size_t(chosen.front())]));
     QPainter painter;
     if (!painter.begin(&printer)) {
         return;
     }
-    for (int i = from; i <= to; ++i) {
-        if (i > from) {
+    for (const int i : chosen) {
+        if (i != chosen.front()) {
             printer.setPageLayout(sheetOf(m_report.pages[size_t(i)]));
             printer.newPage();
         }
@@ -854,6 +890,10 @@ void ReportPreview::printReport()
 {
     QPrintDialog dialog(&m_printer, this);
     dialog.setMinMax(1, std::max(1, int(m_report.pages.size())));
+    // All pages, the current page, or pages and ranges ("1-3, 5").
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
     if (dialog.exec() == QDialog::Accepted) {
         printTo(m_printer);
     }

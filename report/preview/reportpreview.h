@@ -89,6 +89,11 @@ public:
     static void showModal(PreparedReport report, QWidget* parent,
                           const std::function<void(ReportPreview&)>& setup = {});
 
+    /// The name the save dialogs suggest for exports and prepared files (the patient and the protocol
+    /// number), made safe for a file name; "Rapor" without one.
+    void setFileNameBase(const QString& base);
+    QString suggestedName(const QString& extension) const;
+
     /// How an exported file is opened when the options ask for it; tests record instead of starting a viewer.
     static void setOpenUrlHook(std::function<bool(const QUrl&)> hook);
 
@@ -137,6 +142,7 @@ private:
     QToolButton* m_outlineButton = nullptr;
     QToolButton* m_setupButton = nullptr;
     std::function<PreparedReport(const PageSetup&)> m_prepareAgain;
+    QString m_fileNameBase;
 
     QWidget* m_findBar = nullptr;
     QLineEdit* m_findText = nullptr;

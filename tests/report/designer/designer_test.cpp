@@ -404,6 +404,87 @@ private Q_SLOTS:
         QCOMPARE(test::itemsWithText(prepared.pages.front(), QStringLiteral("12345678901")).size(), size_t(1));
     }
 
+    // Closing with changes not saved to a file asks first; "no" keeps the designer open.
+    void closingWithUnsavedChangesAsks()
+    {
+        ReportDesigner designer(test::demoTemplate());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        Dialogs::clearShown();
+        designer.reject();
+        QVERIFY(!designer.isVisible());
+        QCOMPARE(Dialogs::shownQuestions(), QStringList());
+
+        designer.show();
+        designer.scene().selectElements({test::findNamed(designer.document().root(), QStringLiteral("MemoEt0A"))});
+        designer.view().setFocus();
+        QTest::keyClick(&designer.view(), Qt::Key_Right);
+        QVERIFY(designer.isModified());
+        Dialogs::setNextAnswer(false);
+        QTest::keyClick(&designer, Qt::Key_Escape);
+        QVERIFY(designer.isVisible());
+        QCOMPARE(Dialogs::shownQuestions().size(), 1);
+        QVERIFY(Dialogs::shownQuestions().front().endsWith(u'?'));
+        Dialogs::setNextAnswer(true);
+        QVERIFY(designer.close());
+        QVERIFY(!designer.isVisible());
+    }
+
+    // Deleting a band names the child bands and objects that go with it, removes them in one step, and one
+    // undo brings them all back.
+    void deletingABandTakesItsChildBands()
+    {
+        ReportDesigner designer(test::demoTemplate());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        const QByteArray original = designer.templateBytes();
+        XmlElement* master = test::findNamed(designer.document().root(), QStringLiteral("MasterData1"));
+        designer.scene().selectElements({master});
+        Dialogs::clearShown();
+        Dialogs::setNextAnswer(false);
+        action(designer, "actSil")->trigger();
+        QCOMPARE(Dialogs::shownQuestions().size(), 1);
+        const QString question = Dialogs::shownQuestions().front();
+        for (const char* band : {"MasterData1", "ChildMakro", "ChildMikro", "ChildTani", "ChildRapor"}) {
+            QVERIFY2(question.contains(QString::fromLatin1(band)), qPrintable(question));
+        }
+        QCOMPARE(designer.templateBytes(), original);
+
+        designer.scene().selectElements({master});
+        Dialogs::setNextAnswer(true);
+        action(designer, "actSil")->trigger();
+        for (const char* band : {"MasterData1", "ChildMakro", "ChildRapor", "RichRapor"}) {
+            QVERIFY(!test::findNamed(designer.document().root(), QString::fromLatin1(band)));
+        }
+        QVERIFY(test::findNamed(designer.document().root(), QStringLiteral("MasterData2")));
+        designer.undoStack().undo();
+        QCOMPARE(designer.templateBytes(), original);
+    }
+
+    // Several memos with different texts: the inspector offers no text to apply over them all; with
+    // nothing selected it shows no object's values.
+    void inspectorWithSeveralOrNoObjects()
+    {
+        ReportDesigner designer(test::demoTemplate());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        XmlElement* first = test::findNamed(designer.document().root(), QStringLiteral("MemoEt0A"));
+        XmlElement* second = test::findNamed(designer.document().root(), QStringLiteral("MemoEt0B"));
+        const QString secondText = designer.document().text(*second, "Text");
+        QVERIFY(designer.document().text(*first, "Text") != secondText);
+        designer.scene().selectElements({first, second});
+        auto* text = widget<QPlainTextEdit>(designer, "edMetin");
+        auto* apply = widget<QPushButton>(designer, "btnMetinUygula");
+        QVERIFY(text->toPlainText().isEmpty());
+        QVERIFY(!apply->isEnabled());
+        apply->click();
+        QCOMPARE(designer.document().text(*second, "Text"), secondText);
+
+        designer.scene().selectElements({});
+        QVERIFY(!text->isVisible());
+        QVERIFY(!widget<QDoubleSpinBox>(designer, "edGenislik")->isVisible());
+    }
+
     void inspectorProperties()
     {
         const test::Datasets data;
@@ -411,10 +492,13 @@ private Q_SLOTS:
         designer.setDataSources(data.all());
         designer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        // A 13 px font is 9.75 points, shown as such.
+        designer.scene().selectElements({test::findNamed(designer.document().root(), QStringLiteral("MemoKurum3"))});
+        auto* size = widget<QDoubleSpinBox>(designer, "edPunto");
+        QCOMPARE(size->value(), 9.75);
+
         XmlElement* memo = test::findNamed(designer.document().root(), QStringLiteral("MemoEt0A"));
         designer.scene().selectElements({memo});
-
-        auto* size = widget<QDoubleSpinBox>(designer, "edPunto");
         size->setValue(12);
         Q_EMIT size->editingFinished();
         widget<QCheckBox>(designer, "chItalik")->click();

@@ -353,8 +353,14 @@ private Q_SLOTS:
         const PreparedReport report = engine.prepare();
         QCOMPARE(report.pages.size(), size_t(1));
         const QString warnings = report.warnings.join(u'\n');
-        // Fields the dataset lacks are named; nothing else is skipped.
+        // Fields the dataset lacks are named with their dataset and the object they are in; nothing else is
+        // skipped.
         QVERIFY2(!warnings.contains(QStringLiteral("atlandı")), qPrintable(warnings));
+        QVERIFY2(!warnings.contains(QStringLiteral("bilinmeyen ad")), qPrintable(warnings));
+        QVERIFY2(warnings.contains(QRegularExpression(
+                     QStringLiteral("İfade hesaplanamadı: Memo\\w+: .*TCKIMLIK_NO.*: hastaraporu veri kümesinde "
+                                    "TCKIMLIK_NO alanı yok"))),
+                 qPrintable(warnings));
         QTemporaryDir dir;
         PdfExport::write(report, dir.filePath(QStringLiteral("demo.pdf")));
         const QString text =

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPageRanges>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -589,6 +590,19 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
+    // Files are suggested under the patient's name and protocol number, safe as a file name.
+    void suggestedFileNames()
+    {
+        ReportPreview preview(sample());
+        QCOMPARE(preview.suggestedName(QStringLiteral(".pdf")), QStringLiteral("Rapor.pdf"));
+        preview.setFileNameBase(QStringLiteral("AYŞE_GÜL_ÇİFTÇİOĞLU_P-2024/77:\\a"));
+        QCOMPARE(preview.suggestedName(QStringLiteral(".fp3")), QStringLiteral("AYŞE_GÜL_ÇİFTÇİOĞLU_P-2024_77__a.fp3"));
+        preview.setFileNameBase(QString(300, u'Ş'));
+        const QString longName = preview.suggestedName(QStringLiteral(".rtf"));
+        QVERIFY(longName.endsWith(QStringLiteral(".rtf")));
+        QVERIFY(QFile::encodeName(longName).size() <= 255);
+    }
+
     void searchFoldsCaseTheTurkishWay_data()
     {
         QTest::addColumn<QString>("sought");
@@ -653,6 +667,11 @@ private Q_SLOTS:
         QCOMPARE(pageTree->topLevelItem(1)->text(0), QStringLiteral("Sayfa 2"));
         Q_EMIT pageTree->itemClicked(pageTree->topLevelItem(1), 0);
         QCOMPARE(pages.currentPage(), 1);
+        // The outline follows the pages turned with the buttons.
+        pages.setCurrentPage(0);
+        QCOMPARE(pageTree->currentItem(), pageTree->topLevelItem(0));
+        pages.findChild<QToolButton*>(QStringLiteral("btnSonraki"))->click();
+        QCOMPARE(pageTree->currentItem(), pageTree->topLevelItem(1));
 
         // The thumbnails tab: one picture per page, a click shows its page.
         pages.findChild<QTabWidget*>(QStringLiteral("tabAnahat"))->setCurrentIndex(1);
@@ -746,6 +765,22 @@ private Q_SLOTS:
         const QString text = pdfText(dir.filePath(QStringLiteral("yazici.pdf")));
         QVERIFY(text.contains(QStringLiteral("AYŞE GÜL ÇİFTÇİOĞLU")));
         QVERIFY(text.contains(QStringLiteral("Sayfa 2 / 2")));
+
+        // The current page only, and a list of pages.
+        preview.setCurrentPage(1);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("gecerli.pdf")));
+        printer.setPrintRange(QPrinter::CurrentPage);
+        preview.printTo(printer);
+        const QString current = pdfText(dir.filePath(QStringLiteral("gecerli.pdf")));
+        QVERIFY(current.contains(QStringLiteral("Sayfa 2 / 2")) && !current.contains(QStringLiteral("Sayfa 1 / 2")));
+        printer.setOutputFileName(dir.filePath(QStringLiteral("liste.pdf")));
+        printer.setPrintRange(QPrinter::PageRange);
+        QPageRanges ranges;
+        ranges.addPage(1);
+        printer.setPageRanges(ranges);
+        preview.printTo(printer);
+        const QString listed = pdfText(dir.filePath(QStringLiteral("liste.pdf")));
+        QVERIFY(listed.contains(QStringLiteral("Sayfa 1 / 2")) && !listed.contains(QStringLiteral("Sayfa 2 / 2")));
     }
 
     void printOptionsFromTheTemplate()
