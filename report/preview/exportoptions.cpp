@@ -144,8 +144,8 @@ void ExportSettings::save(const RtfExportOptions& options)
     settings.setValue(QStringLiteral("pageBreaks"), options.pageBreaks);
 }
 
-ExportOptionsDialog::ExportOptionsDialog(QWidget* parent, const QString& title, const PageRange& range)
-    : QDialog(parent)
+ExportOptionsDialog::ExportOptionsDialog(QWidget* parent, const QString& title, const PageRange& range, int pageCount)
+    : QDialog(parent), m_pageCount(pageCount)
 {
     setObjectName(QStringLiteral("frmDisaAktarSecenek"));
     setWindowTitle(title);
@@ -171,6 +171,11 @@ ExportOptionsDialog::ExportOptionsDialog(QWidget* parent, const QString& title, 
     pagesLayout->addWidget(m_current);
     pagesLayout->addLayout(listRow);
     pagesLayout->addWidget(hint);
+    m_rangeError = new QLabel(pages);
+    m_rangeError->setObjectName(QStringLiteral("lbAralikHatasi"));
+    m_rangeError->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_rangeError->hide();
+    pagesLayout->addWidget(m_rangeError);
     (range.kind == PageRange::Kind::Current ? m_current
      : range.kind == PageRange::Kind::List  ? m_list
                                             : m_all)
@@ -213,14 +218,30 @@ PageRange ExportOptionsDialog::range() const
     return range;
 }
 
+void ExportOptionsDialog::accept()
+{
+    if (m_pageCount > 0) {
+        try {
+            range().pages(m_pageCount, 0);
+        } catch (const Failure& failure) {
+            m_rangeError->setText(failure.message());
+            m_rangeError->show();
+            m_pages->setFocus();
+            m_pages->selectAll();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 bool ExportOptionsDialog::run()
 {
     return exec() == QDialog::Accepted;
 }
 
-bool ExportOptionsDialog::ask(QWidget* parent, PdfExportOptions* options)
+bool ExportOptionsDialog::ask(QWidget* parent, PdfExportOptions* options, int pageCount)
 {
-    ExportOptionsDialog dialog(parent, QStringLiteral("PDF dışa aktarma"), options->range);
+    ExportOptionsDialog dialog(parent, QStringLiteral("PDF dışa aktarma"), options->range, pageCount);
     QCheckBox* compress = dialog.addCheck(QStringLiteral("cbSikistir"), QStringLiteral("Sıkıştır"), options->compress);
     QCheckBox* open =
         dialog.addCheck(QStringLiteral("cbAcSonra"), QStringLiteral("Dışa aktardıktan sonra aç"), options->openAfter);
@@ -233,9 +254,9 @@ bool ExportOptionsDialog::ask(QWidget* parent, PdfExportOptions* options)
     return true;
 }
 
-bool ExportOptionsDialog::ask(QWidget* parent, BmpExportOptions* options)
+bool ExportOptionsDialog::ask(QWidget* parent, BmpExportOptions* options, int pageCount)
 {
-    ExportOptionsDialog dialog(parent, QStringLiteral("BMP resmi dışa aktarma"), options->range);
+    ExportOptionsDialog dialog(parent, QStringLiteral("BMP resmi dışa aktarma"), options->range, pageCount);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("Çözünürlük (dpi):"));
     auto* dpi = new QSpinBox;
@@ -258,9 +279,9 @@ bool ExportOptionsDialog::ask(QWidget* parent, BmpExportOptions* options)
     return true;
 }
 
-bool ExportOptionsDialog::ask(QWidget* parent, RtfExportOptions* options)
+bool ExportOptionsDialog::ask(QWidget* parent, RtfExportOptions* options, int pageCount)
 {
-    ExportOptionsDialog dialog(parent, QStringLiteral("RTF dışa aktarma"), options->range);
+    ExportOptionsDialog dialog(parent, QStringLiteral("RTF dışa aktarma"), options->range, pageCount);
     QCheckBox* pictures =
         dialog.addCheck(QStringLiteral("cbResimler"), QStringLiteral("Resimleri aktar"), options->pictures);
     QCheckBox* breaks = dialog.addCheck(QStringLiteral("cbSayfaSonlari"),

@@ -5,6 +5,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -69,14 +70,17 @@ class ExportOptionsDialog : public QDialog
 
 public:
     /// PDF: "cbSikistir", "cbAcSonra" (fonts are always embedded).
-    static bool ask(QWidget* parent, PdfExportOptions* options);
+    static bool ask(QWidget* parent, PdfExportOptions* options, int pageCount = 0);
     /// BMP: "edCozunurluk" (dpi), "cbAyriDosyalar".
-    static bool ask(QWidget* parent, BmpExportOptions* options);
+    static bool ask(QWidget* parent, BmpExportOptions* options, int pageCount = 0);
     /// RTF: "cbResimler", "cbSayfaSonlari".
-    static bool ask(QWidget* parent, RtfExportOptions* options);
+    static bool ask(QWidget* parent, RtfExportOptions* options, int pageCount = 0);
+
+    /// OK with a page list that names no page of the report keeps the dialog open and says why.
+    void accept() override;
 
 private:
-    ExportOptionsDialog(QWidget* parent, const QString& title, const PageRange& range);
+    ExportOptionsDialog(QWidget* parent, const QString& title, const PageRange& range, int pageCount);
     QCheckBox* addCheck(const QString& objectName, const QString& text, bool checked);
     PageRange range() const;
     bool run();
@@ -86,6 +90,8 @@ private:
     QRadioButton* m_list = nullptr;
     QLineEdit* m_pages = nullptr;
     QVBoxLayout* m_options = nullptr;
+    QLabel* m_rangeError = nullptr;
+    int m_pageCount = 0;
 };
 
 } // namespace ruduzav::report

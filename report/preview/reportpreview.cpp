@@ -14,6 +14,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,6 +38,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -322,6 +326,15 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
                         QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("msgUyarilar"));
         box.setDetailedText(m_report.warnings.join(u'\n'));
+        // Wide enough to read a warning on one line.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            grid->addItem(new QSpacerItem(760, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                          grid->columnCount());
+        }
+        if (auto* details = box.findChild<QTextEdit*>()) {
+            details->setLineWrapMode(QTextEdit::NoWrap);
+            details->setMinimumHeight(220);
+        }
         box.exec();
     });
 
@@ -705,7 +718,7 @@ PreparedReport ReportPreview::chosenPages(const PageRange& range) const
 bool ReportPreview::exportRtf()
 {
     RtfExportOptions options = ExportSettings::rtf();
-    if (!ExportOptionsDialog::ask(this, &options)) {
+    if (!ExportOptionsDialog::ask(this, &options, int(m_report.pages.size()))) {
         return false;
     }
     try {
@@ -728,7 +741,7 @@ bool ReportPreview::exportRtf()
 bool ReportPreview::exportPdf()
 {
     PdfExportOptions options = ExportSettings::pdf();
-    if (!ExportOptionsDialog::ask(this, &options)) {
+    if (!ExportOptionsDialog::ask(this, &options, int(m_report.pages.size()))) {
         return false;
     }
     return writePdf(options, true);
@@ -754,7 +767,7 @@ bool ReportPreview::writePdf(const PdfExportOptions& options, bool remember)
         }
         PreviewExports::writePdf(chosen, options, file);
         if (options.openAfter) {
-            s_openUrl(QUrl::fromLocalFile(file));
+            openExported(file);
         }
         return true;
     } catch (const Failure& failure) {
@@ -766,7 +779,7 @@ bool ReportPreview::writePdf(const PdfExportOptions& options, bool remember)
 bool ReportPreview::exportBmp()
 {
     BmpExportOptions options = ExportSettings::bmp();
-    if (!ExportOptionsDialog::ask(this, &options)) {
+    if (!ExportOptionsDialog::ask(this, &options, int(m_report.pages.size()))) {
         return false;
     }
     try {
@@ -816,6 +829,20 @@ bool ReportPreview::openPrepared()
     } catch (const Failure& failure) {
         Dialogs::showError(this, failure.message());
         return false;
+    }
+}
+
+void ReportPreview::openExported(const QString& file)
+{
+    if (s_openUrl(QUrl::fromLocalFile(file))) {
+        return;
+    }
+    // No program opens such files here: the file is still there, in its folder.
+    const QString folder = QFileInfo(file).absolutePath();
+    if (Dialogs::ask(this, QStringLiteral("%1 dosyasını açacak bir program bulunamadı. Dosyanın bulunduğu klasör "
+                                          "açılsın mı?")
+                               .arg(QDir::toNativeSeparators(file)))) {
+        s_openUrl(QUrl::fromLocalFile(folder));
     }
 }
 

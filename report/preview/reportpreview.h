@@ -125,6 +125,8 @@ private:
     void scrollToMm(double yMm);
     bool writePdf(const PdfExportOptions& options, bool remember);
     PreparedReport chosenPages(const PageRange& range) const;
+    /// Opens an exported file with the system's program; without one, says so and offers its folder.
+    void openExported(const QString& file);
     QString askFileName(const QString& caption, const QString& suggested, const QString& filter);
 
     PreparedReport m_report;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -290,16 +291,26 @@ private Q_SLOTS:
         }
         ReportPreview::setOpenUrlHook({});
 
-        // A page range that names no page of the report is refused before the file name is asked.
+        // A page range that names no page of the report keeps the options open with the reason; the file
+        // name is not asked.
         ReportPreview preview(sample());
         Dialogs::setNextFileName(dir.filePath(QStringLiteral("yok.pdf")));
-        answerOptions(this, [](QDialog* dialog) {
+        QString shown;
+        bool stillOpen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
             child<QRadioButton>(dialog, "rbSayfalar")->setChecked(true);
             child<QLineEdit>(dialog, "edSayfalar")->setText(QStringLiteral("5-7"));
-            return true;
+            child<QPushButton>(dialog, "btnTamam")->click();
+            stillOpen = dialog->isVisible();
+            shown = child<QLabel>(dialog, "lbAralikHatasi")->text();
+            child<QPushButton>(dialog, "btnIptal")->click();
         });
         QVERIFY(!preview.exportPdf());
-        QCOMPARE(Dialogs::shownErrors(), QStringList{QStringLiteral("Sayfa aralığı geçersiz: 5-7!")});
+        QVERIFY(stillOpen);
+        QCOMPARE(shown, QStringLiteral("Sayfa aralığı geçersiz: 5-7!"));
+        QCOMPARE(Dialogs::shownErrors(), QStringList());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("yok.pdf"))));
         // The file name was never asked for.
         QCOMPARE(Dialogs::openFileName(nullptr, QString(), QString()), dir.filePath(QStringLiteral("yok.pdf")));
@@ -588,6 +599,34 @@ private Q_SLOTS:
         wheel(120, Qt::NoModifier);
         QCOMPARE(preview.currentPage(), 0);
         QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // "Open after export" where no program opens PDFs: the clerk is told and may open the folder instead.
+    void openAfterExportWithoutAProgram()
+    {
+        QTemporaryDir dir;
+        QList<QUrl> asked;
+        ReportPreview::setOpenUrlHook([&asked](const QUrl& url) {
+            asked << url;
+            return !url.toLocalFile().endsWith(QStringLiteral(".pdf"));
+        });
+        ReportPreview preview(sample());
+        const QString file = dir.filePath(QStringLiteral("acilmaz.pdf"));
+        Dialogs::clearShown();
+        Dialogs::setNextFileName(file);
+        Dialogs::setNextAnswer(true);
+        answerOptions(this, [](QDialog* dialog) {
+            child<QRadioButton>(dialog, "rbTumSayfalar")->setChecked(true);
+            child<QCheckBox>(dialog, "cbAcSonra")->setChecked(true);
+            return true;
+        });
+        QVERIFY(preview.exportPdf());
+        ReportPreview::setOpenUrlHook({});
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(Dialogs::shownQuestions().size(), 1);
+        QVERIFY2(Dialogs::shownQuestions().front().contains(QDir::toNativeSeparators(file)),
+                 qPrintable(Dialogs::shownQuestions().front()));
+        QCOMPARE(asked, (QList<QUrl>{QUrl::fromLocalFile(file), QUrl::fromLocalFile(dir.path())}));
     }
 
     // Files are suggested under the patient's name and protocol number, safe as a file name.
