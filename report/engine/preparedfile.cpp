@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -30,9 +31,15 @@ constexpr int kVersion = 1;
 constexpr double kMaxCoordinate = 1.0e6;
 constexpr int kMaxFrameDepth = 32;
 
-[[noreturn]] void fail(const QString& detail)
+const QString kUnreadable = QStringLiteral("Hazırlanmış rapor dosyası okunamadı: ");
+
+[[noreturn]] void fail(QString detail)
 {
-    throw Error(QStringLiteral("Hazırlanmış rapor dosyası okunamadı: %1!").arg(detail));
+    // A reason that ends a sentence of its own ("... bozuk.") does not take a second mark.
+    while (detail.endsWith(u'.')) {
+        detail.chop(1);
+    }
+    throw Error(kUnreadable + detail + u'!');
 }
 
 bool isXmlSafe(const QString& text)
@@ -836,7 +843,16 @@ PreparedReport PreparedFile::load(const QString& fileName)
     if (file.error() != QFileDevice::NoError) {
         throw LayerError(fileName + QStringLiteral(": ") + file.errorString());
     }
-    return fromBytes(bytes);
+    try {
+        return fromBytes(bytes);
+    } catch (const Error& error) {
+        // The message names the file it is about.
+        QString message = error.message();
+        if (message.startsWith(kUnreadable)) {
+            message.insert(kUnreadable.size(), QDir::toNativeSeparators(fileName) + QStringLiteral(": "));
+        }
+        throw Error(message);
+    }
 }
 
 } // namespace ruduzav::report

@@ -393,7 +393,7 @@ private Q_SLOTS:
         } catch (const Error& error) {
             const QString message = error.message();
             QVERIFY2(message.startsWith(QStringLiteral("Hazırlanmış rapor dosyası okunamadı: ")), qPrintable(message));
-            QVERIFY2(message.endsWith(u'!'), qPrintable(message));
+            QVERIFY2(message.endsWith(u'!') && !message.endsWith(QStringLiteral(".!")), qPrintable(message));
         }
     }
 

@@ -462,6 +462,10 @@ private Q_SLOTS:
         QCOMPARE(Dialogs::shownErrors().size(), 1);
         QVERIFY(Dialogs::shownErrors().at(0).startsWith(QStringLiteral("Hazırlanmış rapor dosyası okunamadı: ")));
         QVERIFY(Dialogs::shownErrors().at(0).endsWith(QStringLiteral("!")));
+        // It names the file, and a reason's own full stop does not meet the mark.
+        QVERIFY2(Dialogs::shownErrors().at(0).contains(QDir::toNativeSeparators(bad) + QStringLiteral(": ")),
+                 qPrintable(Dialogs::shownErrors().at(0)));
+        QVERIFY(!Dialogs::shownErrors().at(0).contains(QStringLiteral(".!")));
         QCOMPARE(preview.report().pages.size(), original.pages.size());
     }
 
