@@ -283,6 +283,22 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
             c.push_back({e, "StretchMode", std::nullopt, QByteArray(kStretch[std::clamp(index, 0, 2)])});
         });
     });
+
+    // A shape's kind.
+    m_shapeKind = named(new QComboBox(this), "cbSekilTuru");
+    m_shapeKind->addItems({QStringLiteral("Dikdörtgen"), QStringLiteral("Yuvarlak köşeli dikdörtgen"),
+                           QStringLiteral("Elips"), QStringLiteral("Üçgen"), QStringLiteral("Eşkenar dörtgen"),
+                           QStringLiteral("Çapraz çizgi (sol alttan)"), QStringLiteral("Çapraz çizgi (sol üstten)")});
+    addRow(QStringLiteral("Şekil"), m_shapeKind);
+    connect(m_shapeKind, &QComboBox::activated, this, [this](int index) {
+        static const char* const kinds[] = {"skRectangle", "skRoundRectangle", "skEllipse",  "skTriangle",
+                                            "skDiamond",   "skDiagonal1",      "skDiagonal2"};
+        apply(QStringLiteral("Şekil"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
+            if (e->name == "TfrxShapeView") {
+                c.push_back({e, "Shape", std::nullopt, QByteArray(kinds[std::clamp(index, 0, 6)])});
+            }
+        });
+    });
     setElements({});
 }
 
@@ -340,6 +356,7 @@ void PropertyPanel::reload()
         setRowVisible(row, first && !isBand && (textual || !view));
     }
     if (!first) {
+        setRowVisible(m_shapeKind, false);
         m_title->setText(QStringLiteral("Seçili nesne yok"));
         m_loading = false;
         return;
@@ -413,6 +430,10 @@ void PropertyPanel::reload()
     m_format->setText(shown.format.formatStr);
     m_visible->setChecked(m_doc.text(*first, "Visible").compare(QLatin1String("False"), Qt::CaseInsensitive) != 0);
     m_stretch->setCurrentIndex(int(shown.stretchMode));
+    const bool shapes = std::all_of(m_elements.begin(), m_elements.end(),
+                                    [](const XmlElement* e) { return e->name == "TfrxShapeView"; });
+    setRowVisible(m_shapeKind, shapes);
+    m_shapeKind->setCurrentIndex(int(shown.shape));
     m_loading = false;
 }
 

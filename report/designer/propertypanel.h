@@ -81,6 +81,7 @@ private:
     QLineEdit* m_format = nullptr;
     QCheckBox* m_visible = nullptr;
     QComboBox* m_stretch = nullptr;
+    QComboBox* m_shapeKind = nullptr;
     std::vector<QWidget*> m_objectRows;
     std::vector<QWidget*> m_textRows;
 };

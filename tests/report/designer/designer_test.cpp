@@ -485,6 +485,28 @@ private Q_SLOTS:
         QVERIFY(!widget<QDoubleSpinBox>(designer, "edGenislik")->isVisible());
     }
 
+    // A shape's kind is chosen in the inspector, one undoable step; other objects do not offer it.
+    void inspectorEditsAShapesKind()
+    {
+        ReportDesigner designer(test::demoTemplate());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        XmlElement* shape = test::findNamed(designer.document().root(), QStringLiteral("ShapeHasta"));
+        const QByteArray before = designer.templateBytes();
+        designer.scene().selectElements({shape});
+        auto* kind = widget<QComboBox>(designer, "cbSekilTuru");
+        QVERIFY(kind->isVisible());
+        QCOMPARE(kind->currentIndex(), int(designer.document().viewOf(*shape)->shape));
+        kind->setCurrentIndex(2);
+        Q_EMIT kind->activated(2);
+        QCOMPARE(designer.document().text(*shape, "Shape"), QStringLiteral("skEllipse"));
+        QCOMPARE(designer.document().viewOf(*shape)->shape, ShapeKind::Ellipse);
+        designer.undoStack().undo();
+        QCOMPARE(designer.templateBytes(), before);
+        designer.scene().selectElements({test::findNamed(designer.document().root(), QStringLiteral("MemoEt0A"))});
+        QVERIFY(!kind->isVisible());
+    }
+
     void inspectorProperties()
     {
         const test::Datasets data;
