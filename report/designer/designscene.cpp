@@ -721,8 +721,31 @@ XmlElement* DesignScene::dropField(const QString& dataset, const QString& field,
     return insertObject(std::move(memo), band, QStringLiteral("Alan ekle"));
 }
 
+void DesignScene::placeOnNextClick(std::function<void(XmlElement* container, QPointF local)> place)
+{
+    m_place = std::move(place);
+    for (QGraphicsView* view : views()) {
+        view->viewport()->setCursor(m_place ? Qt::CrossCursor : Qt::ArrowCursor);
+    }
+}
+
 void DesignScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    if (m_place && event->button() == Qt::LeftButton && m_page) {
+        const auto place = std::move(m_place);
+        placeOnNextClick({});
+        const QPointF at = event->scenePos();
+        if (BandItem* band = bandAt(at)) {
+            place(band->element(), band->mapFromScene(at));
+        } else {
+            place(m_page, at - m_origin);
+        }
+        event->accept();
+        return;
+    }
+    if (m_place && event->button() == Qt::RightButton) {
+        placeOnNextClick({});
+    }
     m_dragging = event->button() == Qt::LeftButton;
     QGraphicsScene::mousePressEvent(event);
     // Objects and bands are not picked together: a rubber band or a ctrl-click keeps the objects.

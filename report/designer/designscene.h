@@ -5,6 +5,7 @@
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -156,6 +157,12 @@ public:
     /// Arrow keys: move the selected objects by a grid step (Shift: size them); false when not handled.
     bool handleKey(QKeyEvent* event);
 
+    /// The next left click on the page places something there instead of selecting: place gets the band
+    /// under the click (or the page outside every band) and the point in its coordinates. An empty function
+    /// ends the wait.
+    void placeOnNextClick(std::function<void(XmlElement* container, QPointF local)> place);
+    bool placing() const { return bool(m_place); }
+
     /// Adds an object element to container (a band or the page) and selects it.
     XmlElement* insertObject(std::unique_ptr<XmlElement> element, XmlElement* container, const QString& text);
 
@@ -193,6 +200,7 @@ private:
     bool m_dragging = false;
     std::optional<std::pair<XmlElement*, double>> m_pendingBandResize;
     bool m_resized = false;
+    std::function<void(XmlElement*, QPointF)> m_place;
 };
 
 } // namespace ruduzav::report

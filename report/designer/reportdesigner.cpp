@@ -175,8 +175,11 @@ void ReportDesigner::build()
     };
     for (const auto& [name, info] : objects) {
         const ObjectKind kind = info.second;
-        toolbar->addAction(addAction(QLatin1String(name), QString::fromUtf8(info.first), QKeySequence(),
-                                     [this, kind] { insertObject(kind); }));
+        toolbar->addAction(addAction(QLatin1String(name), QString::fromUtf8(info.first), QKeySequence(), [this, kind] {
+            // The object goes where the user clicks next on the page.
+            m_scene->placeOnNextClick(
+                [this, kind](XmlElement* container, QPointF at) { insertObjectAt(kind, container, at); });
+        }));
     }
     auto* bandButton = new QToolButton(toolbar);
     bandButton->setObjectName(QStringLiteral("btnBant"));
@@ -425,7 +428,11 @@ bool ReportDesigner::save()
 
 XmlElement* ReportDesigner::insertObject(ObjectKind kind)
 {
-    XmlElement* container = m_scene->currentContainer();
+    return insertObjectAt(kind, m_scene->currentContainer(), QPointF(0, 0));
+}
+
+XmlElement* ReportDesigner::insertObjectAt(ObjectKind kind, XmlElement* container, QPointF local)
+{
     if (!container) {
         return nullptr;
     }
@@ -489,6 +496,15 @@ XmlElement* ReportDesigner::insertObject(ObjectKind kind)
                                              {"ShowText", "True"},
                                              {"Text", "12345678"}});
         break;
+    }
+    const double left = std::max(0.0, m_scene->snapToGrid() ? m_scene->snapped(local.x()) : local.x());
+    const double top = std::max(0.0, m_scene->snapToGrid() ? m_scene->snapped(local.y()) : local.y());
+    for (auto& [name, value] : object->attributes) {
+        if (name == "Left") {
+            value = DesignDocument::formatNumber(left);
+        } else if (name == "Top") {
+            value = DesignDocument::formatNumber(top);
+        }
     }
     return m_scene->insertObject(std::move(object), container, QStringLiteral("Nesne ekle"));
 }

@@ -4,6 +4,7 @@
 #include "report/engine/datasource.h"
 
 #include <QDialog>
+#include <QPointF>
 #include <QUndoStack>
 #include <functional>
 #include <memory>
@@ -66,6 +67,8 @@ public:
     // Inserting (each into the band of the selection, else the first band; one undoable step).
     enum class ObjectKind { Memo, RichText, Picture, Line, Shape, Barcode };
     XmlElement* insertObject(ObjectKind kind);
+    /// The same at a point of a band (or of the page), in its coordinates, snapped to the grid.
+    XmlElement* insertObjectAt(ObjectKind kind, XmlElement* container, QPointF local);
     XmlElement* insertBand(BandKind kind);
     XmlElement* insertPage();
     void deleteSelection();

@@ -314,11 +314,20 @@ private Q_SLOTS:
         XmlElement* band = test::findNamed(designer.document().root(), QStringLiteral("MasterData1"));
         QVERIFY(band);
         QCOMPARE(designer.scene().selectedElements(), std::vector<XmlElement*>{band});
+        // Each object goes where the next click on the page falls: into the band under it, at that point.
+        int step = 0;
         for (const char* name : {"actMetin", "actZenginMetin", "actResim", "actCizgi", "actSekil", "actBarkod"}) {
             action(designer, name)->trigger();
+            QVERIFY(designer.scene().placing());
+            const QPointF inBand(40.0 + 20 * step++, 8.0);
+            const QPoint at = designer.view().mapFromScene(designer.scene().bandItem(band)->mapToScene(inBand));
+            QTest::mouseClick(designer.view().viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY(!designer.scene().placing());
             const std::vector<XmlElement*> selected = designer.scene().selectedElements();
             QCOMPARE(selected.size(), size_t(1));
             QCOMPARE(designer.document().parentOf(selected.front()), band);
+            QVERIFY2(std::abs(DesignDocument::number(*selected.front(), "Left", 0) - inBand.x()) <= kPxPerMm,
+                     qPrintable(QString::number(DesignDocument::number(*selected.front(), "Left", 0))));
             designer.scene().selectElements({band});
         }
         bandButton->menu()->findChild<QAction*>(QStringLiteral("actBant_PageFooter"))->trigger();
