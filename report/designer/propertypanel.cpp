@@ -299,6 +299,35 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
             }
         });
     });
+
+    // A barcode's kind and the data it encodes.
+    m_barType = named(new QComboBox(this), "cbBarkodTuru");
+    m_barType->addItems({QStringLiteral("bcCode128"), QStringLiteral("bcCode39"), QStringLiteral("bcCode93"),
+                         QStringLiteral("bcCodeEAN13"), QStringLiteral("bcCodeEAN8"), QStringLiteral("bcCodeUPC_A"),
+                         QStringLiteral("bcCode_2_5_interleaved"), QStringLiteral("bcCodeCodabar")});
+    m_barType->setEditable(true);
+    m_barType->setInsertPolicy(QComboBox::NoInsert);
+    m_barData = named(new QLineEdit(this), "edBarkodVerisi");
+    addRow(QStringLiteral("Barkod türü"), m_barType);
+    addRow(QStringLiteral("Barkod verisi"), m_barData);
+    auto applyBarcode = [this](const char* attribute, const QString& value) {
+        if (m_loading) {
+            return;
+        }
+        apply(QStringLiteral("Barkod"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
+            if (e->name.compare("TfrxBarcodeView", Qt::CaseInsensitive) == 0) {
+                c.push_back({e, attribute, std::nullopt, value.toUtf8()});
+            }
+        });
+    };
+    connect(m_barType, &QComboBox::activated, this,
+            [this, applyBarcode] { applyBarcode("BarType", m_barType->currentText().trimmed()); });
+    connect(m_barData, &QLineEdit::editingFinished, this, [this, applyBarcode] {
+        if (m_barData->isModified()) {
+            applyBarcode("Text", m_barData->text());
+            m_barData->setModified(false);
+        }
+    });
     setElements({});
 }
 
@@ -357,6 +386,8 @@ void PropertyPanel::reload()
     }
     if (!first) {
         setRowVisible(m_shapeKind, false);
+        setRowVisible(m_barType, false);
+        setRowVisible(m_barData, false);
         m_title->setText(QStringLiteral("Seçili nesne yok"));
         m_loading = false;
         return;
@@ -434,6 +465,19 @@ void PropertyPanel::reload()
                                     [](const XmlElement* e) { return e->name == "TfrxShapeView"; });
     setRowVisible(m_shapeKind, shapes);
     m_shapeKind->setCurrentIndex(int(shown.shape));
+    const bool barcodes = std::all_of(m_elements.begin(), m_elements.end(), [](const XmlElement* e) {
+        return e->name.compare("TfrxBarcodeView", Qt::CaseInsensitive) == 0;
+    });
+    setRowVisible(m_barType, barcodes);
+    setRowVisible(m_barData, barcodes);
+    if (barcodes) {
+        m_barType->setEditText(m_doc.text(*first, "BarType", QStringLiteral("bcCode39")));
+        const bool sameData = std::all_of(m_elements.begin(), m_elements.end(), [&](const XmlElement* e) {
+            return DesignDocument::rawAttribute(*e, "Text") == DesignDocument::rawAttribute(*first, "Text");
+        });
+        m_barData->setText(sameData ? m_doc.text(*first, "Text") : QString());
+        m_barData->setModified(false);
+    }
     m_loading = false;
 }
 

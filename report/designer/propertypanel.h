@@ -82,6 +82,8 @@ private:
     QCheckBox* m_visible = nullptr;
     QComboBox* m_stretch = nullptr;
     QComboBox* m_shapeKind = nullptr;
+    QComboBox* m_barType = nullptr;
+    QLineEdit* m_barData = nullptr;
     std::vector<QWidget*> m_objectRows;
     std::vector<QWidget*> m_textRows;
 };

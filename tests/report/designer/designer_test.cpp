@@ -516,6 +516,34 @@ private Q_SLOTS:
         QVERIFY(!kind->isVisible());
     }
 
+    // A barcode's kind and data are set in the inspector and print so.
+    void inspectorEditsABarcode()
+    {
+        ReportDesigner designer;
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        XmlElement* barcode = designer.insertObject(ReportDesigner::ObjectKind::Barcode);
+        QVERIFY(barcode);
+        designer.scene().selectElements({barcode});
+        auto* type = widget<QComboBox>(designer, "cbBarkodTuru");
+        auto* data = widget<QLineEdit>(designer, "edBarkodVerisi");
+        QVERIFY(type->isVisible() && data->isVisible());
+        QCOMPARE(data->text(), QStringLiteral("12345678"));
+        type->setCurrentIndex(type->findText(QStringLiteral("bcCode39")));
+        Q_EMIT type->activated(type->currentIndex());
+        data->selectAll();
+        QTest::keyClicks(data, QStringLiteral("P2024"));
+        Q_EMIT data->editingFinished();
+        QCOMPARE(designer.document().text(*barcode, "BarType"), QStringLiteral("bcCode39"));
+        QCOMPARE(designer.document().text(*barcode, "Text"), QStringLiteral("P2024"));
+        const std::optional<View> view = designer.document().viewOf(*barcode);
+        QVERIFY(view);
+        QCOMPARE(view->text, QStringLiteral("P2024"));
+        QCOMPARE(view->barcode.type, QStringLiteral("bcCode39"));
+        designer.scene().selectElements({});
+        QVERIFY(!type->isVisible());
+    }
+
     void inspectorProperties()
     {
         const test::Datasets data;
