@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -24,12 +23,24 @@ namespace {
 constexpr int kButtonWidth = 16;
 const QString kAllValues = QStringLiteral("(Tümü)");
 
-/// The value list of a header section. A list view as a popup neither closes on Escape nor on a click
-/// outside it (its own mouse handling replaces the one that does), which left the window unusable.
+/// The value list of a header section. It is a child of the window, laid over the list, not a popup window:
+/// a popup grabs the pointer, and under a window manager a click outside it was swallowed while the list
+/// stayed open. Here a press anywhere else closes the list and still acts where it lands (a row is chosen,
+/// a button clicks); a press on the section's own drop-down button only closes it. Escape, the focus moving
+/// elsewhere and the window losing activation, moving or changing size close it too.
 class FilterDropDown : public QListWidget
 {
 public:
-    explicit FilterDropDown(QWidget* parent) : QListWidget(parent) {}
+    FilterDropDown(FilterHeader* header, int column, QWidget* window)
+        : QListWidget(window), m_header(header), m_column(column), m_window(window)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now != this && !isAncestorOf(now)) {
+                close();
+            }
+        });
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -41,14 +52,41 @@ protected:
         }
         QListWidget::keyPressEvent(event);
     }
-    void mousePressEvent(QMouseEvent* event) override
+
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!rect().contains(event->position().toPoint())) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget || !widget->isWidgetType() || widget == this || isAncestorOf(widget)) {
+                break;
+            }
             close();
-            return;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_header && widget == m_header->viewport() &&
+                m_header->dropDownButtonRect(m_column).contains(mouse->position().toPoint())) {
+                return true; // the button that opened the list closes it
+            }
+            break;
         }
-        QListWidget::mousePressEvent(event);
+        case QEvent::WindowDeactivate:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched == m_window) {
+                close();
+            }
+            break;
+        default:
+            break;
+        }
+        return QListWidget::eventFilter(watched, event);
     }
+
+private:
+    QPointer<FilterHeader> m_header;
+    int m_column;
+    QWidget* m_window;
 };
 
 } // namespace
@@ -345,14 +383,13 @@ QListWidget* FilterHeader::showDropDown(int column)
         m_dropDown->close();
         m_dropDown->deleteLater();
     }
-    auto* list = new FilterDropDown(this);
+    auto* list = new FilterDropDown(this, column, window());
     m_dropDown = list;
     list->setObjectName(QStringLiteral("filterDropDown"));
-    list->setWindowFlags(Qt::Popup);
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->setUniformItemSizes(true);
-    // A popup is a window of its own and would take the application's font instead of the list's.
     list->setFont(font());
+    list->setFrameShape(QFrame::Box);
     list->addItem(kAllValues);
     // Empty and filled rows as entries of their own where the column has both.
     if (m_model->hasEmptyValues(column)) {
@@ -385,16 +422,17 @@ QListWidget* FilterHeader::showDropDown(int column)
     });
     connect(list, &QListWidget::itemActivated, list, &QListWidget::itemClicked);
 
-    const int x = sectionViewportPosition(column);
-    QPoint below = viewport()->mapToGlobal(QPoint(x, viewport()->height()));
-    const int width = qMax(sectionSize(column), 160);
-    const int rows = qMin(list->count(), 15);
-    const int height = rows * qMax(list->sizeHintForRow(0), 16) + 2 * list->frameWidth() + 2;
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        below.setX(qBound(area.left(), below.x(), qMax(area.left(), area.right() - width)));
-    }
-    list->setGeometry(QRect(below, QSize(width, height)));
+    // Under the section, inside the window: as wide as the section (at least 160 px), up to 15 rows.
+    QWidget* window = this->window();
+    const QPoint below = viewport()->mapTo(window, QPoint(sectionViewportPosition(column), viewport()->height()));
+    const int width = qMin(qMax(sectionSize(column), 160), window->width());
+    const int rowHeight = qMax(list->sizeHintForRow(0), 16);
+    const int frame = 2 * list->frameWidth() + 2;
+    const int room = qMax(rowHeight + frame, window->height() - below.y());
+    const int height = qMin(qMin(list->count(), 15) * rowHeight + frame, room);
+    const int x = qBound(0, below.x(), qMax(0, window->width() - width));
+    list->setGeometry(QRect(QPoint(x, below.y()), QSize(width, height)));
+    list->raise();
     list->show();
     list->setFocus();
     return list;

@@ -1,5 +1,7 @@
 #include "app/listclipboard.h"
 
+#include "app/listexport.h"
+
 #include <QMimeData>
 
 namespace ruduzav {
@@ -33,7 +35,7 @@ QString listTabText(const ListTable& table)
                 text += u'\t';
             }
             if (c < row.cells.size()) {
-                appendTabValue(text, row.cells[c]);
+                appendTabValue(text, defusedCell(row.cells[c]));
             }
         }
         text += u'\n';
@@ -56,7 +58,7 @@ QString listHtml(const ListTable& table)
             html += QLatin1String("<tr>");
         }
         for (qsizetype c = 0; c < qsizetype(table.columns.size()); ++c) {
-            const QString value = c < row.cells.size() ? row.cells[c] : QString();
+            const QString value = c < row.cells.size() ? defusedCell(row.cells[c]) : QString();
             html += table.columns[size_t(c)].kind == ListTable::Kind::Text ? QLatin1String("<td>")
                                                                            : QLatin1String("<td align=\"right\">");
             html += value.toHtmlEscaped().replace(u'\n', QLatin1String("<br>")) + QLatin1String("</td>");

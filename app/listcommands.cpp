@@ -7,12 +7,17 @@
 #include "common/error.h"
 #include "db/reportquery.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTableView>
 #include <algorithm>
 
@@ -25,8 +30,8 @@ QAction* addCommand(QTableView* view, const char* name, const QString& text, con
     auto* action = new QAction(text, view);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
-    // Only while the list has the focus: Ctrl+C in a filter cell or the viewer keeps its own meaning.
-    action->setShortcutContext(Qt::WidgetShortcut);
+    // Anywhere in the window: after "Bul" the focus is still in a field of the top panel.
+    action->setShortcutContext(Qt::WindowShortcut);
     view->addAction(action);
     return action;
 }
@@ -67,6 +72,36 @@ ListCommands::ListCommands(QTableView* view, Host host) : QObject(view), m_view(
     connect(m_xlsx, &QAction::triggered, this, [this] { run([this] { exportXlsx(); }); });
     connect(m_csv, &QAction::triggered, this, [this] { run([this] { exportCsv(); }); });
     connect(m_print, &QAction::triggered, this, [this] { run([this] { printList(); }); });
+    qApp->installEventFilter(this);
+}
+
+bool ListCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != m_view->window()) {
+        return false;
+    }
+    // A text field takes some of the list's keys for itself (Ctrl+E moves to the end of a line on Linux):
+    // the list's commands win, except that Ctrl+C in a text field copies the field's text.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    const bool textField = qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
+                           qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
+    for (const QAction* action : m_view->actions()) {
+        if (action->shortcutContext() != Qt::WindowShortcut || !action->isEnabled() ||
+            !action->shortcuts().contains(pressed)) {
+            continue;
+        }
+        if (textField && pressed.matches(QKeySequence::Copy) == QKeySequence::ExactMatch) {
+            return false;
+        }
+        event->ignore();
+        return true;
+    }
+    return false;
 }
 
 void ListCommands::run(const std::function<void()>& command)

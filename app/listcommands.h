@@ -11,8 +11,9 @@ class QTableView;
 namespace ruduzav {
 
 /// The commands that take the list out of the program: copy the selected rows, export the shown rows to
-/// XLSX or CSV, print the shown rows. They sit in the view's context menu and answer their shortcuts while
-/// the view has the focus. They read only what the view shows (its model, header and selection).
+/// XLSX or CSV, print the shown rows. They sit in the view's context menu and answer their shortcuts anywhere
+/// in the view's window (Ctrl+C in a text field copies that field's text). They read only what the view shows
+/// (its model, header and selection).
 class ListCommands : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,9 @@ public:
     /// The shown rows as pages, with the host's page header and the current time as print date.
     report::PreparedReport listPages() const;
     void printList();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString askFileName(const QString& caption, const QString& extension, const QString& filter) const;

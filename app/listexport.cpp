@@ -1,6 +1,7 @@
 #include "app/listexport.h"
 
 #include "app/reportlistmodel.h"
+#include "common/cnumeric.h"
 #include "common/error.h"
 
 #include <QBrush>
@@ -136,8 +137,9 @@ bool needsQuotes(const QString& value)
     return false;
 }
 
-void appendCsvValue(QString& out, const QString& value)
+void appendCsvValue(QString& out, const QString& cell)
 {
+    const QString value = defusedCell(cell);
     if (!needsQuotes(value)) {
         out += value;
         return;
@@ -246,6 +248,20 @@ struct WorkbookCloser
 };
 
 } // namespace
+
+bool startsLikeAFormula(QStringView value)
+{
+    if (value.isEmpty()) {
+        return false;
+    }
+    const char16_t c = value.front().unicode();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+QString defusedCell(const QString& value)
+{
+    return startsLikeAFormula(value) ? u'\'' + value : value;
+}
 
 ListTable::Kind reportColumnKind(const QString& caption)
 {
@@ -392,6 +408,8 @@ void writeListXlsx(const ListTable& table, const QString& fileName)
         }
     };
     {
+        // The library writes numbers (dates, widths, margins) with printf: a decimal comma would spoil the file.
+        const CNumericScope pointDecimals;
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = tmpDir.data();

@@ -25,8 +25,16 @@ report::ListTable readListTable(const QTableView& view, ListRows rows);
 /// Column kinds of the report list, found by caption: the key is a number, the three dates are dates.
 report::ListTable::Kind reportColumnKind(const QString& caption);
 
+/// Whether a spreadsheet would take a value as a formula: it begins with "=", "+", "-", "@", a tab or a
+/// carriage return.
+bool startsLikeAFormula(QStringView value);
+/// A value as CSV and the clipboard carry it: one that a spreadsheet would run as a formula gets a leading
+/// apostrophe, so it stays text ("=HYPERLINK(...)" becomes "'=HYPERLINK(...)"); others stay as they are.
+QString defusedCell(const QString& value);
+
 /// The list as CSV: UTF-8 with a byte order mark, ";" between values, CRLF after each line, the captions
-/// first; a value holding ";", a quote, a line break or blanks at its ends is quoted, quotes doubled.
+/// first; a value holding ";", a quote, a line break or blanks at its ends is quoted, quotes doubled. Values
+/// that would run as formulas are defused (defusedCell).
 QByteArray listCsv(const report::ListTable& table);
 
 /// Writes the CSV; the target is replaced only once the new file is complete. Throws Error with the reason.

@@ -1,4 +1,5 @@
 #include "app/ufrmmain.h"
+#include "common/cnumeric.h"
 #include "common/translations.h"
 #include "db/udm.h"
 #include "transfer/selfcheck.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv)
     ruduzav::update::setMakerPublicKey(QByteArray::fromHex(RUDUZAV_DEMO_PUBLIC_KEY));
 #endif
     QApplication app(argc, argv);
+    // Qt took the user's locale for the C library too; numbers that libraries write into files keep their
+    // formats' own syntax (a decimal point) on a Turkish machine. What the clerk reads goes through QLocale.
+    ruduzav::useCNumericLocale();
     // The application's title: the caption of its error box.
     QApplication::setApplicationName(QStringLiteral("RE RUVEVID"));
     // Qt's own dialogs and buttons speak Turkish like the rest of the program.

@@ -26,11 +26,11 @@ ReportGrid::ReportGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    // One command clears every filter of the filter row, also while a filter cell has the focus.
+    // One command clears every filter of the filter row, from anywhere in the window.
     auto* clearFilters = new QAction(QStringLiteral("Tüm Süzgeçleri &Temizle"), this);
     clearFilters->setObjectName(QStringLiteral("actSuzgecleriTemizle"));
     clearFilters->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-    clearFilters->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    clearFilters->setShortcutContext(Qt::WindowShortcut);
     connect(clearFilters, &QAction::triggered, m_header, &FilterHeader::clearAllFilters);
     addAction(clearFilters);
     m_header->setSectionsMovable(true);
@@ -76,6 +76,10 @@ void ReportGrid::setListModel(ReportListModel* model)
     connect(query, &ReportQuery::rowsReset, this, [this, query] {
         if (query->rowCount() > 0) {
             fitColumns();
+        }
+        // A new result starts at its first shown row.
+        if (!query->isCurrentChosen()) {
+            scrollToTop();
         }
     });
     connect(query, &ReportQuery::loadingChanged, this, [this](bool loading) {
@@ -141,8 +145,32 @@ std::vector<int> ReportGrid::selectedQueryRows() const
     return rows;
 }
 
+bool ReportGrid::placeFirstShownRow()
+{
+    ReportQuery* query = m_model->query();
+    if (query->isCurrentChosen() || m_model->rowCount() == 0) {
+        return false;
+    }
+    const int first = m_model->queryRow(0);
+    if (query->currentIndex() != first) {
+        // followQuery runs again for it. Only then the list scrolls to it: rows arriving while the clerk
+        // scrolls through a result still being read leave the scroll bar where it is.
+        query->placeCurrent(first);
+        scrollTo(m_model->index(0, qMax(0, currentIndex().column())));
+    }
+    return true;
+}
+
 void ReportGrid::followQuery(int queryRow)
 {
+    // Until the clerk chooses a row, a new result's current row is the first one shown, in the list's order.
+    if (!m_following && m_model->rowCount() > 0 && !m_model->query()->isCurrentChosen() &&
+        queryRow != m_model->queryRow(0)) {
+        m_following = true;
+        placeFirstShownRow();
+        m_following = false;
+        return;
+    }
     const int v = m_model->viewRow(queryRow);
     m_syncing = true;
     if (v < 0) {
@@ -158,7 +186,7 @@ void ReportGrid::afterFilter()
 {
     ReportQuery* query = m_model->query();
     // A current row the filter hides is no longer current: the first shown row takes its place.
-    if (m_model->viewRow(query->currentIndex()) < 0) {
+    if (!placeFirstShownRow() && m_model->viewRow(query->currentIndex()) < 0) {
         query->setCurrent(m_model->queryRow(0));
     }
     followQuery(query->currentIndex());

@@ -49,12 +49,16 @@ protected:
 
 private:
     void followQuery(int queryRow);
+    /// A current row the clerk has not chosen is the first shown row, scrolled into view; false when the
+    /// clerk chose the current row (or nothing is shown).
+    bool placeFirstShownRow();
     void afterFilter();
     void setProgramWidth(int column, int width);
 
     ReportListModel* m_model = nullptr;
     FilterHeader* m_header = nullptr;
     bool m_syncing = false;
+    bool m_following = false;
     bool m_programResize = false;
     std::vector<bool> m_userWidth;
 };

@@ -42,6 +42,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -790,18 +791,78 @@ void Tfrmmain::RzBitBtn2Click()
     }
     const std::vector<int> rows = grid()->selectedQueryRows();
     if (rows.size() > 1) {
-        const DeliveryOutcome outcome = markDeliveredRows(*m_dm, *qrhasta, rows);
-        setLastResult(outcome.failures.isEmpty() ? outcome.summary()
-                                                 : QStringLiteral("%1 rapor teslim alındı, %2 hata")
-                                                       .arg(outcome.delivered)
-                                                       .arg(outcome.failures.size()));
-        Dialogs::showInformation(this, outcome.summary());
+        deliverRows(rows);
         return;
     }
     markDelivered(*m_dm, *qrhasta);
     setLastResult(QStringLiteral("1 rapor teslim alındı"));
     // The clerk works down the waiting reports.
     moveToNextWaiting();
+}
+
+void Tfrmmain::deliverRows(const std::vector<int>& rows)
+{
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    DeliveryRun run(*m_dm, *qrhasta, rows);
+    if (run.toMark() == 0) {
+        const QString text = QStringLiteral("Seçilen %1 raporun hepsi zaten teslim alınmış; teslim tarihleri "
+                                            "değiştirilmedi.")
+                                 .arg(turkish.toString(run.alreadyReceived()));
+        setLastResult(QStringLiteral("Teslim alınacak rapor yok"));
+        Dialogs::showInformation(this, text);
+        return;
+    }
+    QString question = QStringLiteral("Seçilen %1 rapor teslim alınacak.").arg(turkish.toString(run.toMark()));
+    if (run.alreadyReceived() > 0) {
+        question += QStringLiteral("\n%1 rapor zaten teslim alınmış; onların teslim tarihleri değiştirilmeyecek.")
+                        .arg(turkish.toString(run.alreadyReceived()));
+    }
+    question += QStringLiteral("\n\nDevam edilsin mi?");
+    if (!Dialogs::ask(this, question)) {
+        setLastResult(QStringLiteral("Teslim alma iptal edildi"));
+        return;
+    }
+    if (run.toMark() < m_deliveryProgressRows) {
+        const QCursor busy(Qt::WaitCursor);
+        QApplication::setOverrideCursor(busy);
+        run.step(std::numeric_limits<int>::max());
+        QApplication::restoreOverrideCursor();
+    } else {
+        // Many rows: a few at a time between the window's events, with progress and a cancel.
+        QProgressDialog progress(QStringLiteral("Raporlar teslim alınıyor..."), QStringLiteral("İptal"), 0,
+                                 run.toMark(), this);
+        progress.setObjectName(QStringLiteral("teslimIlerleme"));
+        progress.setWindowTitle(QStringLiteral("Teslim Al"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        progress.setValue(0);
+        while (!run.finished()) {
+            if (progress.wasCanceled()) {
+                run.cancel();
+                break;
+            }
+            run.step(m_deliveryStepMs);
+            progress.setLabelText(QStringLiteral("Raporlar teslim alınıyor: %1 / %2")
+                                      .arg(turkish.toString(run.done()), turkish.toString(run.toMark())));
+            progress.setValue(run.done());
+            QCoreApplication::processEvents();
+        }
+    }
+    const DeliveryOutcome outcome = run.outcome();
+    QString status = QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(outcome.delivered));
+    if (outcome.skipped > 0) {
+        status += QStringLiteral(", %1 zaten alınmıştı").arg(turkish.toString(outcome.skipped));
+    }
+    if (outcome.notDone > 0) {
+        status += QStringLiteral(", %1 işlenmedi (iptal)").arg(turkish.toString(outcome.notDone));
+    }
+    if (!outcome.failures.isEmpty()) {
+        status += QStringLiteral(", %1 hata").arg(turkish.toString(outcome.failures.size()));
+    }
+    setLastResult(status);
+    Dialogs::showInformation(this, outcome.summary());
 }
 
 void Tfrmmain::dsqrhastaDataChange()

@@ -147,6 +147,14 @@ public:
     /// The button that cancels a search in progress (shown only then).
     QPushButton* btnIptal = nullptr;
 
+    /// "Teslim Al" on several rows shows its progress with a cancel from progressRows reports to mark on;
+    /// each part of the work between two turns of the event loop takes about stepMs (tests use 0: one row).
+    void setDeliveryPace(int progressRows, int stepMs)
+    {
+        m_deliveryProgressRows = progressRows;
+        m_deliveryStepMs = stepMs;
+    }
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -162,6 +170,8 @@ private:
     void readMoreRows(bool toTheEnd = false);
     void endLoading();
     void buildKeyboard();
+    /// "Teslim Al" on several rows: asks first, marks the waiting ones, keeps received ones as they are.
+    void deliverRows(const std::vector<int>& rows);
     /// Makes the next waiting row after the current one (in the list's order) current.
     void moveToNextWaiting();
     ReportGrid* grid() const;
@@ -180,6 +190,8 @@ private:
     QDate m_today;
     QString m_lastResult;
     SearchPace m_pace;
+    int m_deliveryProgressRows = 100;
+    int m_deliveryStepMs = 25;
     std::unique_ptr<SearchReader> m_reader;
     QTimer* m_readTimer = nullptr;
     QShortcut* m_cancelKey = nullptr;

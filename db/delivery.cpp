@@ -6,10 +6,14 @@
 #include "db/route.h"
 #include "db/udm.h"
 
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ruduzav {
 namespace {
@@ -68,13 +72,40 @@ QStringList deliveryUpdateLines()
     };
 }
 
+QStringList waitingDeliveryUpdateLines()
+{
+    QStringList lines = deliveryUpdateLines();
+    lines << QStringLiteral("  AND TESLIMDURUMU IS NULL");
+    return lines;
+}
+
 namespace {
+
+QStringList deliveryStateLines()
+{
+    return {
+        QStringLiteral("SELECT TESLIMDURUMU, TESLIMTARIHI"),
+        QStringLiteral("FROM OV.HBS_RAPOR"),
+        QStringLiteral("WHERE KODU = :raporkodu"),
+    };
+}
 
 void requireOpen(const ReportQuery& query)
 {
     if (!query.isOpen()) {
         throw LayerError(QStringLiteral("%1: Kapalı bir veri kümesinde bu işlem yapılamaz").arg(query.objectName()));
     }
+}
+
+QVariant keyParameter(const ReportRow& row)
+{
+    if (row.RAPORKODU && std::floor(*row.RAPORKODU) == *row.RAPORKODU) {
+        return static_cast<qlonglong>(*row.RAPORKODU);
+    }
+    if (row.RAPORKODU) {
+        return *row.RAPORKODU;
+    }
+    return QVariant(QMetaType::fromType<qlonglong>());
 }
 
 void markRow(Tdm& dm, ReportQuery& query, int index)
@@ -84,14 +115,7 @@ void markRow(Tdm& dm, ReportQuery& query, int index)
     row.TESLIMTARIHI = dm.ServerNow();
 
     Connection& connection = dm.baglan;
-    QVariant key;
-    if (row.RAPORKODU && std::floor(*row.RAPORKODU) == *row.RAPORKODU) {
-        key = static_cast<qlonglong>(*row.RAPORKODU);
-    } else if (row.RAPORKODU) {
-        key = *row.RAPORKODU;
-    } else {
-        key = QVariant(QMetaType::fromType<qlonglong>());
-    }
+    const QVariant key = keyParameter(row);
     const QVariant when = route::dateParameter(connection.route(), row.TESLIMTARIHI);
     const Bindings bindings{
         {QStringLiteral("TESLIMDURUMU"), row.TESLIMDURUMU},
@@ -110,6 +134,52 @@ void markRow(Tdm& dm, ReportQuery& query, int index)
     transaction.commit();
 
     query.setRow(index, std::move(row));
+}
+
+/// Marks a waiting row with the given time; false when the database holds it as received already (the
+/// list's row then shows the stored state and date).
+bool markWaitingRow(Tdm& dm, ReportQuery& query, int index, const QDateTime& now)
+{
+    ReportRow row = query.row(index);
+    row.TESLIMDURUMU = QStringLiteral("A");
+    row.TESLIMTARIHI = now;
+    Connection& connection = dm.baglan;
+    const QVariant key = keyParameter(row);
+    static const Statement update(waitingDeliveryUpdateLines());
+    const Bindings bindings{
+        {QStringLiteral("TESLIMDURUMU"), row.TESLIMDURUMU},
+        {QStringLiteral("TESLIMTARIHI"), route::dateParameter(connection.route(), now)},
+        {QStringLiteral("raporkodu"), key},
+    };
+    Transaction transaction(connection.database());
+    QSqlQuery changedRows = connection.execute(update, bindings);
+    const int changed = changedRows.numRowsAffected();
+    changedRows.finish();
+    if (changed == 1) {
+        transaction.commit();
+        query.setRow(index, std::move(row));
+        return true;
+    }
+    if (changed == 0) {
+        // Received meanwhile elsewhere, or gone: the stored state tells which.
+        static const Statement state(deliveryStateLines());
+        QSqlQuery stored = connection.execute(state, {{QStringLiteral("raporkodu"), key}});
+        QString mark;
+        QDateTime when;
+        if (stored.next()) {
+            mark = field::toText(stored.value(0));
+            when = field::toDateTime(stored.value(1));
+        }
+        stored.finish();
+        if (!mark.isEmpty()) {
+            ReportRow shown = query.row(index);
+            shown.TESLIMDURUMU = mark;
+            shown.TESLIMTARIHI = when;
+            query.setRow(index, std::move(shown));
+            return false;
+        }
+    }
+    throw LayerError(QStringLiteral("Güncelleme %1 kayıt buldu, 1 bekleniyordu").arg(changed));
 }
 
 QString rowName(const ReportRow& row)
@@ -133,17 +203,25 @@ void markDelivered(Tdm& dm, ReportQuery& query)
 
 QString DeliveryOutcome::summary() const
 {
-    QString text = QStringLiteral("%1 rapor teslim alındı").arg(delivered);
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    QString text = QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(delivered));
+    if (skipped > 0) {
+        text += QStringLiteral("; %1 rapor zaten teslim alınmıştı, teslim tarihleri değiştirilmedi")
+                    .arg(turkish.toString(skipped));
+    }
+    if (notDone > 0) {
+        text += QStringLiteral("; iptal edildiği için %1 rapor işlenmedi").arg(turkish.toString(notDone));
+    }
     if (!failures.isEmpty()) {
-        text += QStringLiteral("; %1 rapor teslim alınamadı:\n").arg(failures.size()) + failures.join(u'\n');
+        text += QStringLiteral("; %1 rapor teslim alınamadı:\n").arg(turkish.toString(failures.size())) +
+                failures.join(u'\n');
     }
     return text;
 }
 
-DeliveryOutcome markDeliveredRows(Tdm& dm, ReportQuery& query, const std::vector<int>& rows)
+DeliveryRun::DeliveryRun(Tdm& dm, ReportQuery& query, const std::vector<int>& rows) : m_dm(dm), m_query(query)
 {
     requireOpen(query);
-    DeliveryOutcome outcome;
     QSet<double> seenKeys;
     QSet<int> seenRows;
     for (const int index : rows) {
@@ -158,16 +236,55 @@ DeliveryOutcome markDeliveredRows(Tdm& dm, ReportQuery& query, const std::vector
             }
             seenKeys.insert(*row.RAPORKODU);
         }
-        try {
-            markRow(dm, query, index);
-            ++outcome.delivered;
-        } catch (const Failure& failure) {
-            outcome.failures << rowName(query.row(index)) + QStringLiteral(": ") + failure.message();
-        } catch (const std::exception& error) {
-            outcome.failures << rowName(query.row(index)) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        if (row.TESLIMDURUMU.isEmpty()) {
+            m_waiting.push_back(index);
+        } else {
+            ++m_received;
         }
     }
+    m_outcome.skipped = m_received;
+    if (!m_waiting.empty()) {
+        m_now = dm.ServerNow();
+    }
+}
+
+bool DeliveryRun::step(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished()) {
+        const int index = m_waiting[m_next++];
+        try {
+            if (markWaitingRow(m_dm, m_query, index, m_now)) {
+                ++m_outcome.delivered;
+            } else {
+                ++m_outcome.skipped;
+            }
+        } catch (const Failure& failure) {
+            m_outcome.failures << rowName(m_query.row(index)) + QStringLiteral(": ") + failure.message();
+        } catch (const std::exception& error) {
+            m_outcome.failures << rowName(m_query.row(index)) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        }
+        if (clock.elapsed() >= budgetMs) {
+            break;
+        }
+    }
+    return finished();
+}
+
+DeliveryOutcome DeliveryRun::outcome() const
+{
+    DeliveryOutcome outcome = m_outcome;
+    outcome.notDone = static_cast<int>(m_waiting.size() - std::min(m_next, m_waiting.size()));
     return outcome;
+}
+
+DeliveryOutcome markDeliveredRows(Tdm& dm, ReportQuery& query, const std::vector<int>& rows)
+{
+    DeliveryRun run(dm, query, rows);
+    while (!run.step(std::numeric_limits<int>::max())) {
+    }
+    return run.outcome();
 }
 
 } // namespace ruduzav

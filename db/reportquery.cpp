@@ -53,6 +53,7 @@ void ReportQuery::open(std::vector<ReportRow> rows, RowOrder rowOrder)
 {
     m_rowOrder = {};
     m_currentFollowsFirst = false;
+    m_currentChosen = false;
     std::vector<ReportRow*> order;
     order.reserve(rows.size());
     for (const Placed& p : placed(rows, rowOrder)) {
@@ -66,6 +67,7 @@ void ReportQuery::open(std::vector<ReportRow> rows, RowOrder rowOrder)
 
 void ReportQuery::openLoading(std::vector<ReportRow> firstRows, RowOrder order)
 {
+    m_currentChosen = false;
     m_loading = true;
     Q_EMIT loadingChanged(true);
     std::vector<ReportRow*> addresses;
@@ -191,6 +193,7 @@ void ReportQuery::restore(Result result)
 {
     close();
     if (result.open) {
+        m_currentChosen = true;
         reset(std::move(result.parts), std::move(result.order), result.current);
     }
 }
@@ -222,6 +225,18 @@ void ReportQuery::setCurrent(int index)
         index = -1;
     }
     if (index == m_current) {
+        return;
+    }
+    m_currentFollowsFirst = false;
+    m_currentChosen = true;
+    m_current = index;
+    Q_EMIT currentChanged(m_current);
+    Q_EMIT dataChange();
+}
+
+void ReportQuery::placeCurrent(int index)
+{
+    if (index < 0 || index >= rowCount() || index == m_current) {
         return;
     }
     m_currentFollowsFirst = false;

@@ -91,7 +91,16 @@ public:
     void setCurrent(int index);
     /// The current row was chosen (also when it was current already): it stays current while the rest of
     /// the result arrives, instead of giving way to rows that come before it.
-    void keepCurrent() { m_currentFollowsFirst = false; }
+    void keepCurrent()
+    {
+        m_currentFollowsFirst = false;
+        m_currentChosen = true;
+    }
+    /// Whether the current row was chosen (setCurrent, keepCurrent, a restored result) rather than given by
+    /// a new result, so a view may still put its own first row in its place.
+    bool isCurrentChosen() const { return m_currentChosen; }
+    /// Makes a row current as a new result's first row: it does not count as chosen.
+    void placeCurrent(int index);
 
     /// Replaces a row's values in place (no new search).
     void setRow(int index, ReportRow row);
@@ -122,6 +131,7 @@ private:
     bool m_open = false;
     bool m_loading = false;
     bool m_currentFollowsFirst = false;
+    bool m_currentChosen = false;
 };
 
 } // namespace ruduzav

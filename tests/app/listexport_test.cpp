@@ -12,6 +12,7 @@
 #include "db/udm.h"
 #include "report/engine/pdfexport.h"
 #include "tests/db/reportfixture.h"
+#include "tests/support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -28,7 +32,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <clocale>
+#include <cstdio>
 #include <map>
+#include <string>
 
 using namespace ruduzav;
 using report::ListTable;
@@ -183,6 +190,81 @@ struct Workbook
     }
 };
 
+/// Runs Debian's python3 (openpyxl and csv live there) and gives what it printed; empty with a failure message
+/// in error when it failed.
+QByteArray runPython(const QStringList& arguments, QString* error)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        *error = QString::fromUtf8(python.readAllStandardError());
+        return {};
+    }
+    return python.readAllStandardOutput();
+}
+
+/// The first sheet of an XLSX file as openpyxl reads it (tests/support/xlsxcells.py).
+QJsonObject openpyxlSheet(const QString& file, QString* error)
+{
+    const QByteArray out =
+        runPython({test::sourcePath(QStringLiteral("tests/support/xlsxcells.py")), file}, error);
+    const QJsonObject book = QJsonDocument::fromJson(out).object();
+    return book.isEmpty() ? QJsonObject() : book.begin().value().toObject();
+}
+
+/// The rows of a CSV file as Python's csv module reads it (";" between values, UTF-8 with BOM).
+QList<QStringList> pythonCsvRows(const QString& file, QString* error)
+{
+    const QByteArray out = runPython(
+        {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
+                                              "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                              "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n"),
+         file},
+        error);
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(out).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray()) {
+            cells << cell.toString();
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+/// Switches the whole process to a locale for one scope (every C library call, as on a clerk's machine).
+class ProcessLocale
+{
+public:
+    explicit ProcessLocale(const char* name)
+    {
+        const char* current = std::setlocale(LC_ALL, nullptr);
+        m_previous = current ? current : "C";
+        m_ok = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ProcessLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_previous;
+    bool m_ok = false;
+};
+
+/// Values a spreadsheet runs as formulas, and their neighbours that it does not.
+const QStringList& formulaLikeValues()
+{
+    static const QStringList values{
+        QStringLiteral("=HYPERLINK(\"http://127.0.0.1/x\",\"Tıkla\")"),
+        QStringLiteral("=cmd|' /C calc'!A0"),
+        QStringLiteral("+90 555 0000"),
+        QStringLiteral("-2+3"),
+        QStringLiteral("@SUM(1+1)*cmd|' /C calc'!A0"),
+        QStringLiteral("\t=1+1"),
+        QStringLiteral("\r=2+2"),
+    };
+    return values;
+}
+
 } // namespace
 
 class ListExportTest : public QObject
@@ -324,6 +406,102 @@ private Q_SLOTS:
         QCOMPARE(book.widths.size(), size_t(9));
         QVERIFY(book.widths[4] > book.widths[7]);
         QVERIFY(book.widths[7] >= QStringLiteral("Teslim Durumu").size());
+    }
+
+    void xlsxOnATurkishMachine()
+    {
+        // The whole process in the clerk's locale, where printf writes a decimal comma.
+        ProcessLocale turkish("tr_TR.UTF-8");
+        QVERIFY2(turkish.ok(), "the tr_TR.UTF-8 locale is missing (scripts/setup.sh makes it)");
+        char sample[16];
+        std::snprintf(sample, sizeof sample, "%g", 0.5);
+        QCOMPARE(QByteArray(sample), QByteArray("0,5"));
+
+        std::vector<ReportRow> rows = awkwardRows();
+        rows[0].ADISOYADI = QStringLiteral("Ayşe Işık Çok Uzun Soyadlı Hasta"); // a width that is no whole number
+        showList(rows);
+        Dialogs::setNextFileName(path("liste.xlsx"));
+        QVERIFY(m_commands->exportXlsx());
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+
+        QString error;
+        const QJsonObject sheet = openpyxlSheet(path("liste.xlsx"), &error);
+        QVERIFY2(!sheet.isEmpty(), qPrintable(error));
+        const QJsonObject cells = sheet.value(QStringLiteral("cells")).toObject();
+        auto cell = [&cells](const char* ref) { return cells.value(QLatin1String(ref)).toObject(); };
+        QCOMPARE(cell("A1").value(QStringLiteral("value")).toString(), QStringLiteral("Sistem No"));
+        QCOMPARE(cell("A4").value(QStringLiteral("value")).toDouble(), 12345678.0);
+        QCOMPARE(cell("C2").value(QStringLiteral("value")).toString(), QStringLiteral("2016-06-05T10:00:00"));
+        QCOMPARE(cell("C2").value(QStringLiteral("format")).toString(), QStringLiteral("dd.mm.yyyy hh:mm"));
+        QCOMPARE(cell("I2").value(QStringLiteral("value")).toString(), QStringLiteral("2016-06-07T09:30:00"));
+        QCOMPARE(cell("B2").value(QStringLiteral("value")).toString(), rows[0].ADISOYADI);
+        QCOMPARE(cell("B3").value(QStringLiteral("fill")).toString(), QStringLiteral("FFFF0000"));
+        QCOMPARE(sheet.value(QStringLiteral("freeze")).toString(), QStringLiteral("A2"));
+        QCOMPARE(sheet.value(QStringLiteral("autofilter")).toString(), QStringLiteral("A1:I4"));
+        const QJsonObject widths = sheet.value(QStringLiteral("widths")).toObject();
+        QVERIFY(widths.value(QStringLiteral("B")).toDouble() > widths.value(QStringLiteral("H")).toDouble());
+        for (const QJsonValue margin : sheet.value(QStringLiteral("margins")).toArray()) {
+            QVERIFY(margin.toDouble() > 0.1 && margin.toDouble() < 2);
+        }
+    }
+
+    void formulasAreDefusedInCsvAndClipboardAndStayTextInXlsx()
+    {
+        std::vector<ReportRow> rows;
+        for (const QString& value : formulaLikeValues()) {
+            rows.push_back(makeRow(700 + double(rows.size()), value, "05.06.2016 10:00", value,
+                                   QStringLiteral("Kurum"), QStringLiteral("Dr. A-B =C"), "05.06.2016 10:00",
+                                   QString(), nullptr));
+        }
+        showList(rows);
+        const int n = int(rows.size());
+
+        // CSV as a spreadsheet's reader takes it: every such value begins with an apostrophe, the rest as is.
+        Dialogs::setNextFileName(path("liste.csv"));
+        QVERIFY(m_commands->exportCsv());
+        QString error;
+        const QList<QStringList> csv = pythonCsvRows(path("liste.csv"), &error);
+        QVERIFY2(csv.size() == n + 1, qPrintable(error));
+        for (int r = 0; r < n; ++r) {
+            const QString& value = formulaLikeValues()[r];
+            QCOMPARE(csv[r + 1][1], u'\'' + value);
+            QCOMPARE(csv[r + 1][3], u'\'' + value);
+            QCOMPARE(csv[r + 1][5], QStringLiteral("Dr. A-B =C"));
+            QCOMPARE(csv[r + 1][0], QString::number(700 + r));
+        }
+
+        // The clipboard's text and HTML: the same apostrophe; tabs and line breaks still never split a cell.
+        selectRows({0, 1, 2, 3, 4, 5, 6});
+        m_commands->copyAction()->trigger();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        const QStringList lines = data->text().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), n + 1);
+        for (int r = 0; r < n; ++r) {
+            const QStringList cells = lines[r + 1].split(u'\t');
+            QCOMPARE(cells.size(), 9);
+            QVERIFY2(cells[1].startsWith(u'\''), qPrintable(cells[1]));
+            QCOMPARE(cells[1].mid(1).trimmed(), formulaLikeValues()[r].trimmed());
+        }
+        QVERIFY(data->html().contains(QStringLiteral("<td>&#x27;=cmd|&#x27; /C calc&#x27;!A0</td>")) ||
+                data->html().contains(QStringLiteral("<td>'=cmd|' /C calc'!A0</td>")));
+        QVERIFY(!data->html().contains(QStringLiteral("<td>=")));
+
+        // XLSX: the values are text cells exactly as shown, never formulas.
+        Dialogs::setNextFileName(path("liste.xlsx"));
+        QVERIFY(m_commands->exportXlsx());
+        const QJsonObject sheet = openpyxlSheet(path("liste.xlsx"), &error);
+        QVERIFY2(!sheet.isEmpty(), qPrintable(error));
+        const QJsonObject cells = sheet.value(QStringLiteral("cells")).toObject();
+        for (int r = 0; r < n; ++r) {
+            for (const char column : {'B', 'D'}) {
+                const QJsonObject cell = cells.value(QStringLiteral("%1%2").arg(QChar(column)).arg(r + 2)).toObject();
+                QCOMPARE(cell.value(QStringLiteral("type")).toString(), QStringLiteral("s"));
+                // A carriage return is stored as the format's escape "_x000D_", which openpyxl leaves as it is.
+                QCOMPARE(cell.value(QStringLiteral("value")).toString().replace(QStringLiteral("_x000D_"), "\r"),
+                         formulaLikeValues()[r]);
+            }
+        }
     }
 
     void rowsAsTheListShowsThem()

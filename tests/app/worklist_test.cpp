@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -30,6 +31,7 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -120,6 +122,31 @@ private:
             .toString();
     }
 
+    /// Adds count waiting reports of one patient of the institution, keys from first on, one a minute from
+    /// 01.07.2016 00:00 on (later than every other report).
+    void addWaitingReports(int count, int first)
+    {
+        m_db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) "
+                                  "INSERT INTO ov.HBS_RAPOR (KODU, ISLEM_KODU, TARIH, RAPOR, RAPORWEB, KULLANICI_KODU, "
+                                  "DOKTOR_KODU, DURUMU, ARSIVDURUM, IMZADURUMU) SELECT %2 + i, 1002, "
+                                  "datetime('2016-07-01 00:00:00', '+' || i || ' minutes'), 'rapor metni ' || "
+                                  "(%2 + i), 'web', 1, 12, 'A', 'A', 'A' FROM n")
+                       .arg(count)
+                       .arg(first));
+    }
+
+    void setServerTime(const char* time)
+    {
+        QSqlQuery clock(m_dm->baglan.database());
+        QVERIFY(clock.exec("DROP VIEW IF EXISTS temp.dual"));
+        QVERIFY(clock.exec(QStringLiteral("CREATE TEMP VIEW dual AS SELECT '%1' AS sysdate").arg(time)));
+    }
+
+    int countDelivered()
+    {
+        return m_db->scalar(QStringLiteral("SELECT count(*) FROM ov.HBS_RAPOR WHERE TESLIMDURUMU IS NOT NULL")).toInt();
+    }
+
     static QPoint sectionPoint(QHeaderView* h, int logical, int xInSection)
     {
         return QPoint(h->sectionViewportPosition(logical) + xInSection, h->viewport()->height() / 2);
@@ -170,25 +197,115 @@ private Q_SLOTS:
         QPointer<QListWidget> list = header()->dropDown();
         QVERIFY(list);
         QTRY_VERIFY(list->isVisible());
-        QCOMPARE(QApplication::activePopupWidget(), list.data());
+        // No popup: nothing grabs the pointer while the list is open.
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QCOMPARE(list->window(), m_w.get());
         QTest::keyClick(list, Qt::Key_Escape);
         QTRY_VERIFY(!list || !list->isVisible());
-        QCOMPARE(QApplication::activePopupWidget(), nullptr);
         QCOMPARE(model()->rowCount(), 4);
         QCOMPARE(header()->filterEdit(7)->text(), QStringLiteral("(Boş)"));
 
-        // A click outside closes the list and the window takes clicks again; no filter changed.
+        // A click on a row closes the list and chooses the row in the same click; no filter changed.
         list = header()->showDropDown(4);
         QTRY_VERIFY(list->isVisible());
         const QPoint third = grid()->visualRect(model()->index(2, 1)).center();
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, third);
         QTRY_VERIFY(!list || !list->isVisible());
-        QCOMPARE(QApplication::activePopupWidget(), nullptr);
         QVERIFY(header()->filterEdit(4)->text().isEmpty());
         QCOMPARE(model()->rowCount(), 4);
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, third);
         QCOMPARE(grid()->currentIndex().row(), 2);
         QCOMPARE(m_w->qrhasta->currentIndex(), model()->queryRow(2));
+
+        // A click on "Temizle" closes the list and clears the fields.
+        m_w->editadisoyadi->setText(QStringLiteral("ayşe"));
+        list = header()->showDropDown(2);
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(m_w->RzBitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(!list || !list->isVisible());
+        QVERIFY(m_w->editadisoyadi->text().isEmpty());
+
+        // The drop-down button of the open list closes it; another section's button opens that one.
+        list = header()->showDropDown(1);
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, header()->dropDownButtonRect(1).center());
+        QTRY_VERIFY(!list || !list->isVisible());
+        QVERIFY(!header()->dropDown() || !header()->dropDown()->isVisible());
+        list = header()->showDropDown(1);
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, header()->dropDownButtonRect(3).center());
+        QTRY_VERIFY(!list || !list->isVisible());
+        QTRY_VERIFY(header()->dropDown() && header()->dropDown()->isVisible());
+        QVERIFY(header()->dropDown()->findItems(QStringLiteral("D-2"), Qt::MatchExactly).size() == 1);
+        // The focus leaving it closes it too.
+        m_w->editprotokol->setFocus();
+        QTRY_VERIFY(!header()->dropDown() || !header()->dropDown()->isVisible());
+    }
+
+    void searchWithASortStartsAtTheFirstShownRow()
+    {
+        // Enough rows that the latest report is far down in the search's own (name) order.
+        addWaitingReports(120, 20000);
+        header()->setSortIndicator(6, Qt::DescendingOrder);
+        for (const int part : {-1, 7}) {
+            // Whole at once, and in parts of 7 rows while the list is sorted.
+            m_w->setSearchPace({part < 0 ? 60 : 1, 25, 1, 2000, part});
+            grid()->scrollToBottom();
+            search();
+            QCOMPARE(cell(0, 6), QStringLiteral("01.07.2016 01:59"));
+            QCOMPARE(currentReport(), 20119);
+            QCOMPARE(grid()->currentIndex().row(), 0);
+            QVERIFY(grid()->viewport()->rect().intersects(grid()->visualRect(model()->index(0, 1))));
+            QCOMPARE(m_w->rcrapor->toPlainText().trimmed(), QStringLiteral("rapor metni 20119"));
+        }
+        // A row the clerk chose stays chosen through a change of sort.
+        clickRow(5);
+        const int chosen = currentReport();
+        header()->setSortIndicator(1, Qt::AscendingOrder);
+        QCOMPARE(currentReport(), chosen);
+    }
+
+    void listCommandsAnswerFromAnywhereInTheWindow()
+    {
+        QTemporaryDir dir;
+        // "Bul" with Enter in a top field: the focus stays there.
+        m_w->activateWindow();
+        m_w->editadisoyadi->setFocus();
+        QTRY_VERIFY(m_w->editadisoyadi->hasFocus());
+        QTest::keyClick(m_w->editadisoyadi, Qt::Key_Return);
+        QTRY_COMPARE(model()->rowCount(), 6);
+        QVERIFY(m_w->editadisoyadi->hasFocus());
+
+        Dialogs::setNextFileName(dir.filePath(QStringLiteral("liste.xlsx")));
+        QTest::keyClick(m_w->editadisoyadi, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY2(QFile::exists(dir.filePath(QStringLiteral("liste.xlsx"))), "Ctrl+E from a top field");
+        Dialogs::setNextFileName(dir.filePath(QStringLiteral("liste.csv")));
+        QTest::keyClick(m_w->editbas, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(QFile::exists(dir.filePath(QStringLiteral("liste.csv"))), "Ctrl+Shift+E from a time field");
+        {
+            PreviewCatcher preview;
+            QTest::keyClick(m_w->editsistemno, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(preview.m_pages.size(), size_t(1));
+            QVERIFY(preview.m_texts.contains(QStringLiteral("Sistem No")));
+        }
+        // The closed preview gives the activation back (the window manager's part on a desktop).
+        m_w->activateWindow();
+        QTRY_VERIFY(m_w->isActiveWindow());
+        header()->setFilterText(1, QStringLiteral("zzz-yok"));
+        QCOMPARE(model()->rowCount(), 0);
+        QTest::keyClick(m_w->editadisoyadi, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(model()->rowCount(), 6);
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+
+        // Ctrl+C in a text field copies its text; on a button it copies the list's current row.
+        m_w->editadisoyadi->setText(QStringLiteral("Ayşe"));
+        m_w->editadisoyadi->selectAll();
+        QTest::keyClick(m_w->editadisoyadi, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Ayşe"));
+        m_w->btnara->setFocus();
+        QTRY_VERIFY(m_w->btnara->hasFocus());
+        QTest::keyClick(m_w->btnara, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Sistem No\t")),
+                 qPrintable(QGuiApplication::clipboard()->text()));
     }
 
     void columnBordersResizeAndACaptionDoubleClickFits()
@@ -375,36 +492,63 @@ private Q_SLOTS:
     void severalRowsAreDeliveredOneTransactionEach()
     {
         search();
-        QSqlQuery clock(m_dm->baglan.database());
-        QVERIFY(clock.exec("DROP VIEW temp.dual"));
-        QVERIFY(clock.exec("CREATE TEMP VIEW dual AS SELECT '2030-01-02 03:04:05' AS sysdate"));
+        setServerTime("2030-01-02 03:04:05");
         // Two waiting rows and an already delivered one, by click, Ctrl+click and Ctrl+click.
         clickRow(viewRowOf(502));
         clickRow(viewRowOf(503), Qt::ControlModifier);
         clickRow(viewRowOf(501), Qt::ControlModifier);
-        QCOMPARE(grid()->selectedQueryRows().size(), size_t(3));
-        QVERIFY(m_w->lblDurum->text().contains(QStringLiteral("3 seçili")));
-        // 503 vanished from the database meanwhile: its update finds no row and is rolled back alone.
+        clickRow(viewRowOf(508), Qt::ControlModifier);
+        QCOMPARE(grid()->selectedQueryRows().size(), size_t(4));
+        QVERIFY(m_w->lblDurum->text().contains(QStringLiteral("4 seçili")));
+        // 503 vanished from the database meanwhile: its update finds no row and is rolled back alone; 508 was
+        // received at another workstation meanwhile: its stored date stays and the list shows it.
         m_db->exec("DELETE FROM ov.HBS_RAPOR WHERE KODU = 503");
+        m_db->exec("UPDATE ov.HBS_RAPOR SET TESLIMDURUMU = 'A', TESLIMTARIHI = '2016-06-20 08:15:00' WHERE KODU = 508");
+
+        // The question names what will happen; "Hayır" changes nothing.
+        m_w->RzBitBtn2->click();
+        QCOMPARE(Dialogs::shownQuestions().size(), 1);
+        const QString question = Dialogs::shownQuestions().first();
+        QVERIFY2(question.contains(QStringLiteral("3 rapor teslim alınacak")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("1 rapor zaten teslim alınmış")), qPrintable(question));
+        QCOMPARE(teslim(502), QStringLiteral("|"));
+        QVERIFY(Dialogs::shownInformation().isEmpty());
+
+        Dialogs::setNextAnswer(true);
         m_w->RzBitBtn2->click();
         QVERIFY(Dialogs::shownErrors().isEmpty());
         QCOMPARE(Dialogs::shownInformation().size(), 1);
         const QString summary = Dialogs::shownInformation().first();
-        QVERIFY2(summary.startsWith(QStringLiteral("2 rapor teslim alındı")), qPrintable(summary));
+        QVERIFY2(summary.startsWith(QStringLiteral("1 rapor teslim alındı; 2 rapor zaten teslim alınmıştı")),
+                 qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("İsmail O'Brien (503): Güncelleme 0 kayıt buldu, 1 bekleniyordu")),
                  qPrintable(summary));
         QCOMPARE(teslim(502), QStringLiteral("A|2030-01-02 03:04:05"));
-        QCOMPARE(teslim(501), QStringLiteral("A|2030-01-02 03:04:05"));
+        QCOMPARE(teslim(501), QStringLiteral("A|2016-06-07 09:30:00"));
+        QCOMPARE(teslim(508), QStringLiteral("A|2016-06-20 08:15:00"));
         QCOMPARE(cell(viewRowOf(502), 7), QStringLiteral("A"));
+        QCOMPARE(cell(viewRowOf(508), 8), QStringLiteral("20.06.2016 08:15"));
         QVERIFY(cell(viewRowOf(503), 7).isEmpty());
-        QVERIFY(m_w->lblDurum->text().contains(QStringLiteral("2 rapor teslim alındı, 1 hata")));
+        QVERIFY2(m_w->lblDurum->text().contains(QStringLiteral("1 rapor teslim alındı, 2 zaten alınmıştı, 1 hata")),
+                 qPrintable(m_w->lblDurum->text()));
+
+        // Every chosen row received already: nothing is asked or written.
+        Dialogs::clearShown();
+        setServerTime("2031-01-01 00:00:00");
+        clickRow(viewRowOf(501));
+        clickRow(viewRowOf(502), Qt::ControlModifier);
+        m_w->RzBitBtn2->click();
+        QVERIFY(Dialogs::shownQuestions().isEmpty());
+        QCOMPARE(Dialogs::shownInformation().size(), 1);
+        QVERIFY(Dialogs::shownInformation().first().contains(QStringLiteral("hepsi zaten teslim alınmış")));
+        QCOMPARE(teslim(502), QStringLiteral("A|2030-01-02 03:04:05"));
 
         // The same report twice in one command is marked once (the update runs once per report).
-        Dialogs::clearShown();
         const DeliveryOutcome twice = markDeliveredRows(
             *m_dm, *m_w->qrhasta,
-            {model()->queryRow(viewRowOf(508)), model()->queryRow(viewRowOf(508)), model()->queryRow(viewRowOf(511))});
-        QCOMPARE(twice.delivered, 2);
+            {model()->queryRow(viewRowOf(511)), model()->queryRow(viewRowOf(511)), model()->queryRow(viewRowOf(501))});
+        QCOMPARE(twice.delivered, 1);
+        QCOMPARE(twice.skipped, 1);
         QVERIFY(twice.failures.isEmpty());
     }
 
@@ -453,12 +597,72 @@ private Q_SLOTS:
         QCOMPARE(teslim(510), before);
     }
 
+    void bulkDeliveryShowsProgressAndCanBeCancelled()
+    {
+        addWaitingReports(300, 20000);
+        search();
+        const int waiting = model()->waitingShown();
+        const int received = model()->deliveredShown();
+        QVERIFY(waiting > 300 && received > 0);
+        const int deliveredBefore = countDelivered();
+        setServerTime("2030-01-02 03:04:05");
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(int(grid()->selectedQueryRows().size()), model()->rowCount());
+
+        // One row a part, so the cancel lands after the first one whatever the machine's speed.
+        m_w->setDeliveryPace(100, 0);
+        Dialogs::setNextAnswer(true);
+        int shownProgress = 0;
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, this, [&] {
+            auto* progress = m_w->findChild<QProgressDialog*>(QStringLiteral("teslimIlerleme"));
+            if (progress && progress->isVisible() && progress->value() > 0) {
+                ++shownProgress;
+                progress->cancel();
+            }
+        });
+        canceller.start(0);
+        m_w->RzBitBtn2->click();
+        canceller.stop();
+        QVERIFY(shownProgress > 0);
+        const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+        QVERIFY2(Dialogs::shownQuestions().value(0).contains(
+                     QStringLiteral("%1 rapor teslim alınacak").arg(turkish.toString(waiting))),
+                 qPrintable(Dialogs::shownQuestions().value(0)));
+        QCOMPARE(Dialogs::shownInformation().size(), 1);
+        const QString summary = Dialogs::shownInformation().first();
+        QVERIFY2(summary.contains(QStringLiteral("iptal edildiği için")), qPrintable(summary));
+        const int marked = countDelivered() - deliveredBefore;
+        QVERIFY(marked >= 1 && marked < waiting);
+        QVERIFY2(summary.startsWith(QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(marked))),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("iptal edildiği için %1 rapor işlenmedi")
+                                      .arg(turkish.toString(waiting - marked))),
+                 qPrintable(summary));
+        QCOMPARE(model()->waitingShown(), waiting - marked);
+
+        // Again to the end: the rest are marked, the ones marked before keep their time.
+        Dialogs::clearShown();
+        setServerTime("2031-05-06 07:08:09");
+        m_w->setDeliveryPace(100, 25);
+        Dialogs::setNextAnswer(true);
+        m_w->RzBitBtn2->click();
+        QVERIFY2(Dialogs::shownInformation().value(0).startsWith(
+                     QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(waiting - marked))),
+                 qPrintable(Dialogs::shownInformation().value(0)));
+        QCOMPARE(model()->waitingShown(), 0);
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM ov.HBS_RAPOR WHERE TESLIMTARIHI = '2030-01-02 03:04:05'").toInt(),
+                 marked);
+        QCOMPARE(teslim(501), QStringLiteral("A|2016-06-07 09:30:00"));
+        QVERIFY(m_w->lblDurum->text().contains(
+            QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(waiting - marked))));
+    }
+
     void deliveryMovesToTheNextWaitingRow()
     {
         search();
-        QSqlQuery clock(m_dm->baglan.database());
-        QVERIFY(clock.exec("DROP VIEW temp.dual"));
-        QVERIFY(clock.exec("CREATE TEMP VIEW dual AS SELECT '2030-01-02 03:04:05' AS sysdate"));
+        setServerTime("2030-01-02 03:04:05");
         model()->sort(1, Qt::AscendingOrder); // Ali(501 A), Ali(510), Ayşe(502), Can(511), İsmail(503), Zeynep...
         QStringList order;
         for (int v = 0; v < model()->rowCount(); ++v) {
@@ -468,6 +672,7 @@ private Q_SLOTS:
         m_w->RzBitBtn2->click();
         QVERIFY(Dialogs::shownErrors().isEmpty());
         QCOMPARE(Dialogs::shownInformation().size(), 0);
+        QCOMPARE(Dialogs::shownQuestions().size(), 0); // one row: no question
         QCOMPARE(teslim(502), QStringLiteral("A|2030-01-02 03:04:05"));
         // The next waiting row below it in the list's order.
         const int next = order.at(order.indexOf(QStringLiteral("502")) + 1).toInt();
@@ -753,6 +958,7 @@ private Q_SLOTS:
         const int second = reportAt(1);
         clickRow(0);
         clickRow(1, Qt::ControlModifier);
+        Dialogs::setNextAnswer(true);
         m_w->RzBitBtn2->click();
         QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
         QVERIFY(!m_w->qrhasta->isLoading());
