@@ -361,6 +361,16 @@ void FilterHeader::mousePressEvent(QMouseEvent* event)
 
 void FilterHeader::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // Quick clicks on a drop-down button (closing the list, then opening it again) open it again.
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        const int column = logicalIndexAt(at);
+        if (column >= 0 && !isOnGrip(at) && dropDownButtonRect(column).contains(at)) {
+            showDropDown(column);
+            event->accept();
+            return;
+        }
+    }
     // On a border the header fits the column itself; elsewhere on a caption the column under it fits.
     const QPoint pos = event->position().toPoint();
     const int logical = logicalIndexAt(pos);

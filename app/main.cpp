@@ -1,3 +1,4 @@
+#include "app/stateprobe.h"
 #include "app/ufrmmain.h"
 #include "common/cnumeric.h"
 #include "common/translations.h"
@@ -39,6 +40,10 @@ int main(int argc, char** argv)
     ruduzav::Tdm dm;
     frmmain.setDataModule(&dm);
     frmmain.start();
+    // The end-to-end suite reads what the window shows from this file.
+    if (qEnvironmentVariableIsSet("RUDUZAV_STATE_FILE")) {
+        new ruduzav::StateProbe(&frmmain, qEnvironmentVariable("RUDUZAV_STATE_FILE"));
+    }
     // The start-up benchmark measures program start to the shown, connected window.
     if (qEnvironmentVariableIsSet("RUDUZAV_QUIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, &app, [&app] { QTimer::singleShot(0, &app, &QCoreApplication::quit); });
