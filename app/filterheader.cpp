@@ -319,10 +319,19 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     QStyleOptionHeader label = option;
     label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this).adjusted(0, 0, -bw, 0);
     if (option.sortIndicator != QStyleOptionHeader::None) {
-        QStyleOptionHeader arrow = beside;
-        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &beside, this);
-        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
-        label.rect.setRight(qMin(label.rect.right(), arrow.rect.left() - 2));
+        // The sort arrow: a shaft with a head, unlike the drop-down button's solid triangle beside it.
+        const QRect place = style()->subElementRect(QStyle::SE_HeaderArrow, &beside, this);
+        const QPointF c = QRectF(place).center();
+        const bool up = sortIndicatorOrder() == Qt::AscendingOrder; // up: A to Z, oldest first
+        const double tip = up ? c.y() - 5 : c.y() + 5;
+        const double tail = up ? c.y() + 5 : c.y() - 5;
+        const double head = up ? tip + 3.5 : tip - 3.5;
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor(0, 60, 116), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->drawLine(QPointF(c.x(), tail), QPointF(c.x(), tip));
+        painter->drawLine(QPointF(c.x() - 3, head), QPointF(c.x(), tip));
+        painter->drawLine(QPointF(c.x() + 3, head), QPointF(c.x(), tip));
+        label.rect.setRight(qMin(label.rect.right(), place.left() - 2));
     }
     style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     painter->restore();
@@ -350,6 +359,14 @@ void FilterHeader::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         const QPoint pos = event->position().toPoint();
         const int logical = logicalIndexAt(pos);
+        // The sort before the first click of a double-click (its release sorts; the double-click puts it back).
+        // The second press of a double-click comes within the interval and keeps what the first one saw.
+        const quint64 at = event->timestamp();
+        if (m_lastPressAt == 0 || at < m_lastPressAt ||
+            at - m_lastPressAt > quint64(QApplication::doubleClickInterval())) {
+            m_sortBeforeClick = {sortIndicatorSection(), sortIndicatorOrder()};
+        }
+        m_lastPressAt = at;
         if (logical >= 0 && !isOnGrip(pos) && dropDownButtonRect(logical).contains(pos)) {
             showDropDown(logical);
             event->accept();
@@ -357,6 +374,22 @@ void FilterHeader::mousePressEvent(QMouseEvent* event)
         }
     }
     QHeaderView::mousePressEvent(event);
+}
+
+void FilterHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    QHeaderView::mouseReleaseEvent(event);
+    if (m_restoreSort) {
+        m_restoreSort = false;
+        restoreSortBeforeClick();
+    }
+}
+
+void FilterHeader::restoreSortBeforeClick()
+{
+    if (m_sortBeforeClick.first != sortIndicatorSection() || m_sortBeforeClick.second != sortIndicatorOrder()) {
+        setSortIndicator(m_sortBeforeClick.first, m_sortBeforeClick.second);
+    }
 }
 
 void FilterHeader::mouseDoubleClickEvent(QMouseEvent* event)
@@ -377,6 +410,10 @@ void FilterHeader::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && logical >= 0 && !isOnGrip(pos) &&
         !dropDownButtonRect(logical).contains(pos)) {
         Q_EMIT sectionHandleDoubleClicked(logical);
+        // A double-click only fits: the sort its first click changed goes back, once its last release (which
+        // the header takes for another click) is through.
+        m_restoreSort = true;
+        restoreSortBeforeClick();
         event->accept();
         return;
     }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QList>
 #include <QPointer>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -54,6 +55,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -65,6 +67,7 @@ private:
     QRect buttonRect(const QRect& section) const;
     /// True where a press starts resizing a section.
     bool isOnGrip(const QPoint& pos) const;
+    void restoreSortBeforeClick();
 
     ReportListModel* m_model = nullptr;
     QList<QLineEdit*> m_edits;
@@ -72,6 +75,9 @@ private:
     QLabel* m_placeholder = nullptr;
     QTimer* m_typingTimer = nullptr;
     QPointer<QListWidget> m_dropDown;
+    std::pair<int, Qt::SortOrder> m_sortBeforeClick{-1, Qt::AscendingOrder};
+    quint64 m_lastPressAt = 0;
+    bool m_restoreSort = false;
 };
 
 } // namespace ruduzav

@@ -10,16 +10,20 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextEdit>
 #include <algorithm>
+#include <cmath>
 
 namespace ruduzav {
 
@@ -52,6 +56,43 @@ void requireCompleteList(const QTableView& view)
     if (model && model->query()->isLoading()) {
         throw Error(QStringLiteral("Arama sürüyor; satırların tamamı gelince tekrar deneyiniz!"));
     }
+}
+
+/// The colour a row's state prints in: the waiting rows' red as a light tint, the rest as on screen.
+QColor printedFill(const QColor& screen)
+{
+    return screen == cxFATURA_BEKLIYOR.background ? QColor(255, 214, 214) : screen;
+}
+
+/// Column widths for paper from the values (the longest of each column, the caption at least), so a column
+/// such as "Kurum Adı" is not folded onto two lines in every row; the printed list shares the page width in
+/// these proportions.
+void fitPrintedColumns(report::ListTable& table)
+{
+    QFont face(QStringLiteral("Arial"));
+    face.setPointSizeF(8);
+    const QFontMetricsF metrics(face);
+    QFont bold = face;
+    bold.setBold(true);
+    const QFontMetricsF captionMetrics(bold);
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        const QString* longest = nullptr;
+        for (const report::ListTable::Row& row : table.rows) {
+            if (qsizetype(c) < row.cells.size() && (!longest || row.cells[qsizetype(c)].size() > longest->size())) {
+                longest = &row.cells[qsizetype(c)];
+            }
+        }
+        double width = captionMetrics.horizontalAdvance(table.columns[c].caption);
+        if (longest) {
+            width = std::max(width, metrics.horizontalAdvance(longest->left(60)));
+        }
+        table.columns[c].widthPx = int(std::ceil(width)) + 8;
+    }
+}
+
+QString rowCountText(const report::ListTable& table)
+{
+    return QLocale(QLocale::Turkish, QLocale::Turkey).toString(qlonglong(table.rows.size()));
 }
 
 } // namespace
@@ -120,6 +161,21 @@ void ListCommands::copyRows()
         return;
     }
     QGuiApplication::clipboard()->setMimeData(listMimeData(table));
+    tell(QStringLiteral("%1 satır panoya kopyalandı").arg(rowCountText(table)));
+}
+
+qsizetype ListCommands::readRowCount() const
+{
+    const QItemSelectionModel* selection = m_view->selectionModel();
+    const qsizetype selected = selection ? selection->selectedRows().size() : 0;
+    return selected > 1 ? selected : (m_view->model() ? m_view->model()->rowCount() : 0);
+}
+
+void ListCommands::tell(const QString& text) const
+{
+    if (m_host.reportResult) {
+        m_host.reportResult(text);
+    }
 }
 
 QString ListCommands::askFileName(const QString& caption, const QString& extension, const QString& filter) const
@@ -141,8 +197,20 @@ bool ListCommands::exportXlsx()
     if (fileName.isEmpty()) {
         return false;
     }
-    const BusyCursor busy;
-    writeListXlsx(readListTable(*m_view, ListRows::ShownOrSelection), fileName);
+    report::ListTable table;
+    {
+        const BusyCursor busy;
+        table = readListTable(*m_view, ListRows::ShownOrSelection);
+    }
+    // Written on a thread of its own: the window keeps answering, with progress and a cancel.
+    if (!runInBackground(
+            m_view->window(), QStringLiteral("Excel dosyası yazılıyor..."), qint64(table.rows.size()),
+            [&](WorkProgress& progress) { writeListXlsx(table, fileName, &progress); }, m_progressDelayMs)) {
+        tell(QStringLiteral("Excel dosyasına aktarma iptal edildi"));
+        return false;
+    }
+    tell(QStringLiteral("%1 satır Excel dosyasına aktarıldı: %2")
+             .arg(rowCountText(table), QFileInfo(fileName).fileName()));
     return true;
 }
 
@@ -154,15 +222,27 @@ bool ListCommands::exportCsv()
     if (fileName.isEmpty()) {
         return false;
     }
-    const BusyCursor busy;
-    writeListCsv(readListTable(*m_view, ListRows::ShownOrSelection), fileName);
+    report::ListTable table;
+    {
+        const BusyCursor busy;
+        table = readListTable(*m_view, ListRows::ShownOrSelection);
+    }
+    if (!runInBackground(
+            m_view->window(), QStringLiteral("CSV dosyası yazılıyor..."), qint64(table.rows.size()),
+            [&](WorkProgress& progress) { writeListCsv(table, fileName, &progress); }, m_progressDelayMs)) {
+        tell(QStringLiteral("CSV dosyasına aktarma iptal edildi"));
+        return false;
+    }
+    tell(QStringLiteral("%1 satır CSV dosyasına aktarıldı: %2")
+             .arg(rowCountText(table), QFileInfo(fileName).fileName()));
     return true;
 }
 
 report::PreparedReport ListCommands::listPages() const
 {
     requireCompleteList(*m_view);
-    const report::ListTable table = readListTable(*m_view, ListRows::ShownOrSelection);
+    report::ListTable table = readListTable(*m_view, ListRows::ShownOrSelection);
+    fitPrintedColumns(table);
     report::ListPrintInfo info = m_host.printInfo ? m_host.printInfo() : report::ListPrintInfo();
     // Time fields left blank show only their mask characters.
     if (std::none_of(info.timeRange.begin(), info.timeRange.end(), [](QChar c) { return c.isDigit(); })) {
@@ -182,8 +262,12 @@ report::PreparedReport ListCommands::listPages() const
             const auto count =
                 std::count_if(table.rows.begin(), table.rows.end(),
                               [&colour](const report::ListTable::Row& row) { return row.fill == colour; });
-            info.legend.emplace_back(colour, text.arg(count));
+            info.legend.emplace_back(printedFill(colour), text.arg(count));
         }
+    }
+    // On paper a waiting row is a light tint of the screen's red, so its text stays easy to read.
+    for (report::ListTable::Row& row : table.rows) {
+        row.fill = printedFill(row.fill);
     }
     // A search lists one institution's reports: its name, when the rows agree on one, follows its number.
     for (size_t c = 0; c < table.columns.size() && !table.rows.empty(); ++c) {
@@ -203,6 +287,16 @@ report::PreparedReport ListCommands::listPages() const
 
 void ListCommands::printList()
 {
+    // A long list is many pages: the clerk says so before they are built.
+    const int rows = static_cast<int>(readRowCount());
+    const int pagesAbout = rows / kPrintedRowsPerPage + 1;
+    if (pagesAbout > kPrintPagesToAsk &&
+        !Dialogs::ask(m_view->window(),
+                      QStringLiteral("Liste %1 satır, yaklaşık %2 sayfa. Yazdırma önizlemesi hazırlansın mı?")
+                          .arg(QLocale(QLocale::Turkish, QLocale::Turkey).toString(rows),
+                               QLocale(QLocale::Turkish, QLocale::Turkey).toString(pagesAbout)))) {
+        return;
+    }
     report::PreparedReport pages;
     {
         const BusyCursor busy;

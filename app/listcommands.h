@@ -28,6 +28,8 @@ public:
         std::function<report::ListPrintInfo()> printInfo;
         /// Shows the printed list's pages (the report preview, from which they print or go to PDF).
         std::function<void(report::PreparedReport)> showPages;
+        /// Tells the window what a command did ("Excel dosyasına aktarıldı: liste.xlsx"), for its status line.
+        std::function<void(const QString&)> reportResult;
     };
 
     /// Adds the commands to view; they live as long as it does.
@@ -45,7 +47,12 @@ public:
     bool exportCsv();
     /// The shown rows as pages, with the host's page header and the current time as print date.
     report::PreparedReport listPages() const;
+    /// Shows the list's pages; beyond kPrintPagesToAsk pages (about kPrintedRowsPerPage rows a page) it asks first.
     void printList();
+    static constexpr int kPrintPagesToAsk = 300;
+    /// How long an export may take before its progress window shows (tests use 0).
+    void setProgressDelay(int ms) { m_progressDelayMs = ms; }
+    static constexpr int kPrintedRowsPerPage = 30;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +60,9 @@ protected:
 private:
     QString askFileName(const QString& caption, const QString& extension, const QString& filter) const;
     void run(const std::function<void()>& command);
+    void tell(const QString& text) const;
+    /// The rows a list command takes: the selected ones when several are, else every shown row.
+    qsizetype readRowCount() const;
 
     QTableView* m_view;
     Host m_host;
@@ -60,6 +70,7 @@ private:
     QAction* m_xlsx = nullptr;
     QAction* m_csv = nullptr;
     QAction* m_print = nullptr;
+    int m_progressDelayMs = 300;
 };
 
 } // namespace ruduzav

@@ -330,7 +330,7 @@ ListTable readListTable(const QTableView& view, ListRows choice)
     return table;
 }
 
-QByteArray listCsv(const ListTable& table)
+QByteArray listCsv(const ListTable& table, WorkProgress* progress)
 {
     QString text;
     text.reserve(qsizetype(table.rows.size() + 1) * qsizetype(table.columns.size()) * 14);
@@ -342,7 +342,14 @@ QByteArray listCsv(const ListTable& table)
         appendCsvValue(text, table.columns[c].caption);
     }
     text += QLatin1String("\r\n");
+    qint64 done = 0;
     for (const ListTable::Row& row : table.rows) {
+        if (progress && (++done & 1023) == 0) {
+            progress->set(done);
+            if (progress->cancelled()) {
+                throw WorkCancelled();
+            }
+        }
         for (qsizetype c = 0; c < qsizetype(table.columns.size()); ++c) {
             if (c > 0) {
                 text += u';';
@@ -375,12 +382,12 @@ void saveWholeFile(const QString& fileName, const QByteArray& data)
     }
 }
 
-void writeListCsv(const ListTable& table, const QString& fileName)
+void writeListCsv(const ListTable& table, const QString& fileName, WorkProgress* progress)
 {
-    saveWholeFile(fileName, listCsv(table));
+    saveWholeFile(fileName, listCsv(table, progress));
 }
 
-void writeListXlsx(const ListTable& table, const QString& fileName)
+void writeListXlsx(const ListTable& table, const QString& fileName, WorkProgress* progress)
 {
     if (fileName.isEmpty()) {
         throw Error(QStringLiteral("Dosya adı boş!"));
@@ -444,6 +451,12 @@ void writeListXlsx(const ListTable& table, const QString& fileName)
             keep(worksheet_write_string(sheet, 0, c, table.columns[c].caption.toUtf8().constData(), captionFormat));
         }
         for (lxw_row_t r = 0; r < rows; ++r) {
+            if (progress && (r & 511) == 0) {
+                progress->set(r);
+                if (progress->cancelled()) {
+                    throw WorkCancelled();
+                }
+            }
             const ListTable::Row& row = table.rows[r];
             for (lxw_col_t c = 0; c < columns && qsizetype(c) < row.cells.size(); ++c) {
                 const QString& text = row.cells[qsizetype(c)];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/backgroundwork.h"
 #include "report/engine/listtable.h"
 
 #include <QByteArray>
@@ -35,16 +36,18 @@ QString defusedCell(const QString& value);
 /// The list as CSV: UTF-8 with a byte order mark, ";" between values, CRLF after each line, the captions
 /// first; a value holding ";", a quote, a line break or blanks at its ends is quoted, quotes doubled. Values
 /// that would run as formulas are defused (defusedCell).
-QByteArray listCsv(const report::ListTable& table);
+/// With progress, the rows done are counted there and a cancel throws WorkCancelled.
+QByteArray listCsv(const report::ListTable& table, WorkProgress* progress = nullptr);
 
 /// Writes the CSV; the target is replaced only once the new file is complete. Throws Error with the reason.
-void writeListCsv(const report::ListTable& table, const QString& fileName);
+void writeListCsv(const report::ListTable& table, const QString& fileName, WorkProgress* progress = nullptr);
 
 /// Writes the list as an XLSX workbook through libxlsxwriter: one sheet with the captions in a frozen,
 /// auto-filtered first row, keys as numbers, dates as date cells in the list's format, each row's colour
 /// as its fill and the column widths fitted to the values. The target is replaced only once the new file
-/// is complete. Throws Error with the reason.
-void writeListXlsx(const report::ListTable& table, const QString& fileName);
+/// is complete. Throws Error with the reason. With progress, the rows done are counted there and a cancel
+/// throws WorkCancelled (the target is left as it was).
+void writeListXlsx(const report::ListTable& table, const QString& fileName, WorkProgress* progress = nullptr);
 
 /// Replaces fileName with data only when all of it was written; throws Error naming the file and reason.
 void saveWholeFile(const QString& fileName, const QByteArray& data);

@@ -177,7 +177,14 @@ void ReportGrid::followQuery(int queryRow)
         selectionModel()->clearCurrentIndex();
         clearSelection();
     } else if (currentIndex().row() != v) {
-        setCurrentIndex(m_model->index(v, qMax(0, currentIndex().column())));
+        const QModelIndex index = m_model->index(v, qMax(0, currentIndex().column()));
+        const QItemSelection chosen = selectionModel()->selection();
+        if (chosen.size() > 1 || (chosen.size() == 1 && chosen.first().height() > 1)) {
+            // Several chosen rows stay chosen while the current row moves (a filter hid the current one).
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        } else {
+            setCurrentIndex(index);
+        }
     }
     m_syncing = false;
 }

@@ -74,8 +74,8 @@ bool ReportListModel::isSigned(const ReportRow& row)
 
 namespace {
 
-// Writes the list's text of a date ("dd.MM.yyyy", with " HH:mm" when the time is not midnight) and
-// returns its length: 0, 10 or 16. Built by hand: a format-driven toString for every cell of a large result
+// Writes the list's text of a date ("dd.MM.yyyy HH:mm") and
+// returns its length: 0 or 16. Built by hand: a format-driven toString for every cell of a large result
 // costs more than the rest.
 int writeDate(const QDateTime& value, QChar* p)
 {
@@ -89,9 +89,7 @@ int writeDate(const QDateTime& value, QChar* p)
     appendDigits(p + 3, d.month(), 2);
     p[5] = u'.';
     appendDigits(p + 6, d.year(), 4);
-    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0) {
-        return 10;
-    }
+    // Midnight too: a bare date read like a value without a time.
     p[10] = u' ';
     appendDigits(p + 11, t.hour(), 2);
     p[13] = u':';
@@ -438,7 +436,8 @@ void ReportListModel::setFilterText(int column, const QString& text, bool exact)
         return;
     }
     filter = std::move(next);
-    refilter();
+    // The chosen rows that stay shown stay chosen.
+    refilter(true);
 }
 
 void ReportListModel::clearFilters()
@@ -446,7 +445,7 @@ void ReportListModel::clearFilters()
     for (ColumnFilter& filter : m_filters) {
         filter = ColumnFilter();
     }
-    refilter();
+    refilter(true);
 }
 
 bool ReportListModel::hasAnyFilter() const
@@ -663,8 +662,17 @@ QStringList ReportListModel::distinctValues(int column) const
         return values;
     }
     if (column == 0) {
-        std::sort(values.begin(), values.end(),
-                  [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); });
+        // By value, each text read as a number once (not at every comparison: 100k keys took seconds).
+        std::vector<std::pair<double, QString>> numbers;
+        numbers.reserve(static_cast<size_t>(values.size()));
+        for (QString& value : values) {
+            numbers.emplace_back(value.toDouble(), std::move(value));
+        }
+        std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        values.clear();
+        for (auto& [number, value] : numbers) {
+            values << std::move(value);
+        }
         return values;
     }
     std::vector<std::pair<QString, QString>> keyed;

@@ -24,7 +24,7 @@ extern const ContentStyle cxFATURA_BEKLIYOR; ///< waiting for delivery: red
 /// The style of every data cell of a row: red while TESLIMDURUMU is empty, money green otherwise.
 const ContentStyle& cxGrid1DBTableView1StylesGetContentStyle(const ReportRow& row);
 
-/// Text of a date as the list shows it: dd.MM.yyyy, with HH:mm when the time is not midnight.
+/// Text of a date as the list shows it: dd.MM.yyyy HH:mm (also at midnight).
 QString listDateText(const QDateTime& value);
 
 /// The table view of the report list (cxGrid1DBTableView1): nine read-only columns over the rows of the

@@ -368,6 +368,7 @@ void Tfrmmain::buildLowerArea()
         info.timeRange = editbas->maskedText() + QStringLiteral(" - ") + editbit->maskedText();
         return info;
     };
+    listHost.reportResult = [this](const QString& text) { setLastResult(text); };
     listHost.showPages = [this](report::PreparedReport pages) {
         runModal([&] { report::ReportPreview::showModal(std::move(pages), this); });
     };
@@ -663,6 +664,8 @@ void Tfrmmain::btnaraClick()
     criteria.rangeEnd = editbit->maskedText();
     criteria.delivery = rdteslim->itemIndex();
     checkCredentials(criteria);
+    // What the last command did belongs to the list before this search.
+    setLastResult(QString());
 
     // A search still reading is dropped; what was shown before it stays the one to go back to.
     const bool wasLoading = m_reader != nullptr;

@@ -1,3 +1,4 @@
+#include "app/backgroundwork.h"
 #include "app/filterheader.h"
 #include "app/listclipboard.h"
 #include "app/listcommands.h"
@@ -18,24 +19,30 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 
 using namespace ruduzav;
 using report::ListTable;
@@ -206,8 +213,7 @@ QByteArray runPython(const QStringList& arguments, QString* error)
 /// The first sheet of an XLSX file as openpyxl reads it (tests/support/xlsxcells.py).
 QJsonObject openpyxlSheet(const QString& file, QString* error)
 {
-    const QByteArray out =
-        runPython({test::sourcePath(QStringLiteral("tests/support/xlsxcells.py")), file}, error);
+    const QByteArray out = runPython({test::sourcePath(QStringLiteral("tests/support/xlsxcells.py")), file}, error);
     const QJsonObject book = QJsonDocument::fromJson(out).object();
     return book.isEmpty() ? QJsonObject() : book.begin().value().toObject();
 }
@@ -215,12 +221,12 @@ QJsonObject openpyxlSheet(const QString& file, QString* error)
 /// The rows of a CSV file as Python's csv module reads it (";" between values, UTF-8 with BOM).
 QList<QStringList> pythonCsvRows(const QString& file, QString* error)
 {
-    const QByteArray out = runPython(
-        {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
-                                              "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                                              "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n"),
-         file},
-        error);
+    const QByteArray out = runPython({QStringLiteral("-c"),
+                                      QStringLiteral("import csv, json, sys\n"
+                                                     "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                                     "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n"),
+                                      file},
+                                     error);
     QList<QStringList> rows;
     for (const QJsonValue& row : QJsonDocument::fromJson(out).array()) {
         QStringList cells;
@@ -348,10 +354,10 @@ private Q_SLOTS:
             "\xEF\xBB\xBF"
             "Sistem No;Adı Soyadı;İşlem Tarihi;Defter No;Kurum Adı;Doktor Adı Soyadı;Tarih;Teslim Durumu;Teslim "
             "Tarihi\r\n"
-            "501;Ayşe Işık;05.06.2016 10:00;\"D;1\";Sosyal Güvenlik Kurumu;\"Murat \"\"Dr\"\" Öz\";05.06.2016;A;"
+            "501;Ayşe Işık;05.06.2016 10:00;\"D;1\";Sosyal Güvenlik Kurumu;\"Murat \"\"Dr\"\" Öz\";05.06.2016 00:00;A;"
             "07.06.2016 09:30\r\n"
             "502;\" Çağrı İğdır\";10.06.2016 14:15;;Sosyal Güvenlik Kurumu;\"Şebnem\nGüçlü\";10.06.2016 14:15;;\r\n"
-            "12345678;<b>Zeynep</b> & Can;01.06.2016;7;Sosyal Güvenlik Kurumu;;01.06.2016;;\r\n";
+            "12345678;<b>Zeynep</b> & Can;01.06.2016 00:00;7;Sosyal Güvenlik Kurumu;;01.06.2016 00:00;;\r\n";
         QCOMPARE(readAll(path("liste.csv")), expected);
     }
 
@@ -383,14 +389,14 @@ private Q_SLOTS:
         QCOMPARE(book.cells.at("F3").value, QStringLiteral("Şebnem\nGüçlü"));
         QVERIFY(book.cells.at("D2").type == u"inlineStr" || book.cells.at("D2").type == u"s");
 
-        // Dates are date serials in the list's format; a date at midnight shows without the time.
+        // Dates are date serials in the list's format, with the time also at midnight.
         const Workbook::Cell& withTime = book.cells.at("C2");
         QVERIFY(withTime.type.isEmpty() || withTime.type == u"n");
         QVERIFY(qAbs(withTime.value.toDouble() - (42526.0 + 10.0 / 24.0)) < 1e-9);
         QCOMPARE(book.formatCode(withTime), QStringLiteral("dd.mm.yyyy hh:mm"));
         const Workbook::Cell& midnight = book.cells.at("G2");
         QCOMPARE(midnight.value.toDouble(), 42526.0);
-        QCOMPARE(book.formatCode(midnight), QStringLiteral("dd.mm.yyyy"));
+        QCOMPARE(book.formatCode(midnight), QStringLiteral("dd.mm.yyyy hh:mm"));
         QVERIFY(qAbs(book.cells.at("I2").value.toDouble() - (42528.0 + 9.5 / 24.0)) < 1e-9);
 
         // The row's state as its fill: delivered money green, waiting red, on every cell of the row.
@@ -449,9 +455,8 @@ private Q_SLOTS:
     {
         std::vector<ReportRow> rows;
         for (const QString& value : formulaLikeValues()) {
-            rows.push_back(makeRow(700 + double(rows.size()), value, "05.06.2016 10:00", value,
-                                   QStringLiteral("Kurum"), QStringLiteral("Dr. A-B =C"), "05.06.2016 10:00",
-                                   QString(), nullptr));
+            rows.push_back(makeRow(700 + double(rows.size()), value, "05.06.2016 10:00", value, QStringLiteral("Kurum"),
+                                   QStringLiteral("Dr. A-B =C"), "05.06.2016 10:00", QString(), nullptr));
         }
         showList(rows);
         const int n = int(rows.size());
@@ -656,7 +661,8 @@ private Q_SLOTS:
                     // Every row once, in order, below the captions, in its state's colour.
                     QCOMPARE(item.text, QStringLiteral("Hasta %1 Öztürk").arg(nextKey - 1000));
                     QVERIFY(item.rect.top() >= captionBottom - 1e-9);
-                    QCOMPARE(item.fill, (nextKey - 1000) % 3 ? QColor(255, 0, 0) : QColor(192, 220, 192));
+                    // Waiting rows print in a light tint of the screen's red.
+                    QCOMPARE(item.fill, (nextKey - 1000) % 3 ? QColor(255, 214, 214) : QColor(192, 220, 192));
                     lastRowBottom = item.rect.bottom();
                     rowHeight = item.rect.height();
                     ++nextKey;
@@ -676,9 +682,23 @@ private Q_SLOTS:
             QCOMPARE(std::count_if(page.items.begin(), page.items.end(),
                                    [](const report::PageItem& item) {
                                        return item.kind == report::PageItem::Kind::Shape &&
-                                              (item.fill == QColor(255, 0, 0) || item.fill == QColor(192, 220, 192));
+                                              (item.fill == QColor(255, 214, 214) ||
+                                               item.fill == QColor(192, 220, 192));
                                    }),
                      std::ptrdiff_t(2));
+            // Every cell of a row on one line: the columns are sized to their values ("Kurum Adı" too).
+            std::map<double, std::vector<double>> heightsByTop;
+            for (const report::PageItem& item : page.items) {
+                if (item.kind == report::PageItem::Kind::Text && item.rect.top() > captionBottom - 1e-9 &&
+                    item.rect.bottom() <= footerTop) {
+                    heightsByTop[item.rect.top()].push_back(item.rect.height());
+                }
+            }
+            for (const auto& [top, heights] : heightsByTop) {
+                QVERIFY(!heights.empty());
+                QVERIFY2(*std::max_element(heights.begin(), heights.end()) < rowHeight * 1.5,
+                         qPrintable(QString::number(top)));
+            }
             // Rows stay above the page number; a page is only left when the next row does not fit.
             QVERIFY(lastRowBottom <= footerTop);
             if (p < count - 1) {
@@ -690,6 +710,81 @@ private Q_SLOTS:
         // The same pages go to PDF unchanged, one PDF page per page.
         const QByteArray pdf = report::PdfExport::toPdf(pages);
         QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), qsizetype(count));
+    }
+
+    void longWorkRunsAsideWithProgressAndCancel()
+    {
+        // The window keeps answering while the work runs: its timer ticks; the work waits for those ticks.
+        std::atomic<int> ticks{0};
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        tick.start(2);
+        QVERIFY(runInBackground(
+            m_grid.get(), QStringLiteral("Bekleniyor"), 10,
+            [&ticks](WorkProgress& progress) {
+                QElapsedTimer clock;
+                clock.start();
+                for (int i = 0; i < 10; ++i) {
+                    progress.set(i);
+                    while (ticks < 3 * (i + 1) && clock.elapsed() < 10000) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                }
+            },
+            0));
+        QVERIFY(ticks >= 30);
+
+        // An error of the work comes back on the window's thread.
+        try {
+            runInBackground(
+                m_grid.get(), QStringLiteral("Hata"), 1,
+                [](WorkProgress&) { throw Error(QStringLiteral("Disk dolu!")); }, 0);
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(), QStringLiteral("Disk dolu!"));
+        }
+
+        // "İptal" in the progress window stops an export; the target is not written.
+        showList(manyRows(60000));
+        m_commands->setProgressDelay(0);
+        QTimer canceller;
+        int cancels = 0;
+        connect(&canceller, &QTimer::timeout, this, [&] {
+            for (QProgressDialog* dialog : m_grid->findChildren<QProgressDialog*>(QStringLiteral("arkaPlanIlerleme"))) {
+                if (dialog->isVisible()) {
+                    ++cancels;
+                    dialog->cancel();
+                }
+            }
+        });
+        canceller.start(0);
+        Dialogs::setNextFileName(path("iptal.xlsx"));
+        QVERIFY(!m_commands->exportXlsx());
+        Dialogs::setNextFileName(path("iptal.csv"));
+        const bool csvWritten = m_commands->exportCsv();
+        canceller.stop();
+        QVERIFY(cancels >= 1);
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+        QVERIFY(!QFile::exists(path("iptal.xlsx")));
+        QCOMPARE(QFile::exists(path("iptal.csv")), csvWritten); // a fast CSV may end before the cancel lands
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), csvWritten ? 1 : 0);
+    }
+
+    void aLongPrintAsksFirst()
+    {
+        // About 304 pages: the clerk is asked before they are built; "Hayır" builds nothing.
+        showList(manyRows(ListCommands::kPrintPagesToAsk * ListCommands::kPrintedRowsPerPage + 100));
+        m_commands->printAction()->trigger();
+        QCOMPARE(Dialogs::shownQuestions().size(), 1);
+        QVERIFY2(Dialogs::shownQuestions().first().contains(QStringLiteral("9.100 satır, yaklaşık 304 sayfa")),
+                 qPrintable(Dialogs::shownQuestions().first()));
+        QVERIFY(m_shown.empty());
+        // Fewer pages: no question.
+        Dialogs::clearShown();
+        showList(manyRows(300));
+        m_commands->printAction()->trigger();
+        QVERIFY(Dialogs::shownQuestions().isEmpty());
+        QCOMPARE(m_shown.size(), size_t(1));
     }
 
     void printedLongValuesAndEmptyList()
@@ -739,13 +834,13 @@ private Q_SLOTS:
         QVERIFY(data);
         QVERIFY(data->hasFormat(QStringLiteral("text/plain")));
         QVERIFY(data->hasFormat(QStringLiteral("text/html")));
-        QCOMPARE(
-            data->text(),
-            QStringLiteral("Sistem No\tAdı Soyadı\tİşlem Tarihi\tDefter No\tKurum Adı\tDoktor Adı Soyadı\tTarih\t"
-                           "Teslim Durumu\tTeslim Tarihi\n"
-                           "502\t Çağrı İğdır\t10.06.2016 14:15\t\tSosyal Güvenlik Kurumu\tŞebnem Güçlü\t"
-                           "10.06.2016 14:15\t\t\n"
-                           "12345678\t<b>Zeynep</b> & Can\t01.06.2016\t7\tSosyal Güvenlik Kurumu\t\t01.06.2016\t\t\n"));
+        QCOMPARE(data->text(),
+                 QStringLiteral("Sistem No\tAdı Soyadı\tİşlem Tarihi\tDefter No\tKurum Adı\tDoktor Adı Soyadı\tTarih\t"
+                                "Teslim Durumu\tTeslim Tarihi\n"
+                                "502\t Çağrı İğdır\t10.06.2016 14:15\t\tSosyal Güvenlik Kurumu\tŞebnem Güçlü\t"
+                                "10.06.2016 14:15\t\t\n"
+                                "12345678\t<b>Zeynep</b> & Can\t01.06.2016 00:00\t7\tSosyal Güvenlik "
+                                "Kurumu\t\t01.06.2016 00:00\t\t\n"));
         const QString html = data->html();
         QVERIFY(html.contains(QStringLiteral("<th>Adı Soyadı</th>")));
         QVERIFY(html.contains(QStringLiteral("<td>&lt;b&gt;Zeynep&lt;/b&gt; &amp; Can</td>")));

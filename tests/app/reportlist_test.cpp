@@ -119,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(cell(0, 6), QStringLiteral("06.06.2016 11:00"));
         QCOMPARE(cell(0, 7), QStringLiteral("A"));
         QCOMPARE(cell(0, 8), QStringLiteral("07.06.2016 09:30"));
-        QCOMPARE(cell(viewRowOf(505), 2), QStringLiteral("01.06.2016"));
+        QCOMPARE(cell(viewRowOf(505), 2), QStringLiteral("01.06.2016 00:00"));
         QCOMPARE(m_w->rcrapor->toPlainText(), QStringLiteral("rapor metni 501"));
         QVERIFY(!model()->flags(model()->index(0, 0)).testFlag(Qt::ItemIsEditable));
 

@@ -101,7 +101,7 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("value");
         QTest::addColumn<QString>("shown");
         QTest::newRow("null") << QDateTime() << "";
-        QTest::newRow("midnight shows the date") << QDateTime(QDate(2016, 6, 1), QTime(0, 0)) << "01.06.2016";
+        QTest::newRow("midnight shows its time") << QDateTime(QDate(2016, 6, 1), QTime(0, 0)) << "01.06.2016 00:00";
         QTest::newRow("time") << QDateTime(QDate(2016, 6, 18), QTime(23, 59, 30)) << "18.06.2016 23:59";
         QTest::newRow("seconds only") << QDateTime(QDate(2030, 1, 2), QTime(0, 0, 5)) << "02.01.2030 00:00";
     }

@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 using namespace ruduzav;
 
@@ -241,6 +242,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!header()->dropDown() || !header()->dropDown()->isVisible());
     }
 
+    void chosenRowsStayChosenThroughAFilter()
+    {
+        search();
+        clickRow(viewRowOf(502));
+        clickRow(viewRowOf(511), Qt::ControlModifier);
+        clickRow(viewRowOf(501), Qt::ControlModifier);
+        // The filter keeps two of the three chosen rows: they stay chosen, the third is gone with its row.
+        header()->setFilterText(7, QStringLiteral("(Boş)"));
+        std::vector<int> chosen = grid()->selectedQueryRows();
+        std::sort(chosen.begin(), chosen.end());
+        std::vector<int> expected{model()->queryRow(viewRowOf(502)), model()->queryRow(viewRowOf(511))};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(chosen, expected);
+        QVERIFY(m_w->lblDurum->text().contains(QStringLiteral("2 seçili")));
+        header()->clearAllFilters();
+        QCOMPARE(grid()->selectedQueryRows().size(), size_t(2));
+    }
+
     void searchWithASortStartsAtTheFirstShownRow()
     {
         // Enough rows that the latest report is far down in the search's own (name) order.
@@ -278,6 +297,12 @@ private Q_SLOTS:
         Dialogs::setNextFileName(dir.filePath(QStringLiteral("liste.xlsx")));
         QTest::keyClick(m_w->editadisoyadi, Qt::Key_E, Qt::ControlModifier);
         QVERIFY2(QFile::exists(dir.filePath(QStringLiteral("liste.xlsx"))), "Ctrl+E from a top field");
+        // The status line names what was written; the next search clears it.
+        QVERIFY2(m_w->lblDurum->text().endsWith(QStringLiteral("6 satır Excel dosyasına aktarıldı: liste.xlsx")),
+                 qPrintable(m_w->lblDurum->text()));
+        QTest::keyClick(m_w->editadisoyadi, Qt::Key_F5);
+        QTRY_VERIFY(!m_w->qrhasta->isLoading());
+        QVERIFY2(!m_w->lblDurum->text().contains(QStringLiteral("aktarıldı")), qPrintable(m_w->lblDurum->text()));
         Dialogs::setNextFileName(dir.filePath(QStringLiteral("liste.csv")));
         QTest::keyClick(m_w->editbas, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY2(QFile::exists(dir.filePath(QStringLiteral("liste.csv"))), "Ctrl+Shift+E from a time field");
@@ -324,9 +349,13 @@ private Q_SLOTS:
         QCOMPARE(grid()->columnWidth(1), before + 40);
         QVERIFY(grid()->isWidthSetByUser(1));
 
-        // A double-click on a caption or on a border fits the column; nothing prints.
+        // A double-click on a caption or on a border fits the column and leaves the sort as it was; nothing
+        // prints.
         grid()->setColumnWidth(4, 30);
+        QCOMPARE(model()->sortColumn(), -1);
         QTest::mouseDClick(header()->viewport(), Qt::LeftButton, {}, sectionPoint(header(), 4, 5));
+        QCOMPARE(model()->sortColumn(), -1);
+        QCOMPARE(header()->sortIndicatorSection(), -1);
         const int fitted = grid()->columnWidth(4);
         QVERIFY2(fitted > grid()->fontMetrics().horizontalAdvance(QStringLiteral("Sosyal Güvenlik Kurumu")),
                  qPrintable(QString::number(fitted)));
@@ -482,11 +511,11 @@ private Q_SLOTS:
 
         // Dates by value, not by their text.
         model()->sort(2, Qt::AscendingOrder);
-        QCOMPARE(cell(0, 2), QStringLiteral("01.06.2016"));
+        QCOMPARE(cell(0, 2), QStringLiteral("01.06.2016 00:00"));
         QCOMPARE(cell(model()->rowCount() - 1, 2), QStringLiteral("18.06.2016 23:59"));
         // A new search keeps the sort.
         search();
-        QCOMPARE(cell(0, 2), QStringLiteral("01.06.2016"));
+        QCOMPARE(cell(0, 2), QStringLiteral("01.06.2016 00:00"));
     }
 
     void severalRowsAreDeliveredOneTransactionEach()
@@ -637,8 +666,8 @@ private Q_SLOTS:
         QVERIFY(marked >= 1 && marked < waiting);
         QVERIFY2(summary.startsWith(QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(marked))),
                  qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("iptal edildiği için %1 rapor işlenmedi")
-                                      .arg(turkish.toString(waiting - marked))),
+        QVERIFY2(summary.contains(
+                     QStringLiteral("iptal edildiği için %1 rapor işlenmedi").arg(turkish.toString(waiting - marked))),
                  qPrintable(summary));
         QCOMPARE(model()->waitingShown(), waiting - marked);
 

@@ -263,13 +263,14 @@ class ListUnderRealInput(unittest.TestCase):
     def test_sort_select_and_deliver_several_rows(self):
         p = self.program
         p.log_in_and_search()
-        # Sort by the report date, latest first (two clicks on the caption), and search again.
-        caption = p.state()["list"]["columns"][6]
-        at = (caption["x"] + 12, caption["y"] + caption["h"] // 2)
-        p.click(at)
-        p.wait(lambda s: s["list"]["sortColumn"] == 6 and s["list"]["sortOrder"] == 0, "the ascending sort")
-        p.click(at)
-        p.wait(lambda s: s["list"]["sortColumn"] == 6 and s["list"]["sortOrder"] == 1, "the descending sort")
+        # Sort by the transaction date, latest first (two clicks on the caption), and search again.
+        caption = p.state()["list"]["columns"][2]
+        self.assertTrue(caption["shown"])
+        p.click((caption["x"] + 10, caption["y"] + caption["h"] // 2))
+        p.wait(lambda s: s["list"]["sortColumn"] == 2 and s["list"]["sortOrder"] == 0, "the ascending sort")
+        # Apart from the first click, so that the two are no double-click (which only fits the column).
+        p.click((caption["x"] + 40, caption["y"] + caption["h"] // 2))
+        p.wait(lambda s: s["list"]["sortColumn"] == 2 and s["list"]["sortOrder"] == 1, "the descending sort")
         p.click(p.widget("editadisoyadi"))
         p.key("F5")
         s = p.wait(lambda s: not s["list"]["loading"] and s["list"]["current"] == 0 and

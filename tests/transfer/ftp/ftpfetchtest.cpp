@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 using ruduzav::FetchFile;
 using ruduzav::FtpClient;
@@ -448,7 +450,8 @@ void FtpFetchTest::fullDiskGivesTheSystemsReason()
     } catch (const ruduzav::LayerError& e) {
         error = e.message();
     }
-    QVERIFY2(error.contains(QLatin1String("No space left on device")), qPrintable(error));
+    // The system's reason in the machine's language ("Aygıt üzerinde boş yer yok" on a Turkish one).
+    QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(error));
     QCOMPARE(readAll(target), OldContent);
     QCOMPARE(entries(mountPoint.path()), QStringList{QStringLiteral("rapor.pdf")});
 }
