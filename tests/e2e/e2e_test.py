@@ -118,8 +118,12 @@ class Program:
         os.mkdir(work)
         self.process = subprocess.Popen([executable], cwd=work, env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE)
-        self.wait(lambda s: s["window"]["active"] and s["widgets"]["editkurumno"]["visible"],
-                  "the main window, shown and active")
+        s = self.wait(lambda s: s["widgets"]["editkurumno"]["visible"], "the main window shown")
+        if not s["window"]["active"]:
+            # A window manager may leave a new window unfocused after earlier input (focus stealing
+            # prevention); a clerk clicks on it, here on the status line.
+            self.click(s["widgets"]["lblDurum"])
+        self.wait(lambda s: s["window"]["active"], "the main window active")
 
     def close(self):
         if self.process.poll() is None:
