@@ -359,14 +359,11 @@ void FilterHeader::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         const QPoint pos = event->position().toPoint();
         const int logical = logicalIndexAt(pos);
-        // The sort before the first click of a double-click (its release sorts; the double-click puts it back).
-        // The second press of a double-click comes within the interval and keeps what the first one saw.
-        const quint64 at = event->timestamp();
-        if (m_lastPressAt == 0 || at < m_lastPressAt ||
-            at - m_lastPressAt > quint64(QApplication::doubleClickInterval())) {
-            m_sortBeforeClick = {sortIndicatorSection(), sortIndicatorOrder()};
-        }
-        m_lastPressAt = at;
+        // The sort before this press and before the one before it: a double-click puts back the sort from
+        // before its first click (whose release sorted).
+        m_sortBeforePreviousClick = m_sortBeforeClick;
+        m_sortBeforeClick = {sortIndicatorSection(), sortIndicatorOrder()};
+        m_lastPressAt = event->timestamp();
         if (logical >= 0 && !isOnGrip(pos) && dropDownButtonRect(logical).contains(pos)) {
             showDropDown(logical);
             event->accept();
@@ -411,7 +408,11 @@ void FilterHeader::mouseDoubleClickEvent(QMouseEvent* event)
         !dropDownButtonRect(logical).contains(pos)) {
         Q_EMIT sectionHandleDoubleClicked(logical);
         // A double-click only fits: the sort its first click changed goes back, once its last release (which
-        // the header takes for another click) is through.
+        // the header takes for another click) is through. Its second press came as a press of its own too
+        // (same time) where the window system sends one.
+        if (event->timestamp() == m_lastPressAt) {
+            m_sortBeforeClick = m_sortBeforePreviousClick;
+        }
         m_restoreSort = true;
         restoreSortBeforeClick();
         event->accept();

@@ -76,6 +76,7 @@ private:
     QTimer* m_typingTimer = nullptr;
     QPointer<QListWidget> m_dropDown;
     std::pair<int, Qt::SortOrder> m_sortBeforeClick{-1, Qt::AscendingOrder};
+    std::pair<int, Qt::SortOrder> m_sortBeforePreviousClick{-1, Qt::AscendingOrder};
     quint64 m_lastPressAt = 0;
     bool m_restoreSort = false;
 };

@@ -275,6 +275,16 @@ class ListUnderRealInput(unittest.TestCase):
         # Apart from the first click, so that the two are no double-click (which only fits the column).
         p.click((caption["x"] + 40, caption["y"] + caption["h"] // 2))
         p.wait(lambda s: s["list"]["sortColumn"] == 2 and s["list"]["sortOrder"] == 1, "the descending sort")
+        # The name column narrowed by dragging its border; a double-click on its caption fits it again and
+        # leaves the sort as it was.
+        name = p.state()["list"]["columns"][1]
+        border_x, middle_y = name["x"] + name["w"] - 2, name["y"] + name["h"] // 2
+        self.desktop.xdotool("mousemove", "--sync", border_x, middle_y, "mousedown", 1, "mousemove", "--sync",
+                             border_x - 50, middle_y, "mouseup", 1)
+        p.wait(lambda s: s["list"]["columns"][1]["w"] < name["w"] - 30, "the name column narrowed")
+        self.desktop.xdotool("mousemove", "--sync", name["x"] + 12, middle_y, "click", "--repeat", 2, "--delay", 60, 1)
+        s = p.wait(lambda s: s["list"]["columns"][1]["w"] >= name["w"] - 2, "the name column fitted again")
+        self.assertEqual((s["list"]["sortColumn"], s["list"]["sortOrder"]), (2, 1))
         p.click(p.widget("editadisoyadi"))
         p.key("F5")
         s = p.wait(lambda s: not s["list"]["loading"] and s["list"]["current"] == 0 and
