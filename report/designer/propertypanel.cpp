@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUndoStack>
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,13 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
     m_text->setMaximumHeight(90);
     m_applyText = named(new QPushButton(QStringLiteral("Metni uygula"), textBox), "btnMetinUygula");
     textLayout->addWidget(m_text);
+    m_textCheck = named(new QLabel(textBox), "lbMetinDenetimi");
+    m_textCheck->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_textCheck->setWordWrap(true);
+    m_textCheck->hide();
+    textLayout->addWidget(m_textCheck);
     textLayout->addWidget(m_applyText, 0, Qt::AlignRight);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &PropertyPanel::checkText);
     m_textRows.push_back(addRow(QStringLiteral("Metin"), textBox));
     connect(m_applyText, &QPushButton::clicked, this, [this] {
         // Lines are kept with the CR LF pairs the templates store.
@@ -329,6 +336,35 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
         }
     });
     setElements({});
+}
+
+void PropertyPanel::checkText()
+{
+    QStringList problems;
+    if (!m_fields.empty()) {
+        static const QRegularExpression reference(
+            QStringLiteral("([A-Za-z_\\x{00C0}-\\x{024F}][\\w ]*)\\.\"([^\"]+)\""));
+        const QString text = m_text->toPlainText();
+        for (auto it = reference.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QString alias = match.captured(1).trimmed();
+            const QString field = match.captured(2);
+            const auto dataset = std::find_if(m_fields.begin(), m_fields.end(), [&](const auto& entry) {
+                return entry.first.compare(alias, Qt::CaseInsensitive) == 0;
+            });
+            const QString problem =
+                dataset == m_fields.end()
+                    ? QStringLiteral("%1 adında veri kümesi yok").arg(alias)
+                    : (dataset->second.contains(field, Qt::CaseInsensitive)
+                           ? QString()
+                           : QStringLiteral("%1 veri kümesinde %2 alanı yok").arg(dataset->first, field));
+            if (!problem.isEmpty() && !problems.contains(problem)) {
+                problems << problem;
+            }
+        }
+    }
+    m_textCheck->setText(problems.join(u'\n'));
+    m_textCheck->setVisible(!problems.isEmpty());
 }
 
 QWidget* PropertyPanel::addRow(const QString& label, QWidget* editor)

@@ -37,6 +37,8 @@ public:
 
 private:
     QWidget* addRow(const QString& label, QWidget* editor);
+    /// Names the datasets and fields the text refers to ("ds."FIELD"") that the data does not have.
+    void checkText();
     void apply(const QString& text, const std::function<void(XmlElement*, std::vector<AttributeChange>&)>& make);
     void applyNumber(const char* attribute, double mm);
     void applyFont();
@@ -54,6 +56,7 @@ private:
 
     QFormLayout* m_form = nullptr;
     QLabel* m_title = nullptr;
+    QLabel* m_textCheck = nullptr;
     QLineEdit* m_name = nullptr;
     QDoubleSpinBox* m_left = nullptr;
     QDoubleSpinBox* m_top = nullptr;

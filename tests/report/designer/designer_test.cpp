@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -542,6 +543,25 @@ private Q_SLOTS:
         QCOMPARE(view->barcode.type, QStringLiteral("bcCode39"));
         designer.scene().selectElements({});
         QVERIFY(!type->isVisible());
+    }
+
+    // While a text is typed, references to a dataset or field the data lacks are named.
+    void textCheckNamesUnknownFields()
+    {
+        const test::Datasets data;
+        ReportDesigner designer(test::demoTemplate());
+        designer.setDataSources(data.all());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        designer.scene().selectElements({test::findNamed(designer.document().root(), QStringLiteral("MemoEt0A"))});
+        auto* text = widget<QPlainTextEdit>(designer, "edMetin");
+        auto* check = widget<QLabel>(designer, "lbMetinDenetimi");
+        text->setPlainText(QStringLiteral("[hastaraporu.\"ADISOYADI\"]"));
+        QVERIFY(!check->isVisible());
+        text->setPlainText(QStringLiteral("[hastaraporu.\"YOK_ALAN\"] [yokkume.\"X\"]"));
+        QVERIFY(check->isVisible());
+        QCOMPARE(check->text(),
+                 QStringLiteral("hastaraporu veri kümesinde YOK_ALAN alanı yok\nyokkume adında veri kümesi yok"));
     }
 
     void inspectorProperties()
