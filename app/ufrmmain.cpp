@@ -2,6 +2,7 @@
 
 #include "app/bitbutton.h"
 #include "app/glyphs.h"
+#include "app/hotspotsplitter.h"
 #include "app/listcommands.h"
 #include "app/reportgrid.h"
 #include "app/reportlistmodel.h"
@@ -230,7 +231,7 @@ void Tfrmmain::buildTopPanel()
     rdteslim = new RadioGroup(QStringLiteral("Teslim Durumu"),
                               {QStringLiteral("Edildi"), QStringLiteral("Bekliyor"), QStringLiteral("Tümü")}, p);
     rdteslim->setObjectName(QStringLiteral("rdteslim"));
-    rdteslim->setGeometry(576, 4, 186, 44);
+    rdteslim->setGeometry(576, 13, 186, 35);
     rdteslim->setItemIndex(2);
 
     btnara = makeButton(p, QStringLiteral("btnara"), QStringLiteral("&Bul"), Glyph::Find);
@@ -340,7 +341,8 @@ bool Tfrmmain::eventFilter(QObject* watched, QEvent* event)
 
 void Tfrmmain::buildLowerArea()
 {
-    RzSplitter1 = new QSplitter(Qt::Horizontal, this);
+    // The bar's hot spot collapses the list's pane and brings it back.
+    RzSplitter1 = new HotSpotSplitter(Qt::Horizontal, this);
     RzSplitter1->setObjectName(QStringLiteral("RzSplitter1"));
     RzSplitter1->setHandleWidth(7);
     RzSplitter1->setChildrenCollapsible(true);

@@ -212,6 +212,7 @@ class RadioGroup : public QWidget
 
 public:
     RadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+    QString caption() const { return m_caption; }
     int itemIndex() const;
     void setItemIndex(int index);
     QRadioButton* item(int index) const;

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/filenames.h"
+#include "common/textcodec.h"
 #include "db/reportrow.h"
 #include "transfer/ftpfetch.h"
 
@@ -67,7 +68,12 @@ QString signedreport::remoteFileName(std::optional<double> raporKodu)
 
 QString signedreport::localFileName(const QString& adi, const QString& soyadi, std::optional<double> raporKodu)
 {
-    return safeFileName(adi + QLatin1Char('_') + soyadi,
+    // The names pass through the workstation's Turkish code page first: a letter outside it comes back as
+    // "?", which the file-name rules then turn into "_".
+    const auto throughCodePage = [](const QString& text) {
+        return TextCodec::decode(TextCodec::encode1254(text), 1254);
+    };
+    return safeFileName(throughCodePage(adi) + QLatin1Char('_') + throughCodePage(soyadi),
                         QLatin1Char('_') + keyText(raporKodu) + QStringLiteral(".pdf"));
 }
 

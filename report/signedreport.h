@@ -34,7 +34,8 @@ QString remoteFolder(const QDateTime& tarih);
 QString keyText(std::optional<double> raporKodu);
 /// The PDF's name on the server: keyText + ".pdf" (".pdf" for a null key).
 QString remoteFileName(std::optional<double> raporKodu);
-/// ADI_SOYADI_RAPORKODU.pdf with every character a file name may not hold (path separators, the reserved
+/// ADI_SOYADI_RAPORKODU.pdf; ADI and SOYADI pass through Windows-1254 first, so a letter outside that code
+/// page becomes "?" and then "_". Every character a file name may not hold (path separators, the reserved
 /// characters of Windows file names, control characters) replaced by "_", so the name stays in its folder;
 /// leading dots become "_" too, so the file is never hidden.
 /// A name longer than the file system takes (255 bytes on Linux) is cut in the patient's part, keeping

@@ -327,8 +327,10 @@ qint64 RemoteFileSize()
 
 QByteArray ftp::fileUrl(const QString& host, int port, const QString& folder, const QString& remoteFile)
 {
+    // The folder reaches the server's change-folder command as it is written, a closing "/" included: the
+    // file name follows after one more "/", and the client changes to everything before the last one.
     QString path = folder;
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) {
+    if (!path.isEmpty()) {
         path += QLatin1Char('/');
     }
     path += remoteFile;

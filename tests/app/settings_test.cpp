@@ -257,7 +257,8 @@ private Q_SLOTS:
         const update::UpdateServer builtIn;
         QCOMPARE(server.host, builtIn.host);
         QCOMPARE(server.port, 21);
-        QCOMPARE(server.folder, builtIn.folder);
+        QCOMPARE(server.folder, QStringLiteral("/www/indir/arsiv/"));
+        QCOMPARE(server.password, QStringLiteral("Qh3072"));
 
         setSettingsFilePathForTesting(
             write("[ov]\nUPDATEHOST=127.0.0.1\nUPDATEPORT=2121\nUPDATEFOLDER=/guncel/\nDBFILE=a.db\n"));
@@ -266,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(server.port, 2121);
         QCOMPARE(server.folder, QStringLiteral("/guncel/"));
         QCOMPARE(server.user, builtIn.user);
-        QCOMPARE(server.password, builtIn.password);
+        QCOMPARE(server.password, QStringLiteral("Qh3072"));
 
         setSettingsFilePathForTesting(write("[ov]\nUPDATEPORT=70000\n"));
         QCOMPARE(Settings::read().updateServer().port, 21);

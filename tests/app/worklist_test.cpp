@@ -688,7 +688,9 @@ private Q_SLOTS:
             QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(waiting - marked))));
     }
 
-    void deliveryMovesToTheNextWaitingRow()
+    // A departure kept on purpose (README, "Beyond the described behaviour"): after "Teslim Al" the current
+    // row moves on to the next waiting report.
+    void departureDeliveryMovesToTheNextWaitingRow()
     {
         search();
         setServerTime("2030-01-02 03:04:05");

@@ -416,7 +416,9 @@ private Q_SLOTS:
         QCOMPARE(dm.ServerNow(), QDateTime(QDate(2016, 6, 20), QTime(9, 16, 30)));
     }
 
-    void reconnectRunsTheRole()
+    // A departure kept on purpose (README, "Beyond the described behaviour"): the role runs again after a
+    // reconnect.
+    void departureReconnectRunsTheRole()
     {
         test::TempDatabase db;
         Tdm dm;

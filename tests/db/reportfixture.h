@@ -14,6 +14,9 @@
 //  510     1007         Ali Veli               2     05.06.2016 09:00     waiting
 // and rows that must never be listed: 504 (18.06.2016 23:59:30), 506 (DURUMU P), 507 (ARSIVDURUM P),
 // 509 (31.05.2016 23:59), transaction 1008 without a report, 512 (institution 4, no web log-in).
+// The fields the list carries twice differ between transaction and report, so a swap shows: the
+// transaction's user is 1 and its doctor 12 with state "K", the report's user 2 and doctor 13 with state "A";
+// the requesting doctor is 11.
 
 #include "tests/support/tempdatabase.h"
 
@@ -47,10 +50,10 @@ inline void fillReportFixture(TempDatabase& db)
     db.exec(firma, {104, "Can", "Öztürk", null, "E", null, null, null, null, null, null, null, null});
 
     db.exec(QStringLiteral("INSERT INTO ov.GNL_KULLANICILAR (KODU, KULLANICI_ADI, ADI, SOYADI) VALUES "
-                           "(1, 'sekreter', 'Gül', 'Kaya')"));
+                           "(1, 'sekreter', 'Gül', 'Kaya'), (2, 'patolog', 'Ece', 'Tan')"));
     db.exec(QStringLiteral("INSERT INTO ov.HBS_DOKTOR (KODU, ADI, SOYADI, TCKIMLIK_NO, DIPLOMA_NO, TURU) VALUES "
                            "(11, 'Murat', 'Işık', 33345678901, 'D-77', 'U'), (12, 'Şebnem', 'Güçlü', null, null, "
-                           "null)"));
+                           "null), (13, 'Deniz', 'Ak', 43345678901, 'D-88', 'U')"));
     db.exec(QStringLiteral("INSERT INTO ov.GNL_KURUMSERVIS (KODU, ADI) VALUES (1, 'Genel Cerrahi'), "
                            "(2, 'Dermatoloji Polk.')"));
 
@@ -58,16 +61,16 @@ inline void fillReportFixture(TempDatabase& db)
         "INSERT INTO ov.STS_ISLEM (KODU, KULLANICI_KODU, ISLEM_TARIHI, FIRMA_KODU, MALIYIL_KODU, KURUM_KODU, "
         "SIGORTAKURUM_KODU, ISTEMDOKTOR_KODU, DOKTOR_KODU, SERVIS_KODU, POLIKLINIK_KODU, DURUMU, DEFTER_NO, "
         "H_PROTOKOL) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    db.exec(islem, {1001, 1, "2016-06-05 10:00:00", 100, 2016, 1, 1, 11, 12, 1, 2, "A", "D-1", "P1"});
-    db.exec(islem, {1002, 1, "2016-06-10 14:15:00", 101, 2016, 1, 1, 11, 12, 1, 2, "A", "D-2", "P2"});
-    db.exec(islem, {1003, 1, "2016-06-18 23:59:00", 102, 2016, 1, 1, 12, 12, 1, null, "A", "D-3", "x'%--"});
-    db.exec(islem, {1004, 1, "2016-06-18 23:59:30", 100, 2016, 1, 1, 11, 12, 1, 2, "A", "D-4", "P4"});
-    db.exec(islem, {1005, 1, "2016-06-01 00:00:00", 103, null, null, 1, null, null, null, null, "A", null, "P5"});
-    db.exec(islem, {1006, 1, "2016-05-31 23:59:00", 101, 2016, 1, 1, 11, 12, 1, 2, "A", "D-6", "P6"});
-    db.exec(islem, {1007, 1, "2016-06-05 09:00:00", 100, 2016, 1, 2, 11, 12, 1, 2, "A", "D-7", "P7"});
-    db.exec(islem, {1008, 1, "2016-06-06 09:00:00", 100, 2016, 1, 1, 11, 12, 1, 2, "A", "D-8", "P8"});
-    db.exec(islem, {1009, 1, "2016-06-12 08:00:00", 104, 2016, 1, 3, 11, 12, 1, 2, "A", "D-9", "P9"});
-    db.exec(islem, {1010, 1, "2016-06-12 08:00:00", 104, 2016, 1, 4, 11, 12, 1, 2, "A", "D-10", "P10"});
+    db.exec(islem, {1001, 1, "2016-06-05 10:00:00", 100, 2016, 1, 1, 11, 12, 1, 2, "K", "D-1", "P1"});
+    db.exec(islem, {1002, 1, "2016-06-10 14:15:00", 101, 2016, 1, 1, 11, 12, 1, 2, "K", "D-2", "P2"});
+    db.exec(islem, {1003, 1, "2016-06-18 23:59:00", 102, 2016, 1, 1, 12, 12, 1, null, "K", "D-3", "x'%--"});
+    db.exec(islem, {1004, 1, "2016-06-18 23:59:30", 100, 2016, 1, 1, 11, 12, 1, 2, "K", "D-4", "P4"});
+    db.exec(islem, {1005, 1, "2016-06-01 00:00:00", 103, null, null, 1, null, null, null, null, "K", null, "P5"});
+    db.exec(islem, {1006, 1, "2016-05-31 23:59:00", 101, 2016, 1, 1, 11, 12, 1, 2, "K", "D-6", "P6"});
+    db.exec(islem, {1007, 1, "2016-06-05 09:00:00", 100, 2016, 1, 2, 11, 12, 1, 2, "K", "D-7", "P7"});
+    db.exec(islem, {1008, 1, "2016-06-06 09:00:00", 100, 2016, 1, 1, 11, 12, 1, 2, "K", "D-8", "P8"});
+    db.exec(islem, {1009, 1, "2016-06-12 08:00:00", 104, 2016, 1, 3, 11, 12, 1, 2, "K", "D-9", "P9"});
+    db.exec(islem, {1010, 1, "2016-06-12 08:00:00", 104, 2016, 1, 4, 11, 12, 1, 2, "K", "D-10", "P10"});
 
     const QString rapor = QStringLiteral(
         "INSERT INTO ov.HBS_RAPOR (KODU, ISLEM_KODU, TARIH, RAPOR, RAPORWEB, KULLANICI_KODU, DOKTOR_KODU, ACIKLAMA, "
@@ -76,7 +79,7 @@ inline void fillReportFixture(TempDatabase& db)
     auto report = [&](int kodu, int islemKodu, const char* tarih, const QVariant& durumu, const QVariant& arsiv,
                       const QVariant& teslim, const QVariant& teslimTarihi) {
         db.exec(rapor, {kodu, islemKodu, tarih, QStringLiteral("rapor metni %1").arg(kodu),
-                        QStringLiteral("web metni %1").arg(kodu), 1, 12, null, durumu, arsiv, "A", teslim,
+                        QStringLiteral("web metni %1").arg(kodu), 2, 13, null, durumu, arsiv, "A", teslim,
                         teslimTarihi, "makro", "mikro", "tanı"});
     };
     report(501, 1001, "2016-06-06 11:00:00", "A", "A", "A", "2016-06-07 09:30:00");

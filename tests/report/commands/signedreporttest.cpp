@@ -191,9 +191,12 @@ void SignedReportTest::localFileName_data()
     // "Ş" takes two bytes; a letter is never split.
     QTest::newRow("too long, Turkish letters")
         << QString(200, u'Ş') << "KAYA" << std::optional<double>(7) << QString(124, u'Ş') + "_7.pdf";
-    QTest::newRow("too long, a character beyond the BMP")
-        << QString::fromUtf8("😀").repeated(100) << "" << std::optional<double>(1)
-        << QString::fromUtf8("😀").repeated(62) + "_1.pdf";
+    // Letters outside the Turkish code page do not survive it: each UTF-16 unit becomes "?", then "_".
+    QTest::newRow("letters outside the code page") << "Жанна Łucja"
+                                                   << "Dvořák€" << std::optional<double>(5)
+                                                   << "_____ _ucja_Dvo_ák€_5.pdf";
+    QTest::newRow("characters beyond the BMP") << QString::fromUtf8("😀").repeated(100) << "A"
+                                               << std::optional<double>(1) << QString(200, u'_') + "_A_1.pdf";
 }
 
 void SignedReportTest::localFileName()
@@ -223,7 +226,7 @@ void SignedReportTest::downloadsAndOpens()
     QVERIFY(server.waitForSessionsClosed(1));
     const QStringList session = server.sessions().value(0);
     QVERIFY2(session.contains(QStringLiteral("USER OV")), qPrintable(session.join(QLatin1Char('|'))));
-    QVERIFY(session.contains(QStringLiteral("CWD RAPOR/2016/06/06")));
+    QVERIFY(session.contains(QStringLiteral("CWD RAPOR/2016/06/06/")));
     QVERIFY(session.contains(QStringLiteral("RETR 10452.pdf")));
     QVERIFY(session.contains(QStringLiteral("QUIT")));
 }

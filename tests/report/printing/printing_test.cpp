@@ -109,10 +109,11 @@ private Q_SLOTS:
         const QString rapor = QStringLiteral(
             "INSERT INTO ov.HBS_RAPOR (KODU, ISLEM_KODU, TARIH, RAPOR, DOKTOR_KODU, DURUMU, ARSIVDURUM, MAKROSKOPI, "
             "MIKROSKOPI, TANINOTU) VALUES (?,?,?,?,?,?,?,?,?,?)");
-        m_db->exec(rapor, {501, 2001, "2024-05-08 00:00:00", "{\\rtf1\\ansi Etkin rapor\\par}", 7, "A", "A", "makro",
+        // The report's doctor (9) differs from the transaction's (7): the signing doctor comes from the latter.
+        m_db->exec(rapor, {501, 2001, "2024-05-08 00:00:00", "{\\rtf1\\ansi Etkin rapor\\par}", 9, "A", "A", "makro",
                            "mikro", "tanı"});
-        m_db->exec(rapor, {502, 2001, "2024-05-01 00:00:00", "Arşivlenmiş rapor", 7, "A", "P", null, null, null});
-        m_db->exec(rapor, {503, 2002, "2024-05-09 00:00:00", "Tek rapor", 7, "A", "A", null, null, null});
+        m_db->exec(rapor, {502, 2001, "2024-05-01 00:00:00", "Arşivlenmiş rapor", 9, "A", "P", null, null, null});
+        m_db->exec(rapor, {503, 2002, "2024-05-09 00:00:00", "Tek rapor", 9, "A", "A", null, null, null});
         m_db->exec(QStringLiteral("INSERT INTO ov.GNL_RAPORLAR (ADI, RAPOR) VALUES ('BASKA_RAPOR', 'bozuk')"));
         setTemplate(readFile(test::dataPath(QStringLiteral("templates/printing_fields.fr3"))));
 
@@ -177,6 +178,7 @@ private Q_SLOTS:
         QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("DOKTORADISOYADI"))).toString(),
                  QStringLiteral("Murat Öztürk"));
         QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("DOKTOR_KODU"))).toDouble(), 7.0);
+        QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("DOKTOR_KODU_1"))).toDouble(), 9.0);
         QVERIFY(ds.value(0, ds.fieldIndex(QStringLiteral("ANNE_ADI"))).isNull());
         QCOMPARE(form.imzadoktor.recordCount(), 1);
         QVERIFY(form.imzadoktor.value(0, 7).toString().startsWith(QStringLiteral("{\\rtf1")));

@@ -134,17 +134,17 @@ void FtpFetchTest::fileUrl_data()
     QTest::addColumn<QByteArray>("url");
 
     QTest::newRow("report folder") << "10.1.2.3" << 21 << "RAPOR/2016/06/06/"
-                                   << "10452.pdf" << QByteArray("ftp://10.1.2.3:21/RAPOR/2016/06/06/10452.pdf");
+                                   << "10452.pdf" << QByteArray("ftp://10.1.2.3:21/RAPOR/2016/06/06//10452.pdf");
     QTest::newRow("folder without slash") << "db" << 2121 << "RAPOR/2015/12/31"
                                           << "7.pdf" << QByteArray("ftp://db:2121/RAPOR/2015/12/31/7.pdf");
     QTest::newRow("absolute folder") << "update.example" << 21 << "/www/indir/arsiv/"
                                      << "RUduzav.exe"
-                                     << QByteArray("ftp://update.example:21//www/indir/arsiv/RUduzav.exe");
+                                     << QByteArray("ftp://update.example:21//www/indir/arsiv//RUduzav.exe");
     QTest::newRow("no folder") << "db" << 21 << ""
                                << ".pdf" << QByteArray("ftp://db:21/.pdf");
     QTest::newRow("characters that need encoding")
         << "db" << 21 << "Şube raporları/"
-        << "a b#c?%.pdf" << QByteArray("ftp://db:21/%C5%9Eube%20raporlar%C4%B1/a%20b%23c%3F%25.pdf");
+        << "a b#c?%.pdf" << QByteArray("ftp://db:21/%C5%9Eube%20raporlar%C4%B1//a%20b%23c%3F%25.pdf");
 }
 
 void FtpFetchTest::fileUrl()
@@ -168,18 +168,18 @@ void FtpFetchTest::fetchesIntoPlace_data()
     const FtpTestServer::Faults none;
     FtpTestServer::Faults noSize;
     noSize.noSize = true;
-    QTest::newRow("multi-level folder") << Folder << RemoteName << "CWD RAPOR/2016/06/06" << m_content << none;
-    QTest::newRow("absolute folder") << "/RAPOR/2016/06/06/" << RemoteName << "CWD /RAPOR/2016/06/06" << m_content
+    QTest::newRow("multi-level folder") << Folder << RemoteName << "CWD RAPOR/2016/06/06/" << m_content << none;
+    QTest::newRow("absolute folder") << "/RAPOR/2016/06/06/" << RemoteName << "CWD /RAPOR/2016/06/06/" << m_content
                                      << none;
     QTest::newRow("folder without slash") << "RAPOR/2015/12/31"
                                           << "7.pdf"
                                           << "CWD RAPOR/2015/12/31" << pattern(4000, 7) << none;
     QTest::newRow("names with spaces and Turkish letters") << "Şube raporları/2016/"
                                                            << "rapor #1.pdf"
-                                                           << "CWD Şube raporları/2016" << pattern(70000, 9) << none;
+                                                           << "CWD Şube raporları/2016/" << pattern(70000, 9) << none;
     QTest::newRow("empty file") << Folder << "0.pdf"
-                                << "CWD RAPOR/2016/06/06" << QByteArray() << none;
-    QTest::newRow("server without SIZE") << Folder << RemoteName << "CWD RAPOR/2016/06/06" << m_content << noSize;
+                                << "CWD RAPOR/2016/06/06/" << QByteArray() << none;
+    QTest::newRow("server without SIZE") << Folder << RemoteName << "CWD RAPOR/2016/06/06/" << m_content << noSize;
 }
 
 void FtpFetchTest::fetchesIntoPlace()
@@ -215,6 +215,12 @@ void FtpFetchTest::fetchesIntoPlace()
     QVERIFY(server.waitForSessionsClosed(1));
     const QStringList commands = server.sessions().value(0);
     QCOMPARE(commands.filter(QRegularExpression(QStringLiteral("^CWD "))), QStringList{cwd});
+    // Passive mode: the client asks the server for the data port and never offers one of its own.
+    const QStringList passive = commands.filter(QRegularExpression(QStringLiteral("^(PASV|EPSV)$")));
+    QVERIFY2(!passive.isEmpty(), qPrintable(commands.join(QStringLiteral(" | "))));
+    QVERIFY2(commands.filter(QRegularExpression(QStringLiteral("^(PORT|EPRT)"))).isEmpty(),
+             qPrintable(commands.join(QStringLiteral(" | "))));
+    QVERIFY(commands.lastIndexOf(passive.last()) < commands.indexOf(QStringLiteral("RETR ") + file));
     const QStringList expectedOrder{QStringLiteral("USER OV"),      cwd,
                                     QStringLiteral("TYPE I"),       QStringLiteral("SIZE ") + file,
                                     QStringLiteral("RETR ") + file, QStringLiteral("QUIT"),
