@@ -18,10 +18,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace ruduzav;
@@ -249,6 +251,8 @@ private Q_SLOTS:
             if (QWidget* dialog = QApplication::activeModalWidget()) {
                 closed = true;
                 dialog->close();
+                // The window system gives the focus back to the window below, as a desktop does.
+                m_w->activateWindow();
             }
         });
         m_w->OnlineGncelle1->trigger();
