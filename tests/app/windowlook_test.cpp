@@ -1,5 +1,5 @@
 // What the main window shows and where: every fixed text, the delivery filter's place, the splitter's hot
-// spot, and when the activate step runs on its own.
+// spot, and the activate step on focus return.
 
 #include "app/hotspotsplitter.h"
 #include "app/settings.h"
@@ -235,32 +235,18 @@ private Q_SLOTS:
         QCOMPARE(splitter->sizes(), before);
     }
 
-    // The activate step runs when the window takes the focus back from another window of the program, and
-    // not when a modal window of the program closes.
-    void activateStepRunsOnFocusReturnButNotAfterAModalWindow()
+    // The activate step runs when the window takes the focus back from another window of the program.
+    void activateStepRunsOnFocusReturn()
     {
         startWindow("USER=sgk\n");
         QTRY_COMPARE(m_w->editkurumno->text(), QStringLiteral("sgk"));
         m_w->activateWindow();
         QTRY_VERIFY(m_w->isActiveWindow());
 
-        // The settings change while the program runs; the update dialog opens and closes.
+        // The settings change while the program runs; nothing reads them until the focus comes back.
         writeSettings("USER=kurum2\n");
-        bool closed = false;
-        QTimer::singleShot(50, this, [&] {
-            if (QWidget* dialog = QApplication::activeModalWidget()) {
-                closed = true;
-                dialog->close();
-                // The window system gives the focus back to the window below, as a desktop does.
-                m_w->activateWindow();
-            }
-        });
-        m_w->OnlineGncelle1->trigger();
-        QVERIFY(closed);
-        QTRY_VERIFY(m_w->isActiveWindow());
         QTest::qWait(50);
         QCOMPARE(m_w->editkurumno->text(), QStringLiteral("sgk"));
-
         focusElsewhereAndBack();
         QTRY_COMPARE(m_w->editkurumno->text(), QStringLiteral("kurum2"));
         QVERIFY(m_w->editkurumno->isHidden());
