@@ -1,5 +1,7 @@
 #include "app/reportviewer.h"
 
+#include "common/sealedtextdocument.h"
+
 #include <QMouseEvent>
 
 namespace ruduzav {
@@ -7,6 +9,8 @@ namespace ruduzav {
 ReportViewer::ReportViewer(QWidget* parent) : QTextEdit(parent)
 {
     setReadOnly(true);
+    // Report texts come from elsewhere: they show only pictures they carry themselves.
+    SealedTextDocument::install(this);
     // The window's own popup opens on the right button instead of the control's standard menu.
     setContextMenuPolicy(Qt::NoContextMenu);
 }

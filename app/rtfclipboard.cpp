@@ -1,5 +1,7 @@
 #include "app/rtfclipboard.h"
 
+#include "common/sealedtextdocument.h"
+
 #include <QColor>
 #include <QMimeData>
 #include <QTextBlock>
@@ -53,7 +55,7 @@ int indexOf(QList<QString>& list, const QString& value)
 
 QByteArray fragmentToRtf(const QTextDocumentFragment& fragment)
 {
-    QTextDocument doc;
+    SealedTextDocument doc;
     QTextCursor(&doc).insertFragment(fragment);
 
     QList<QString> fonts{doc.defaultFont().family()};

@@ -562,7 +562,8 @@ void Tfrmmain::updateStatus()
     }
     const QString text = parts.join(QStringLiteral("  |  "));
     lblDurum->setText(text);
-    lblDurum->setToolTip(text);
+    // Escaped: a tooltip would read markup in a file name as rich text.
+    lblDurum->setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()));
 }
 
 void Tfrmmain::guard(const std::function<void()>& command)

@@ -30,6 +30,7 @@ void Dialogs::showError(QWidget* parent, const QString& message)
         return;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("RE RUVEVID"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // messages carry names and texts from files
     box.exec();
 }
 
@@ -60,6 +61,7 @@ bool Dialogs::ask(QWidget* parent, const QString& question)
     }
     QMessageBox box(QMessageBox::Question, QStringLiteral("RE RUVEVID"), question, QMessageBox::Yes | QMessageBox::No,
                     parent);
+    box.setTextFormat(Qt::PlainText); // messages carry names and texts from files
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Evet"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&Hayır"));
     return box.exec() == QMessageBox::Yes;
@@ -72,6 +74,7 @@ void Dialogs::showInformation(QWidget* parent, const QString& message)
         return;
     }
     QMessageBox box(QMessageBox::Information, QStringLiteral("RE RUVEVID"), message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // messages carry names and texts from files
     box.exec();
 }
 

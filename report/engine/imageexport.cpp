@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace ruduzav::report {
@@ -16,6 +17,18 @@ QImage ImageExport::renderPage(const RenderedPage& page, int dpi)
                  QImage::Format_RGB32);
     image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PagePainter::paint(&painter, page, perMm);
+    return image;
+}
+
+QImage ImageExport::renderThumbnail(const RenderedPage& page, const QSize& box)
+{
+    const double perMm = std::min(box.width() / page.paperMm.width(), box.height() / page.paperMm.height());
+    QImage image(std::clamp(int(std::lround(page.paperMm.width() * perMm)), 1, std::max(1, box.width())),
+                 std::clamp(int(std::lround(page.paperMm.height() * perMm)), 1, std::max(1, box.height())),
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     PagePainter::paint(&painter, page, perMm);

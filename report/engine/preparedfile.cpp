@@ -1,6 +1,7 @@
 #include "report/engine/preparedfile.h"
 
 #include "common/error.h"
+#include "common/sealedtextdocument.h"
 #include "report/engine/richtext.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,6 +32,10 @@ constexpr int kVersion = 1;
 /// Coordinates and sizes beyond this many mm (or document px) are not from a real report.
 constexpr double kMaxCoordinate = 1.0e6;
 constexpr int kMaxFrameDepth = 32;
+/// Pictures are kept at no more than this resolution of the place they fill on the page.
+constexpr double kPictureDpi = 300.0;
+/// Refused names are warned about; a file naming more gets one warning for the rest.
+constexpr int kMaxResourceWarnings = 20;
 
 const QString kUnreadable = QStringLiteral("Hazırlanmış rapor dosyası okunamadı: ");
 
@@ -128,9 +134,14 @@ public:
         m_xml.writeAttribute(QStringLiteral("version"), QString::number(kVersion));
         writeString(QStringLiteral("printer"), report.printerName);
         m_xml.writeAttribute(QStringLiteral("copies"), QString::number(report.copies));
-        for (const QString& warning : report.warnings) {
+        // As many warnings as the reader takes: the last place says how many more there were.
+        const qsizetype kept = std::min<qsizetype>(report.warnings.size(), PreparedFile::kMaxWarnings - 1);
+        for (qsizetype i = 0; i < report.warnings.size() && i <= kept; ++i) {
             m_xml.writeStartElement(QStringLiteral("warning"));
-            writeString(QStringLiteral("text"), warning);
+            writeString(QStringLiteral("text"),
+                        i < kept || report.warnings.size() == kept + 1
+                            ? report.warnings.at(i)
+                            : QStringLiteral("(ve %1 uyarı daha)").arg(report.warnings.size() - kept));
             m_xml.writeEndElement();
         }
         for (const auto& [dataSet, records] : report.printedRecords) {
@@ -225,6 +236,10 @@ private:
                     continue;
                 }
                 const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(name));
+                const auto* sealed = dynamic_cast<const SealedTextDocument*>(&doc);
+                if (sealed && sealed->wasRefused(QUrl(name))) {
+                    continue; // a picture the document never held is not made up
+                }
                 QImage image = resource.value<QImage>();
                 if (image.isNull()) {
                     image = resource.value<QPixmap>().toImage();
@@ -330,20 +345,60 @@ private:
     std::map<const QTextDocument*, int> m_documentIds;
 };
 
-// Deepest nesting of <table> in HTML; the document's own reader and layout slow down badly on deep tables.
-int tableDepth(const QString& html)
+// Deepest nesting of elements in HTML, every element counted (<div>, <span>, <table> ...): the document's
+// own reader selects styles in time that grows with the cube of the depth. An element left open counts as
+// nested, so the count never falls short of what the reader builds.
+int elementDepth(const QString& html)
 {
+    static const QLatin1String voidElements[] = {
+        QLatin1String("br"),   QLatin1String("img"),   QLatin1String("hr"),    QLatin1String("meta"),
+        QLatin1String("link"), QLatin1String("input"), QLatin1String("col"),   QLatin1String("area"),
+        QLatin1String("base"), QLatin1String("wbr"),   QLatin1String("param"), QLatin1String("source")};
     int depth = 0;
     int deepest = 0;
-    for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
-        const QStringView tag = QStringView(html).mid(at + 1, 6);
-        if (tag.startsWith(QLatin1String("table"), Qt::CaseInsensitive)) {
-            deepest = std::max(deepest, ++depth);
-        } else if (tag.startsWith(QLatin1String("/table"), Qt::CaseInsensitive)) {
-            depth = std::max(0, depth - 1);
+    const QStringView text(html);
+    for (qsizetype at = text.indexOf(u'<'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'<', at + 1)) {
+        const bool closing = text.at(at + 1) == u'/';
+        const qsizetype nameStart = at + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < text.size() && nameEnd - nameStart < 16 && text.at(nameEnd).isLetterOrNumber()) {
+            ++nameEnd;
         }
+        if (nameEnd == nameStart || !text.at(nameStart).isLetter()) {
+            continue; // "<!", "<?", a "<" in text
+        }
+        if (closing) {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        const QStringView name = text.mid(nameStart, nameEnd - nameStart);
+        bool isVoid = false;
+        for (const QLatin1String& element : voidElements) {
+            isVoid = isVoid || name.compare(element, Qt::CaseInsensitive) == 0;
+        }
+        const qsizetype close = text.indexOf(u'>', nameEnd);
+        if (isVoid || (close > 0 && text.at(close - 1) == u'/')) {
+            continue;
+        }
+        deepest = std::max(deepest, ++depth);
     }
     return deepest;
+}
+
+// The pixels a picture needs to fill sizeMm at print resolution; never more than it has.
+QSize printSize(const QSize& has, const QSizeF& sizeMm)
+{
+    if (!(sizeMm.width() > 0) || !(sizeMm.height() > 0)) {
+        return has;
+    }
+    const int width = int(std::ceil(std::min<double>(has.width(), sizeMm.width() / 25.4 * kPictureDpi)));
+    const int height = int(std::ceil(std::min<double>(has.height(), sizeMm.height() / 25.4 * kPictureDpi)));
+    return QSize(std::max(1, width), std::max(1, height));
+}
+
+qint64 imageBytes(const QImage& image)
+{
+    return image.sizeInBytes();
 }
 
 // Every chunk of a PNG must lie inside the data: a length field pointing past the end makes the
@@ -540,7 +595,9 @@ private:
         return result;
     }
 
-    QImage image(const QString& name, const QString& attribute)
+    // A picture decoded at no more than printSize() of placeMm (when given); all pictures of a file share
+    // one budget of decoded bytes.
+    QImage image(const QString& name, const QString& attribute, const QSizeF& placeMm)
     {
         const auto decoded = QByteArray::fromBase64Encoding(m_xml.attributes().value(attribute).toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
@@ -558,10 +615,18 @@ private:
         if (!size.isValid() || qint64(size.width()) * size.height() > PreparedFile::kMaxImagePixels) {
             failAttribute(name);
         }
+        const QSize wanted = printSize(size, placeMm);
+        if (wanted != size) {
+            reader.setScaledSize(wanted);
+        }
+        if (m_pictureBytes + qint64(wanted.width()) * wanted.height() * 4 > PreparedFile::kMaxPictureBytes) {
+            fail(QStringLiteral("resimler %1 MB sınırını aşıyor").arg(PreparedFile::kMaxPictureBytes >> 20));
+        }
         QImage result;
         if (!reader.read(&result) || result.isNull()) {
             failAttribute(name);
         }
+        m_pictureBytes += imageBytes(result);
         return result;
     }
 
@@ -608,7 +673,8 @@ private:
         if (id != int(m_documents.size())) {
             failAttribute(QStringLiteral("id"));
         }
-        auto doc = std::make_shared<QTextDocument>();
+        // Resources come only from the file: a name the HTML gives for anything else is never opened.
+        auto doc = std::make_shared<SealedTextDocument>();
         doc->setUndoRedoEnabled(false);
         // The engine's own device, so reopened pages break the same way.
         doc->documentLayout()->setPaintDevice(RichText::designDevice());
@@ -637,23 +703,27 @@ private:
             return;
         }
         const QString html = string(QStringLiteral("html"));
-        int resources = 0;
+        QSet<QString> resourceNames;
         while (m_xml.readNextStartElement()) {
-            if (m_xml.name() != QLatin1String("resource") || ++resources > PreparedFile::kMaxResources) {
+            if (m_xml.name() != QLatin1String("resource") || resourceNames.size() >= PreparedFile::kMaxResources) {
                 fail(QStringLiteral("satır %1: beklenmeyen öğe <%2>").arg(m_xml.lineNumber()).arg(m_xml.name()));
             }
             const QString name = string(QStringLiteral("name"));
             doc->addResource(QTextDocument::ImageResource, QUrl(name),
-                             QVariant(image(QStringLiteral("png"), QStringLiteral("png"))));
+                             QVariant(image(QStringLiteral("png"), QStringLiteral("png"), QSizeF())));
+            resourceNames.insert(QUrl(name).toString());
             endEmpty();
         }
         if (m_xml.hasError()) {
             failXml(QString());
         }
-        if (tableDepth(html) > kMaxFrameDepth) {
+        if (elementDepth(html) > PreparedFile::kMaxElementDepth) {
             fail(QStringLiteral("zengin metin çok iç içe"));
         }
         doc->setHtml(html);
+        RichText::boundLayoutTime(doc.get());
+        shrinkResources(*doc);
+        warnRefused(*doc, resourceNames);
         // Nested tables are laid out recursively: refuse depths no report has.
         std::vector<std::pair<QTextFrame*, int>> frames{{doc->rootFrame(), 0}};
         while (!frames.empty()) {
@@ -676,6 +746,68 @@ private:
             doc->setTextWidth(width);
         }
         m_documents.push_back(std::move(doc));
+    }
+
+    // A picture shown smaller than it has pixels for (a width and height in the HTML, at every place it is
+    // shown) is kept at what its largest place needs in print; the budget gets back what that saves.
+    void shrinkResources(QTextDocument& doc)
+    {
+        std::map<QString, QSizeF> largestMm; // an empty size: a place without a size, kept whole
+        constexpr double kMmPerPx = 25.4 / 96.0;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat()) {
+                    continue;
+                }
+                const QTextImageFormat picture = format.toImageFormat();
+                const bool sized = picture.width() > 0 && picture.height() > 0;
+                const QSizeF place = sized ? QSizeF(picture.width(), picture.height()) * kMmPerPx : QSizeF();
+                const auto [at, fresh] = largestMm.emplace(picture.name(), place);
+                if (!fresh) {
+                    at->second = at->second.isEmpty() || place.isEmpty() ? QSizeF() : at->second.expandedTo(place);
+                }
+            }
+        }
+        for (const auto& [name, place] : largestMm) {
+            if (place.isEmpty()) {
+                continue;
+            }
+            const QUrl url(name);
+            const QImage has = doc.resource(QTextDocument::ImageResource, url).value<QImage>();
+            const QSize wanted = printSize(has.size(), place);
+            if (has.isNull() || wanted == has.size()) {
+                continue;
+            }
+            const QImage smaller = has.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_pictureBytes -= imageBytes(has) - imageBytes(smaller);
+            doc.addResource(QTextDocument::ImageResource, url, smaller);
+        }
+    }
+
+    void warnRefused(const SealedTextDocument& doc, const QSet<QString>& held)
+    {
+        QStringList names = doc.refusedResources();
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.isImageFormat()) {
+                    const QString name = format.toImageFormat().name();
+                    if (!held.contains(QUrl(name).toString()) && !names.contains(name) &&
+                        names.size() < SealedTextDocument::kMaxRefused) {
+                        names << name.left(200);
+                    }
+                }
+            }
+        }
+        for (const QString& name : names) {
+            if (m_resourceWarnings < kMaxResourceWarnings) {
+                m_report.warnings << QStringLiteral("Zengin metin dosyada olmayan bir kaynağı istiyor; "
+                                                    "gösterilmedi: %1")
+                                         .arg(name);
+            }
+            ++m_resourceWarnings;
+        }
     }
 
     void applyPaddings(QTextDocument& doc, const QStringList& numbers)
@@ -713,8 +845,8 @@ private:
             fail(QStringLiteral("en çok %1 sayfa okunabilir").arg(PreparedFile::kMaxPages));
         }
         RenderedPage page;
-        page.paperMm.setWidth(real(QStringLiteral("width"), 1, 100000, 210));
-        page.paperMm.setHeight(real(QStringLiteral("height"), 1, 100000, 297));
+        page.paperMm.setWidth(real(QStringLiteral("width"), 1, PreparedFile::kMaxPaperMm, 210));
+        page.paperMm.setHeight(real(QStringLiteral("height"), 1, PreparedFile::kMaxPaperMm, 297));
         page.landscape = integer(QStringLiteral("landscape"), 0, 1, 0) != 0;
         if (m_xml.attributes().hasAttribute(QStringLiteral("margins"))) {
             const QStringList parts =
@@ -786,11 +918,12 @@ private:
         item.docOffsetPx = real(QStringLiteral("docoffset"), 0, kMaxCoordinate, 0);
         item.gapXMm = real(QStringLiteral("gapx"), -1000, 1000, 0);
         item.gapYMm = real(QStringLiteral("gapy"), -1000, 1000, 0);
-        if (m_xml.attributes().hasAttribute(QStringLiteral("image"))) {
-            item.image = image(QStringLiteral("image"), QStringLiteral("image"));
-        }
         item.imageRect = QRectF(coordinate(QStringLiteral("ix")), coordinate(QStringLiteral("iy")),
                                 coordinate(QStringLiteral("iw")), coordinate(QStringLiteral("ih")));
+        if (m_xml.attributes().hasAttribute(QStringLiteral("image"))) {
+            const QRectF place = item.imageRect.isEmpty() ? item.rect : item.imageRect;
+            item.image = image(QStringLiteral("image"), QStringLiteral("image"), place.size());
+        }
         item.line = QLineF(coordinate(QStringLiteral("x1")), coordinate(QStringLiteral("y1")),
                            coordinate(QStringLiteral("x2")), coordinate(QStringLiteral("y2")));
         item.shape = ShapeKind(integer(QStringLiteral("shape"), 0, int(ShapeKind::Diagonal2), 0));
@@ -802,6 +935,8 @@ private:
     PreparedReport m_report;
     std::vector<std::shared_ptr<QTextDocument>> m_documents;
     qint64 m_items = 0;
+    qint64 m_pictureBytes = 0;
+    int m_resourceWarnings = 0;
 };
 
 } // namespace

@@ -31,6 +31,12 @@ public:
     static constexpr qint64 kMaxImagePixels = 40000000;
     static constexpr int kMaxOutline = 1000000;
     static constexpr int kMaxWarnings = 100000;
+    /// Paper as large as a template allows.
+    static constexpr double kMaxPaperMm = 5000.0;
+    /// Decoded pictures of one file together (pictures are first brought down to 300 dpi of their place).
+    static constexpr qint64 kMaxPictureBytes = 160LL * 1024 * 1024;
+    /// Nesting of HTML elements in a rich text, every element counted.
+    static constexpr int kMaxElementDepth = 200;
 };
 
 } // namespace ruduzav::report

@@ -1,5 +1,6 @@
 #include "report/engine/richtext.h"
 
+#include "common/sealedtextdocument.h"
 #include "report/engine/templatemodel.h"
 #include "report/engine/textblock.h"
 #include "report/rtf/rtfreader.h"
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTextOption>
 
 namespace ruduzav::report {
 
@@ -20,7 +22,7 @@ namespace {
 
 std::shared_ptr<QTextDocument> newDocument()
 {
-    auto doc = std::make_shared<QTextDocument>();
+    std::shared_ptr<QTextDocument> doc = std::make_shared<SealedTextDocument>();
     doc->documentLayout()->setPaintDevice(RichText::designDevice());
     doc->setDocumentMargin(0);
     doc->setUndoRedoEnabled(false);
@@ -142,7 +144,7 @@ void RichText::expand(QTextDocument* doc, const QString& open, const QString& cl
         const QString replacement =
             value.typeId() == QMetaType::QString && rtf::isRtf(value.toString()) ? QString() : formatValue(value);
         if (replacement.isEmpty() && value.typeId() == QMetaType::QString && rtf::isRtf(value.toString())) {
-            QTextDocument inserted;
+            SealedTextDocument inserted;
             rtf::readRtf(value.toString(), &inserted);
             cursor.insertFragment(QTextDocumentFragment(&inserted));
             from = cursor.position();
@@ -154,8 +156,20 @@ void RichText::expand(QTextDocument* doc, const QString& open, const QString& cl
     }
 }
 
+void RichText::boundLayoutTime(QTextDocument* doc)
+{
+    QTextOption option = doc->defaultTextOption();
+    const bool wrapsAtWords =
+        option.wrapMode() == QTextOption::WordWrap || option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wrapsAtWords && hasLongRun(doc->toPlainText())) {
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        doc->setDefaultTextOption(option);
+    }
+}
+
 double RichText::layout(QTextDocument* doc, double widthPx)
 {
+    boundLayoutTime(doc);
     doc->setTextWidth(std::max(1.0, widthPx));
     return doc->size().height();
 }

@@ -27,6 +27,9 @@ public:
     static void expand(QTextDocument* doc, const QString& open, const QString& close, NameResolver& names,
                        const std::function<QString(const QVariant&)>& formatValue, QStringList* failures);
 
+    /// A document that wraps at words and holds a run without spaces longer than kLongestWordWrappedAtWords
+    /// wraps anywhere instead, so its layout takes time in proportion to its length.
+    static void boundLayoutTime(QTextDocument* doc);
     /// Lays the document out for widthPx and returns its height in px.
     static double layout(QTextDocument* doc, double widthPx);
     /// The largest position in (fromPx, fromPx + maxPx] that falls between two lines; fromPx when the next

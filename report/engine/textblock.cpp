@@ -21,6 +21,18 @@ QFont unitFont(const FontSpec& style)
     return font;
 }
 
+bool hasLongRun(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() || c == u'-' ? 0 : run + 1;
+        if (run > kLongestWordWrappedAtWords) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TextBlock::TextBlock(const QString& text, const TextStyle& style, double widthMm)
 {
     QString normalized = text;
@@ -54,7 +66,13 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style, double widthMm
     double y = 0.0;
     for (int p = 0; p < m_paragraphs.size(); ++p) {
         auto layout = std::make_unique<QTextLayout>(m_paragraphs.at(p), font);
-        layout->setTextOption(option);
+        if (style.wordWrap && hasLongRun(m_paragraphs.at(p))) {
+            QTextOption anywhere = option;
+            anywhere.setWrapMode(QTextOption::WrapAnywhere);
+            layout->setTextOption(anywhere);
+        } else {
+            layout->setTextOption(option);
+        }
         layout->setCacheEnabled(true);
         layout->beginLayout();
         for (;;) {

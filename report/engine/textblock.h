@@ -21,6 +21,13 @@ constexpr double kUnitsPerMm = 100.0;
 /// The font of a FontSpec sized in painting units (hinting off, so widths do not depend on the device).
 QFont unitFont(const FontSpec& style);
 
+/// Runs without a break opportunity longer than this are wrapped anywhere: Qt's word wrapping lays such a run
+/// out in time quadratic in its length, wrapping anywhere in linear time, and both break the run at the same
+/// places.
+constexpr qsizetype kLongestWordWrappedAtWords = 1000;
+/// True when text holds a run of more than kLongestWordWrappedAtWords characters without a space.
+bool hasLongRun(QStringView text);
+
 /// A memo's text laid out for one width: paragraphs split at line breaks, lines wrapped at words,
 /// each line as high as the font plus the line spacing.
 class TextBlock

@@ -245,6 +245,7 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     m_warnings = new QLabel(this);
     m_warnings->setObjectName(QStringLiteral("lbUyari"));
     m_warnings->setWordWrap(false);
+    m_warnings->setTextFormat(Qt::PlainText);
     m_warnings->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_warnings->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; background: #fff4d6; padding: 3px; }"));
 
@@ -534,7 +535,14 @@ void ReportPreview::reportChanged()
             text += QStringLiteral(" (ve %1 uyarı daha)").arg(all.size() - 2);
         }
         m_warnings->setText(text);
-        m_warnings->setToolTip(all.join(u'\n'));
+        // Warnings come from the report's script or file: escaped, so a tooltip shows them as text and never
+        // turns them into a rich text document; the whole list is under "Uyarılar".
+        QStringList shown = all.mid(0, 20);
+        if (all.size() > shown.size()) {
+            shown << QStringLiteral("…");
+        }
+        m_warnings->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
+                                   .arg(shown.join(u'\n').left(20000).toHtmlEscaped()));
         m_warnings->show();
     }
     fillOutline();
@@ -586,17 +594,34 @@ void ReportPreview::fillThumbnails()
     }
     m_thumbnailsFilled = true;
     const QSize box = m_thumbnails->iconSize();
+    // Pictures of the pages fit the icon box whatever the paper size, and all of them together stay within
+    // a fixed budget; pages past it show a plain sheet (and cost no painting time).
+    qint64 budget = kThumbnailBudgetBytes;
+    QIcon plainSheet;
     for (size_t i = 0; i < m_report.pages.size(); ++i) {
         const RenderedPage& page = m_report.pages[i];
-        // A resolution that fits the page into the icon box.
-        const double dpi =
-            std::min(box.width() / (page.paperMm.width() / 25.4), box.height() / (page.paperMm.height() / 25.4));
-        QImage image = ImageExport::renderPage(page, std::max(1, int(dpi)));
-        QPainter painter(&image);
-        painter.setPen(QColor(120, 120, 120));
-        painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
-        painter.end();
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(image)), QString::number(i + 1));
+        QIcon icon;
+        if (budget >= qint64(box.width()) * box.height() * 4) {
+            QImage image = ImageExport::renderThumbnail(page, box);
+            QPainter painter(&image);
+            painter.setPen(QColor(120, 120, 120));
+            painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+            painter.end();
+            budget -= image.sizeInBytes();
+            icon = QIcon(QPixmap::fromImage(image));
+        } else {
+            if (plainSheet.isNull()) {
+                QImage sheet(box.width() * 7 / 10, box.height(), QImage::Format_RGB32);
+                sheet.fill(Qt::white);
+                QPainter painter(&sheet);
+                painter.setPen(QColor(120, 120, 120));
+                painter.drawRect(sheet.rect().adjusted(0, 0, -1, -1));
+                painter.end();
+                plainSheet = QIcon(QPixmap::fromImage(sheet));
+            }
+            icon = plainSheet;
+        }
+        auto* item = new QListWidgetItem(icon, QString::number(i + 1));
         item->setTextAlignment(Qt::AlignHCenter);
         m_thumbnails->addItem(item);
     }

@@ -97,6 +97,9 @@ public:
     /// How an exported file is opened when the options ask for it; tests record instead of starting a viewer.
     static void setOpenUrlHook(std::function<bool(const QUrl&)> hook);
 
+    /// Page pictures in the thumbnail list together; later pages show a plain sheet.
+    static constexpr qint64 kThumbnailBudgetBytes = 32LL * 1024 * 1024;
+
 Q_SIGNALS:
     /// The edit button: open the designer on a copy of the page (0-based index into report().pages).
     void editPageRequested(int pageIndex);
