@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVariant>
+#include <algorithm>
 
 namespace ruduzav {
 namespace {
@@ -60,6 +61,19 @@ QByteArray OdbcRowReader::read(int column, bool wide)
     // A driver may fill the whole buffer it is given (the SQLite ODBC driver pads with zeros), so short values
     // are asked for with a small one; a longer value's rest goes with one call into a buffer of its size.
     constexpr SQLLEN kFirstPiece = 256;
+    const auto tooLong = [column] {
+        return LayerError(QStringLiteral("ODBC: %1. sütunun değeri çok uzun (en çok %2 MB okunur)")
+                              .arg(column + 1)
+                              .arg(kMaxValueBytes >> 20));
+    };
+    // What a piece holds when the driver names no length: up to its terminator.
+    const auto terminated = [&](const char* piece, SQLLEN size) {
+        SQLLEN at = 0;
+        while (at + unit <= size && !std::all_of(piece + at, piece + at + unit, [](char c) { return c == 0; })) {
+            at += unit;
+        }
+        return at;
+    };
     QByteArray bytes;
     bytes.resize(kFirstPiece);
     SQLLEN offset = 0;
@@ -80,13 +94,23 @@ QByteArray OdbcRowReader::read(int column, bool wide)
         if (indicator == SQL_NULL_DATA) {
             return {};
         }
+        if (indicator < 0 && indicator != SQL_NO_TOTAL) {
+            throw LayerError(QStringLiteral("ODBC: %1. sütunun değeri okunamadı").arg(column + 1));
+        }
+        // Never more than the driver wrote: the room less its terminator, and no further than a terminator
+        // when the length is not known.
+        const SQLLEN filled = (room - unit) / unit * unit;
         if (rc == SQL_SUCCESS) {
-            offset += indicator == SQL_NO_TOTAL ? 0 : indicator;
+            offset += indicator == SQL_NO_TOTAL ? terminated(bytes.constData() + offset, room)
+                                                : std::min(indicator / unit * unit, filled);
             break;
         }
         // Truncated: the piece filled the room less its terminator.
-        offset += (room - unit) / unit * unit;
-        const SQLLEN rest = indicator == SQL_NO_TOTAL ? SQLLEN(1) << 16 : indicator - (room - unit) / unit * unit;
+        offset += filled;
+        const SQLLEN rest = indicator == SQL_NO_TOTAL ? SQLLEN(1) << 16 : std::max(indicator - filled, unit);
+        if (rest > kMaxValueBytes - offset) {
+            throw tooLong();
+        }
         room = rest + unit;
         bytes.resize(qsizetype(offset + room));
     }

@@ -36,6 +36,10 @@ public:
     /// Short texts that repeat over the rows of the result share one copy.
     ReportRow::TextPool& pool() { return m_pool; }
 
+    /// Longest text value read (a report's RTF with its pictures stays far below); a longer one fails with
+    /// LayerError rather than taking whatever length the driver reports.
+    static constexpr qint64 kMaxValueBytes = 64LL * 1024 * 1024;
+
 private:
     OdbcRowReader(void* statement, void* getData, bool sqlite)
         : m_statement(statement), m_getData(getData), m_sqlite(sqlite)

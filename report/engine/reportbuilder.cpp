@@ -4,10 +4,12 @@
 #include "report/engine/bandlayout.h"
 #include "report/engine/bandtree.h"
 #include "report/engine/expression.h"
+#include "report/engine/preparedfile.h"
 #include "report/engine/scripthost.h"
 #include "report/engine/valueformat.h"
 #include "report/script/host.h"
 
+#include <QSet>
 #include <map>
 #include <optional>
 #include <set>
@@ -169,11 +171,18 @@ public:
     }
 
 private:
+    // Each warning once, in a set so a script's message loop takes linear time; as many as a prepared file
+    // holds, then one that says the rest were left out.
     void warn(const QString& text)
     {
-        if (!m_warnings.contains(text)) {
-            m_warnings << text;
+        if (m_warnings.size() >= PreparedFile::kMaxWarnings || m_warningSet.contains(text)) {
+            return;
         }
+        m_warningSet.insert(text);
+        m_warnings << (m_warnings.size() + 1 < PreparedFile::kMaxWarnings
+                           ? text
+                           : QStringLiteral("Uyarı sayısı %1 sınırına ulaştı; sonrakiler gösterilmiyor")
+                                 .arg(PreparedFile::kMaxWarnings));
     }
 
     // The dataset the template enables under alias, when the host supplies it.
@@ -1093,6 +1102,7 @@ private:
 
     PreparedReport m_result;
     QStringList m_warnings;
+    QSet<QString> m_warningSet;
     BandLayout::Context m_context;
     std::map<const View*, QImage> m_imageCache;
     std::map<QString, const DataSource*> m_sourceByAlias;
@@ -1163,8 +1173,10 @@ PreparedReport ReportBuilder::build() const
         }
         const QStringList firstWarnings = result.warnings;
         result = pass(int(result.pages.size()), true);
+        QSet<QString> seen(result.warnings.cbegin(), result.warnings.cend());
         for (const QString& warning : firstWarnings) {
-            if (!result.warnings.contains(warning)) {
+            if (result.warnings.size() < PreparedFile::kMaxWarnings && !seen.contains(warning)) {
+                seen.insert(warning);
                 result.warnings << warning;
             }
         }

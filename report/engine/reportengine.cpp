@@ -1,10 +1,12 @@
 #include "report/engine/reportengine.h"
 
 #include "common/error.h"
+#include "report/engine/preparedfile.h"
 #include "report/engine/reportbuilder.h"
 #include "report/engine/templatereader.h"
 
 #include <QIODevice>
+#include <QSet>
 #include <algorithm>
 
 namespace ruduzav::report {
@@ -54,8 +56,10 @@ PreparedReport ReportEngine::prepare() const
     }
     PreparedReport report = builder.build();
     QStringList warnings = m_template.warnings;
+    QSet<QString> seen(warnings.cbegin(), warnings.cend());
     for (const QString& warning : report.warnings) {
-        if (!warnings.contains(warning)) {
+        if (warnings.size() < PreparedFile::kMaxWarnings && !seen.contains(warning)) {
+            seen.insert(warning);
             warnings << warning;
         }
     }

@@ -23,6 +23,8 @@ namespace {
 constexpr qsizetype kMaxText = 1 << 20;
 /// Coordinates a script may set, in px either way.
 constexpr double kMaxCoordinate = 100000.0;
+/// Host work over a memo's text counts one interpreter step per this many characters.
+constexpr qsizetype kCharsPerStep = 256;
 
 script::Interpreter::Limits& limits()
 {
@@ -144,6 +146,7 @@ ScriptHost::ScriptHost(const Template& design)
       m_interpreter(nullptr, this)
 {
     m_interpreter.setLimits(limits());
+    m_interpreter.startReport(); // one host per report: its time budget starts now
 }
 
 void ScriptHost::setLimits(const script::Interpreter::Limits& value)
@@ -152,6 +155,35 @@ void ScriptHost::setLimits(const script::Interpreter::Limits& value)
 }
 
 ScriptHost::~ScriptHost() = default;
+
+qint64 ScriptHost::variableBytes(const QString& name, const QVariant& value)
+{
+    return qint64(name.size()) * 2 + script::Interpreter::textBytes(value);
+}
+
+// Report.Variables and Set(): what they keep counts against the script's byte budget.
+void ScriptHost::storeVariable(const QString& name, const QVariant& value)
+{
+    const QString k = key(name);
+    const auto old = m_variables.constFind(k);
+    const qint64 before = old == m_variables.constEnd() ? 0 : variableBytes(k, old.value());
+    m_interpreter.hold(variableBytes(k, value) - before);
+    m_variables.insert(k, value);
+}
+
+// Lines of a memo's text without splitting it; a memo being filled line by line is counted once.
+qint64 ScriptHost::lineCount(const View& view)
+{
+    if (view.text.isEmpty()) {
+        return 0;
+    }
+    LineCount& cached = m_lineCounts[&view];
+    if (cached.data != view.text.constData() || cached.size != view.text.size()) {
+        m_interpreter.charge(view.text.size() / kCharsPerStep);
+        cached = LineCount{view.text.constData(), view.text.size(), view.text.count(u'\n') + 1};
+    }
+    return cached.lines;
+}
 
 void ScriptHost::warn(const QString& text) const
 {
@@ -163,6 +195,11 @@ void ScriptHost::warn(const QString& text) const
 void ScriptHost::restart()
 {
     m_started = false;
+    qint64 held = 0;
+    for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it) {
+        held += variableBytes(it.key(), it.value());
+    }
+    m_interpreter.hold(-held);
     m_variables.clear();
     m_stopped.clear();
 }
@@ -477,6 +514,7 @@ bool ScriptHost::viewMember(View& view, const QString& k, const std::vector<QVar
         if (index.empty()) {
             return set ? false : part(k.startsWith(QLatin1String("MEMO")) ? "MEMO" : "LINES");
         }
+        m_interpreter.charge(view.text.size() / kCharsPerStep);
         QStringList lines = linesOf(view.text);
         const qint64 i = Functions::toInteger(index[0]);
         if (i < 0 || i >= lines.size()) {
@@ -492,7 +530,7 @@ bool ScriptHost::viewMember(View& view, const QString& k, const std::vector<QVar
         if (set) {
             return false;
         }
-        *get = qint64(linesOf(view.text).size());
+        *get = lineCount(view);
     } else if (k == QLatin1String("FONT")) {
         return set ? false : part("FONT");
     } else if (k == QLatin1String("FONT.NAME")) {
@@ -706,7 +744,7 @@ bool ScriptHost::setMember(const ObjectRef& object, const QString& member, const
             return false;
         case Object::Kind::Report:
             if (k == QLatin1String("VARIABLES") && index.size() == 1) {
-                m_variables.insert(key(Functions::toText(index[0])), value);
+                storeVariable(Functions::toText(index[0]), value);
                 return true;
             }
             return false;
@@ -733,9 +771,20 @@ bool ScriptHost::callMethod(const ObjectRef& object, const QString& method, cons
     const bool lines = k.startsWith(QLatin1String("MEMO.")) || k.startsWith(QLatin1String("LINES."));
     const QString verb = k.section(u'.', -1);
     if (lines && verb == QLatin1String("ADD") && arguments.size() == 1) {
+        // Appended in place, and counted from the last count: filling a memo line by line takes linear time.
         const QString line = Functions::toText(arguments[0]);
-        view.text = limited(view.text.isEmpty() ? line : view.text + QStringLiteral("\r\n") + line);
-        *result = qint64(linesOf(view.text).size() - 1);
+        const bool first = view.text.isEmpty();
+        if (view.text.size() + 2 + line.size() > kMaxText) {
+            throw Failure(QStringLiteral("metin çok uzun"));
+        }
+        const qint64 before = lineCount(view);
+        if (!first) {
+            view.text += QLatin1String("\r\n");
+        }
+        view.text += line;
+        const qint64 after = view.text.isEmpty() ? 0 : before + (first ? 1 : 1 + line.count(u'\n'));
+        m_lineCounts[&view] = LineCount{view.text.constData(), view.text.size(), after};
+        *result = after - 1;
         return true;
     }
     if (lines && verb == QLatin1String("CLEAR") && arguments.empty()) {
@@ -743,6 +792,7 @@ bool ScriptHost::callMethod(const ObjectRef& object, const QString& method, cons
         return true;
     }
     if (lines && verb == QLatin1String("DELETE") && arguments.size() == 1) {
+        m_interpreter.charge(view.text.size() / kCharsPerStep);
         QStringList all = linesOf(view.text);
         const qint64 i = Functions::toInteger(arguments[0]);
         if (i < 0 || i >= all.size()) {
@@ -761,7 +811,9 @@ bool ScriptHost::callFunction(const QString& name, const std::vector<QVariant>& 
         if (arguments.size() != 1) {
             throw Failure(QStringLiteral("ShowMessage: bağımsız değişken sayısı yanlış"));
         }
-        warn(QStringLiteral("Betik iletisi: ") + Functions::toText(arguments[0]));
+        const QString message = QStringLiteral("Betik iletisi: ") + Functions::toText(arguments[0]);
+        m_interpreter.hold(qint64(message.size()) * 2); // kept with the report's warnings until it ends
+        warn(message);
         return true;
     }
     if (name == QLatin1String("SET")) {
@@ -778,7 +830,7 @@ bool ScriptHost::callFunction(const QString& name, const std::vector<QVariant>& 
                 value = evaluated;
             }
         }
-        m_variables.insert(key(Functions::toText(arguments[0])), value);
+        storeVariable(Functions::toText(arguments[0]), value);
         return true;
     }
     if (name == QLatin1String("GET")) {

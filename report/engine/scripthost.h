@@ -109,6 +109,16 @@ private:
                     const QVariant* set, int id);
     bool bandMember(Band& band, const QString& key, QVariant* get, const QVariant* set, int id);
     void warn(const QString& text) const;
+    void storeVariable(const QString& name, const QVariant& value);
+    static qint64 variableBytes(const QString& name, const QVariant& value);
+    qint64 lineCount(const View& view);
+
+    struct LineCount
+    {
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        qint64 lines = 0;
+    };
 
     const Template& m_design;
     std::shared_ptr<script::Program> m_program;
@@ -123,6 +133,7 @@ private:
     QHash<QString, QVariant> m_variables;
     /// Procedures stopped by the step budget or the call depth: not run again in this report.
     QSet<QString> m_stopped;
+    QHash<const View*, LineCount> m_lineCounts;
     int m_engineId = -1;
     int m_reportId = -1;
 };

@@ -10,8 +10,11 @@ namespace ruduzav::script {
 
 namespace {
 
-/// Parsed expressions kept per thread; the cache starts over when it holds this many.
+/// Parsed expressions kept per thread; the cache starts over when it holds this many, or when the texts it
+/// holds (and their trees, counted as kTreeBytesPerChar per character) would pass kCacheBytes.
 constexpr int kCacheSize = 4096;
+constexpr qint64 kCacheBytes = 32LL * 1024 * 1024;
+constexpr qint64 kTreeBytesPerChar = 16;
 
 struct Parsed
 {
@@ -19,18 +22,30 @@ struct Parsed
     QString error;
 };
 
-const Parsed& parsed(const QString& expression)
+qint64 costOf(const QString& expression)
+{
+    return qint64(expression.size()) * (2 + kTreeBytesPerChar);
+}
+
+Parsed parsed(const QString& expression)
 {
     thread_local QHash<QString, Parsed> cache;
+    thread_local qint64 cacheBytes = 0;
     auto it = cache.constFind(expression);
     if (it != cache.constEnd()) {
         return it.value();
     }
-    if (cache.size() >= kCacheSize) {
-        cache.clear();
-    }
     Parsed p;
     p.tree = Parser::parseExpression(expression, &p.error);
+    const qint64 cost = costOf(expression);
+    if (cost > kCacheBytes / 8) {
+        return p; // a huge expression is parsed each time rather than held
+    }
+    if (cache.size() >= kCacheSize || cacheBytes + cost > kCacheBytes) {
+        cache.clear();
+        cacheBytes = 0;
+    }
+    cacheBytes += cost;
     return cache.insert(expression, p).value();
 }
 

@@ -5,14 +5,17 @@
 #include "report/script/values.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace ruduzav::script {
 
 namespace {
 
-/// C++ recursion the evaluation may use (statements, expressions and calls together).
-constexpr int kMaxNesting = 1500;
+/// C++ recursion the evaluation may use (statements, expressions and calls together). Measured at about
+/// 0.55 KB of stack a level in a release build (Interpreter::deepestStackBytes()), so the deepest run takes
+/// about 350 KB: a wide margin below the 1 MB a Windows main thread has.
+constexpr int kMaxNesting = 640;
 /// Longest text a script may build by concatenation.
 constexpr qsizetype kMaxText = 1 << 20;
 
@@ -184,6 +187,11 @@ class Interpreter::Nesting
 public:
     explicit Nesting(Interpreter& i) : m_i(i)
     {
+        const auto here = reinterpret_cast<std::uintptr_t>(this);
+        if (m_i.m_stackTop == 0 || here > m_i.m_stackTop) {
+            m_i.m_stackTop = here;
+        }
+        m_i.m_deepestStack = std::max<qint64>(m_i.m_deepestStack, qint64(m_i.m_stackTop - here));
         if (++m_i.m_nesting > kMaxNesting) {
             --m_i.m_nesting;
             throw Abort{QStringLiteral("çok derin özyineleme"), m_i.m_line, true, m_i.routineName()};
@@ -196,6 +204,11 @@ private:
 };
 
 Interpreter::Interpreter(NameResolver* names, ObjectHost* host) : m_names(names), m_host(host) {}
+
+int Interpreter::maxNesting()
+{
+    return kMaxNesting;
+}
 
 bool Interpreter::constant(const QString& key, QVariant* value)
 {
@@ -223,6 +236,86 @@ void Interpreter::step()
     if (++m_steps > m_limits.steps) {
         throw Abort{QStringLiteral("adım sınırı aşıldı"), m_line, true, routineName()};
     }
+    if ((m_steps & 63) == 0 || m_outOfTime) {
+        checkClock();
+    }
+}
+
+void Interpreter::checkClock()
+{
+    if (!m_reportClock.isValid()) {
+        m_reportClock.start();
+    }
+    if (m_outOfTime || m_reportClock.elapsed() > m_limits.reportMs) {
+        m_outOfTime = true;
+        throw Abort{QStringLiteral("rapor için betik süresi (%1 sn) doldu").arg(m_limits.reportMs / 1000.0), m_line,
+                    true, routineName()};
+    }
+}
+
+void Interpreter::startReport()
+{
+    m_reportClock.start();
+    m_outOfTime = false;
+}
+
+void Interpreter::charge(qint64 steps)
+{
+    m_steps += std::max<qint64>(0, steps);
+    if (m_steps > m_limits.steps) {
+        throw Abort{QStringLiteral("adım sınırı aşıldı"), m_line, true, routineName()};
+    }
+    checkClock();
+}
+
+qint64 Interpreter::textBytes(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return qint64(value.toString().size()) * 2;
+    case QMetaType::QByteArray:
+        return value.toByteArray().size();
+    default:
+        return 0;
+    }
+}
+
+void Interpreter::hold(qint64 bytes)
+{
+    if (bytes > 0 && heldBytes() + bytes > m_limits.bytes) {
+        throw Abort{QStringLiteral("betiğin bellek sınırı (%1 MB) aşıldı").arg(m_limits.bytes >> 20), m_line, true,
+                    routineName()};
+    }
+    m_hostBytes = std::max<qint64>(0, m_hostBytes + bytes);
+}
+
+void Interpreter::holdSlot(const QVariant& before, const QVariant& after)
+{
+    const qint64 delta = textBytes(after) - textBytes(before);
+    if (delta > 0 && heldBytes() + delta > m_limits.bytes) {
+        throw Abort{QStringLiteral("betiğin bellek sınırı (%1 MB) aşıldı").arg(m_limits.bytes >> 20), m_line, true,
+                    routineName()};
+    }
+    m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+}
+
+qint64 Interpreter::frameBytes(const Frame& frame) const
+{
+    qint64 bytes = 0;
+    for (auto it = frame.vars.cbegin(); it != frame.vars.cend(); ++it) {
+        bytes += textBytes(it->value);
+    }
+    return bytes;
+}
+
+// Only the globals outlive a run.
+void Interpreter::recountSlots()
+{
+    qint64 bytes = 0;
+    for (auto it = m_globals.cbegin(); it != m_globals.cend(); ++it) {
+        bytes += textBytes(it->value);
+    }
+    m_slotBytes = bytes;
 }
 
 QVariant Interpreter::initial(const QString& type)
@@ -321,6 +414,7 @@ bool Interpreter::runMain(QString* error)
     }
     m_steps = 0;
     m_frames.clear();
+    recountSlots();
     try {
         exec(*m_program->main);
         return true;
@@ -361,6 +455,7 @@ bool Interpreter::run(const QString& name, const std::vector<QVariant>& argument
         m_steps = 0;
         m_frames.clear();
         m_nesting = 0;
+        recountSlots();
     }
     struct Running
     {
@@ -663,11 +758,14 @@ void Interpreter::assign(const Node& target, const QVariant& value)
         if (s->isConst) {
             fail(QStringLiteral("sabite atama yapılamaz: ") + target.text);
         }
+        QVariant converted;
         try {
-            s->value = convert(s->type, value);
+            converted = convert(s->type, value);
         } catch (const Failure& f) {
             fail(target.text + QStringLiteral(": ") + f.message());
         }
+        holdSlot(s->value, converted);
+        s->value = std::move(converted);
         return;
     }
     case Node::Kind::Member: {
@@ -1030,6 +1128,7 @@ QVariant Interpreter::callRoutine(const Routine& routine, const Node* call, std:
         Slot s;
         s.type = p.type;
         s.value = isObject(value) ? value : convert(p.type, value);
+        holdSlot(QVariant(), s.value);
         frame.vars.insert(p.key, s);
     }
     for (const VarDecl& decl : routine.locals) {
@@ -1037,6 +1136,7 @@ QVariant Interpreter::callRoutine(const Routine& routine, const Node* call, std:
         s.type = decl.type;
         s.isConst = decl.isConst;
         s.value = decl.init ? convert(decl.type, eval(*decl.init)) : initial(decl.type);
+        holdSlot(QVariant(), s.value);
         frame.vars.insert(decl.key, s);
     }
     if (routine.isFunction) {
@@ -1048,10 +1148,16 @@ QVariant Interpreter::callRoutine(const Routine& routine, const Node* call, std:
     m_frames.push_back(std::move(frame));
     struct Pop
     {
-        std::vector<Frame>& frames;
+        Interpreter& i;
         size_t size;
-        ~Pop() { frames.resize(std::min(frames.size(), size)); }
-    } pop{m_frames, m_frames.size() - 1};
+        ~Pop()
+        {
+            while (i.m_frames.size() > size) {
+                i.m_slotBytes = std::max<qint64>(0, i.m_slotBytes - i.frameBytes(i.m_frames.back()));
+                i.m_frames.pop_back();
+            }
+        }
+    } pop{*this, m_frames.size() - 1};
     exec(*routine.body);
     Frame& done = m_frames.back();
     const QVariant result = routine.isFunction ? done.vars.value(QStringLiteral("RESULT")).value : QVariant();
@@ -1064,6 +1170,7 @@ QVariant Interpreter::callRoutine(const Routine& routine, const Node* call, std:
             }
         }
     }
+    m_slotBytes = std::max<qint64>(0, m_slotBytes - frameBytes(m_frames.back()));
     m_frames.pop_back();
     for (const auto& [target, value] : back) {
         if (target->kind == Node::Kind::Name || target->kind == Node::Kind::Member ||

@@ -3,7 +3,9 @@
 #include "report/script/ast.h"
 #include "report/script/host.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,7 +13,8 @@ namespace ruduzav::script {
 
 /// Runs a parsed script unit, and evaluates expressions, inside the sandbox: a script reaches the report
 /// only through the name resolver and the object host, never files, processes, the network or the
-/// environment. Every run is bounded by a step budget and a call depth.
+/// environment. Every run is bounded by a step budget and a call depth; all runs of one report together by a
+/// time budget (costly host work counts its real cost) and a budget of bytes the script holds.
 class Interpreter
 {
 public:
@@ -21,6 +24,11 @@ public:
         qint64 steps = 2000000;
         /// Nested calls of script routines.
         int calls = 64;
+        /// Bytes of text the script holds at once: its variables, and what the host keeps for it
+        /// (Report.Variables, Set, messages).
+        qint64 bytes = 128LL * 1024 * 1024;
+        /// Time all runs of one report may take together, from startReport().
+        qint64 reportMs = 20000;
     };
 
     /// Either may be null: then fields, variables and report objects are unknown names.
@@ -46,6 +54,22 @@ public:
 
     /// Evaluates an expression tree. Throws Failure with the reason when it cannot be evaluated.
     QVariant evaluate(const Node& expression);
+
+    /// Starts the report's time budget; held bytes stay as they are (the host gives its own back).
+    void startReport();
+    /// Work the host did for the script that costs more than a step (scanning a long text): counts as that
+    /// many steps, and the time budget is looked at. Only while a run is in progress.
+    void charge(qint64 steps);
+    /// Bytes the host keeps for the script (positive) or gives back (negative); stops the run when the byte
+    /// budget would be passed. Only while a run is in progress when positive.
+    void hold(qint64 bytes);
+    qint64 heldBytes() const { return m_slotBytes + m_hostBytes; }
+    /// Stack the deepest evaluation so far took, from the outermost nesting level (for measuring the cap).
+    qint64 deepestStackBytes() const { return m_deepestStack; }
+    static int maxNesting();
+    /// True once the report's time budget ran out: every later run stops at its first step.
+    bool outOfTime() const { return m_outOfTime; }
+    static qint64 textBytes(const QVariant& value);
 
     /// Named constants of the dialect (True, clRed, fsBold, ftLeft, haCenter ...); key upper-cased.
     static bool constant(const QString& key, QVariant* value);
@@ -86,6 +110,10 @@ private:
     QVariant toObject(const QVariant& value, const Node& where);
     std::vector<QVariant> arguments(const Node& call, size_t from = 1);
     void step();
+    void checkClock();
+    void holdSlot(const QVariant& before, const QVariant& after);
+    qint64 frameBytes(const Frame& frame) const;
+    void recountSlots();
     [[noreturn]] void fail(const QString& message) const;
     QString routineName() const;
     static QVariant convert(const QString& type, const QVariant& value);
@@ -98,6 +126,12 @@ private:
     QHash<QString, Slot> m_globals;
     std::vector<Frame> m_frames;
     qint64 m_steps = 0;
+    QElapsedTimer m_reportClock;
+    bool m_outOfTime = false;
+    qint64 m_slotBytes = 0;
+    qint64 m_hostBytes = 0;
+    std::uintptr_t m_stackTop = 0;
+    qint64 m_deepestStack = 0;
     int m_nesting = 0;
     int m_line = 0;
     /// Runs in progress: a memo expression may call a script function while an event runs.
