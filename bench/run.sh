@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark with its side-by-side comparison; the figures in README come from here.
-# Usage: bench/run.sh [startup|search|driver|rtf|template|ftp|listexport|designer ...]
+# Usage: bench/run.sh [startup|search|driver|rtf|template|ftp|listexport|designer|hostile ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
 areas=("$@")
-[ "${#areas[@]}" -gt 0 ] || areas=(startup search driver rtf template ftp listexport designer)
+[ "${#areas[@]}" -gt 0 ] || areas=(startup search driver rtf template ftp listexport designer hostile)
 for area in "${areas[@]}"; do
     echo "== $area"
     if [ -x "bench/$area/compare.sh" ]; then

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang in its own build folder and fuzzes it for a bounded time.
-# Usage: fuzz/run.sh rtf|template|settings|script|designer|prepared [seconds]   (default 60). Findings land in the build
+# Usage: fuzz/run.sh rtf|template|settings|script|designer|prepared|html [seconds]   (default 60). Findings land in the build
 # folder as crash-*/leak-*/timeout-*; keep each one as a fixture under tests/data/<area>/fuzz/ once fixed.
 set -euo pipefail
 
-target="${1:?usage: fuzz/run.sh rtf|template|settings|script|designer|prepared [seconds]}"
+target="${1:?usage: fuzz/run.sh rtf|template|settings|script|designer|prepared|html [seconds]}"
 seconds="${2:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
@@ -26,7 +26,8 @@ script)
     build="${RUDUZAV_FUZZ_BUILD:-$root/fuzz-build-script}"
     seeds=("$root/fuzz/script/seeds")
     pattern='*.pas'
-    limits=(-max_len=16384 -timeout=20)
+    # The real budgets: 20 s of script per report, twice (alone and in a report).
+    limits=(-max_len=16384 -timeout=90)
     ;;
 designer)
     build="${RUDUZAV_FUZZ_BUILD:-$root/fuzz-build-designer}"
@@ -44,6 +45,13 @@ prepared)
     build="${RUDUZAV_FUZZ_BUILD:-$root/fuzz-build-prepared}"
     seeds=("$root/tests/data/prepared")
     pattern='*.fp3'
+    # Long enough for 100,000 nested elements.
+    limits=(-max_len=2500000 -timeout=30)
+    ;;
+html)
+    build="${RUDUZAV_FUZZ_BUILD:-$root/fuzz-build-html}"
+    seeds=("$root/fuzz/html/seeds")
+    pattern='*.html'
     limits=(-max_len=65536 -timeout=20)
     ;;
 *)

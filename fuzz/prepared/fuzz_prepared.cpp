@@ -37,11 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Error&) {
         return 0;
     }
-    // Painting at a low resolution keeps huge paper sizes cheap while every item is still drawn.
+    // At the file's own paper size (at a low resolution, so the painting stays cheap while every item is still
+    // drawn), and as the preview's thumbnails.
     for (size_t i = 0; i < report.pages.size() && i < 4; ++i) {
-        RenderedPage page = report.pages[i];
-        page.paperMm = page.paperMm.boundedTo(QSizeF(420, 420));
-        ImageExport::renderPage(page, 10);
+        ImageExport::renderPage(report.pages[i], 5);
+    }
+    for (size_t i = 0; i < report.pages.size() && i < 64; ++i) {
+        ImageExport::renderThumbnail(report.pages[i], QSize(120, 170));
     }
     (void)PreparedFile::toBytes(report);
     return 0;

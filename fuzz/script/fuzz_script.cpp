@@ -28,7 +28,8 @@ QGuiApplication* application()
     return app;
 }
 
-const script::Interpreter::Limits kLimits{20000, 64};
+// The program's own budgets: a finding must hold against what a clerk's report really allows.
+const script::Interpreter::Limits kLimits{};
 
 QString escaped(QString text)
 {

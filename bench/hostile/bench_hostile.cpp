@@ -1,0 +1,290 @@
+// Hostile prepared files and template scripts: for each, the time to open (or refuse) it the way the preview
+// does, and the peak memory of doing so. Each input runs in a child process of its own (this program started
+// again with --case), so the peak resident size is that input's alone. Linux only (posix_spawn, wait4).
+#include "common/error.h"
+#include "report/engine/imageexport.h"
+#include "report/engine/preparedfile.h"
+#include "report/engine/reportengine.h"
+#include "report/preview/reportpreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace ruduzav;
+using namespace ruduzav::report;
+
+namespace {
+
+const QByteArray kFont = "Arial,10,-1,5,400,0,0,0,0,0,0,0,0,0,0,1";
+
+QByteArray escaped(const QString& text)
+{
+    return text.toHtmlEscaped().replace(u'\n', QStringLiteral("&#10;")).toUtf8();
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray fileWithHtml(const QString& html)
+{
+    return "<preparedreport version=\"1\"><document id=\"0\" font=\"" + kFont + "\" width=\"600\" html=\"" +
+           escaped(html) +
+           "\"/><page><item kind=\"1\" x=\"10\" y=\"10\" w=\"180\" h=\"200\" document=\"0\"/></page></preparedreport>";
+}
+
+QByteArray pictures(int count, const QByteArray& place)
+{
+    QImage large(5600, 5600, QImage::Format_RGB32);
+    large.fill(QColor(0, 90, 200));
+    const QByteArray png = pngOf(large).toBase64();
+    QByteArray file = "<preparedreport version=\"1\"><page>";
+    for (int i = 0; i < count; ++i) {
+        file += "<item kind=\"2\" x=\"0\" y=\"0\" " + place + " image=\"" + png + "\"/>";
+    }
+    return file + "</page></preparedreport>";
+}
+
+QByteArray pages(int count, const QByteArray& page)
+{
+    return "<preparedreport version=\"1\">" + page.repeated(count) + "</preparedreport>";
+}
+
+QString xmlEscaped(QString text)
+{
+    text.replace(u'&', QLatin1String("&#38;"));
+    text.replace(u'<', QLatin1String("&#60;"));
+    text.replace(u'>', QLatin1String("&#62;"));
+    text.replace(u'"', QLatin1String("&#34;"));
+    text.replace(u'\n', QLatin1String("&#13;&#10;"));
+    return text;
+}
+
+QByteArray scriptTemplate(const QString& body)
+{
+    const QString script = QStringLiteral("procedure Olay(Sender: TfrxComponent);\nvar s: String; i, k, n: Integer;\n"
+                                          "begin\n") +
+                           body + QStringLiteral("end;\n\nbegin\nend.");
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TfrxReport Version="6.9.14" ScriptLanguage="PascalScript" ScriptText.Text="%1">
+  <Datasets><item DataSet="frxdsliste" DataSetName="liste"/></Datasets>
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxMasterData Name="MasterData1" Height="20" Left="0" Top="100" Width="718" DataSetName="liste" OnBeforePrint="Olay">
+      <TfrxMemoView Name="MemoAdi" Left="0" Top="0" Width="200" Height="20" Text="[liste.&#34;ADI&#34;]"/>
+      <TfrxMemoView Name="MemoGrup" Left="210" Top="0" Width="300" Height="20" Text=""/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>
+)")
+        .arg(xmlEscaped(script))
+        .toUtf8();
+}
+
+const QString kMegabyte = QStringLiteral("  s := 'x';\n  for k := 1 to 20 do s := s + s;\n");
+
+struct Input
+{
+    const char* name;
+    const char* kind; // "fp3" or "script"
+    std::function<QByteArray()> make;
+};
+
+const std::vector<Input>& inputs()
+{
+    static const std::vector<Input> all = {
+        {"fp3/ten_5600px_pictures_small_places", "fp3", [] { return pictures(10, "w=\"20\" h=\"20\""); }},
+        {"fp3/forty_5600px_pictures_page_sized", "fp3", [] { return pictures(40, "w=\"210\" h=\"297\""); }},
+        {"fp3/100_pages_100000mm_paper", "fp3",
+         [] {
+             return pages(100, "<page width=\"100000\" height=\"100000\"><item kind=\"4\" x=\"1\" y=\"1\" "
+                               "w=\"99000\" h=\"99000\"/></page>");
+         }},
+        {"fp3/100_pages_5000mm_paper_thumbnails", "fp3",
+         [] {
+             return pages(100, "<page width=\"5000\" height=\"5000\"><item kind=\"4\" x=\"1\" y=\"1\" w=\"4990\" "
+                               "h=\"4990\"/></page>");
+         }},
+        {"fp3/5000_pages_thumbnails", "fp3",
+         [] {
+             return pages(5000, "<page><item kind=\"0\" x=\"10\" y=\"10\" w=\"100\" h=\"10\" text=\"sayfa\"/></page>");
+         }},
+        {"fp3/100000_nested_divs", "fp3",
+         [] {
+             return fileWithHtml(QStringLiteral("<div>").repeated(100000) + u'x' +
+                                 QStringLiteral("</div>").repeated(100000));
+         }},
+        {"fp3/200_nested_divs", "fp3",
+         [] {
+             return fileWithHtml(QStringLiteral("<div>").repeated(200) + u'x' + QStringLiteral("</div>").repeated(200));
+         }},
+        {"fp3/200000_char_word_rich_text", "fp3",
+         [] { return fileWithHtml(QStringLiteral("<p>") + QString(200000, u'W') + QStringLiteral("</p>")); }},
+        {"fp3/200000_char_word_narrow_memo", "fp3",
+         [] {
+             return "<preparedreport version=\"1\"><page><item kind=\"0\" x=\"10\" y=\"10\" w=\"15\" h=\"270\" "
+                    "text=\"" +
+                    QByteArray(200000, 'W') + "\"/></page></preparedreport>";
+         }},
+        {"fp3/device_as_picture_and_style_sheet", "fp3",
+         [] {
+             return fileWithHtml(
+                 QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" "
+                                "href=\"/dev/zero\"></head><body><img src=\"/dev/zero\"></body></html>"));
+         }},
+        {"script/megabytes_in_report_variables", "script",
+         [] {
+             return scriptTemplate(kMegabyte +
+                                   "  i := 0;\n  while True do begin\n"
+                                   "    Report.Variables['v' + IntToStr(i)] := s;\n    i := i + 1;\n  end;\n");
+         }},
+        {"script/megabytes_in_messages", "script",
+         [] {
+             return scriptTemplate(kMegabyte + "  i := 0;\n  while True do begin\n"
+                                               "    ShowMessage(IntToStr(i) + Copy(s, 2, 400000));\n    i := i + 1;\n"
+                                               "  end;\n");
+         }},
+        {"script/100001_messages", "script",
+         [] { return scriptTemplate(QStringLiteral("  for i := 0 to 100000 do ShowMessage(IntToStr(i));\n")); }},
+        {"script/20000_lines_add", "script",
+         [] { return scriptTemplate(QStringLiteral("  for i := 1 to 20000 do MemoGrup.Lines.Add('satır');\n")); }},
+        {"script/costly_steps_on_a_long_memo", "script",
+         [] {
+             return scriptTemplate(
+                 QStringLiteral("  for k := 1 to 40000 do MemoGrup.Lines.Add('satır ' + IntToStr(k));\n"
+                                "  while True do n := MemoGrup.Lines.Count + Length(MemoGrup.Lines[k mod 100]);\n"));
+         }},
+        {"script/endless_loop_every_record", "script",
+         [] { return scriptTemplate(QStringLiteral("  while True do i := i + 1;\n")); }},
+        {"script/near_step_budget_every_record", "script",
+         [] { return scriptTemplate(QStringLiteral("  for k := 1 to 600000 do s := Copy(s + 'ab', 1, 3000);\n")); }},
+    };
+    return all;
+}
+
+// --- the child ---
+
+int openPrepared(const QString& path)
+{
+    PreparedReport report;
+    try {
+        report = PreparedFile::load(path);
+    } catch (const Error& error) {
+        std::printf("refused: %s\n", qPrintable(error.message()));
+        return 0;
+    }
+    ReportPreview preview(std::move(report));
+    preview.resize(1000, 800);
+    preview.show();
+    const auto actions = preview.findChildren<QAction*>(QStringLiteral("actKucukResimler"));
+    if (!actions.isEmpty()) {
+        actions.first()->trigger();
+    }
+    QApplication::processEvents();
+    preview.grab();
+    return 0;
+}
+
+int prepareScript(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 2;
+    }
+    MemoryDataSource source(QStringLiteral("liste"), {QStringLiteral("ADI")});
+    for (int i = 0; i < 30; ++i) {
+        source.addRecord({QStringLiteral("Kayıt %1").arg(i)});
+    }
+    ReportEngine engine;
+    engine.loadFromBytes(file.readAll());
+    engine.setDataSources({&source});
+    const PreparedReport report = engine.prepare();
+    std::printf("%d pages, %d warnings\n", int(report.pages.size()), int(report.warnings.size()));
+    return 0;
+}
+
+// --- the parent ---
+
+QString g_self;
+QTemporaryDir* g_dir = nullptr;
+
+void runInput(benchmark::State& state, const Input& input)
+{
+    const QString path = g_dir->filePath(QString::fromLatin1(input.name).replace(u'/', u'_'));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(input.make());
+    }
+    state.counters["file_KB"] = double(QFileInfo(path).size()) / 1024.0;
+    for (auto _ : state) {
+        const QByteArray self = QFile::encodeName(g_self);
+        const QByteArray kind = input.kind;
+        const QByteArray file = QFile::encodeName(path);
+        char* argv[] = {const_cast<char*>(self.constData()), const_cast<char*>("--case"),
+                        const_cast<char*>(kind.constData()), const_cast<char*>(file.constData()), nullptr};
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, self.constData(), nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start the child");
+            return;
+        }
+        int status = 0;
+        struct rusage usage = {};
+        wait4(pid, &status, 0, &usage);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the child failed");
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--case") == 0) {
+        const QString path = QFile::decodeName(argv[3]);
+        return qstrcmp(argv[2], "fp3") == 0 ? openPrepared(path) : prepareScript(path);
+    }
+    g_self = QCoreApplication::applicationFilePath();
+    QTemporaryDir dir;
+    g_dir = &dir;
+    for (const Input& input : inputs()) {
+        benchmark::RegisterBenchmark(input.name, [&input](benchmark::State& state) { runInput(state, input); })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
