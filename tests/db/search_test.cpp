@@ -1,8 +1,10 @@
 #include "common/error.h"
+#include "db/odbcrows.h"
 #include "db/reportquery.h"
 #include "db/search.h"
 #include "db/udm.h"
 #include "tests/db/reportfixture.h"
+#include "tests/support/driverroute.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -87,16 +89,31 @@ private Q_SLOTS:
         const QString proto = QStringLiteral("and pr.h_protokol=:Hpro");
         const QString name = QStringLiteral("and upper(ds.adi||' '||ds.soyadi) like upper(:adi)");
         const QString kd = QStringLiteral("and pr.kodu=:kd");
-        QTest::newRow("credentials only, Tümü") << "" << "" << "" << 2 << QStringList{"", "", "", range, " "};
-        QTest::newRow("Edildi") << "" << "" << "" << 0 << QStringList{"", "", "", range, "and rp.TESLIMDURUMU='A'"};
-        QTest::newRow("Bekliyor") << "" << "" << "" << 1
-                                  << QStringList{"", "", "", range, "and rp.TESLIMDURUMU IS NULL"};
-        QTest::newRow("no item") << "" << "" << "" << -1 << QStringList{"", "", "", range, " "};
-        QTest::newRow("protocol") << "P1" << "" << "" << 2 << QStringList{proto, "", "", range, " "};
-        QTest::newRow("patient") << "" << "ali" << "" << 2 << QStringList{"", name, "", range, " "};
-        QTest::newRow("system no") << "" << "" << "12a" << 2 << QStringList{"", "", kd, range, " "};
-        QTest::newRow("blank counts as text") << " " << " " << " " << 0
-                                              << QStringList{proto, name, kd, range, "and rp.TESLIMDURUMU='A'"};
+        QTest::newRow("credentials only, Tümü") << ""
+                                                << ""
+                                                << "" << 2 << QStringList{"", "", "", range, " "};
+        QTest::newRow("Edildi") << ""
+                                << ""
+                                << "" << 0 << QStringList{"", "", "", range, "and rp.TESLIMDURUMU='A'"};
+        QTest::newRow("Bekliyor") << ""
+                                  << ""
+                                  << "" << 1 << QStringList{"", "", "", range, "and rp.TESLIMDURUMU IS NULL"};
+        QTest::newRow("no item") << ""
+                                 << ""
+                                 << "" << -1 << QStringList{"", "", "", range, " "};
+        QTest::newRow("protocol") << "P1"
+                                  << ""
+                                  << "" << 2 << QStringList{proto, "", "", range, " "};
+        QTest::newRow("patient") << ""
+                                 << "ali"
+                                 << "" << 2 << QStringList{"", name, "", range, " "};
+        QTest::newRow("system no") << ""
+                                   << ""
+                                   << "12a" << 2 << QStringList{"", "", kd, range, " "};
+        QTest::newRow("blank counts as text")
+            << " "
+            << " "
+            << " " << 0 << QStringList{proto, name, kd, range, "and rp.TESLIMDURUMU='A'"};
     }
 
     void slotLines()
@@ -181,34 +198,95 @@ private Q_SLOTS:
 
         const QString u = QStringLiteral("sgk");
         const QString p = QStringLiteral("pw1");
-        QTest::newRow("credentials only") << u << p << "" << "" << "" << 2 << QList<int>{501, 502, 503, 505, 508, 511};
-        QTest::newRow("Edildi") << u << p << "" << "" << "" << 0 << QList<int>{501, 505};
-        QTest::newRow("Bekliyor") << u << p << "" << "" << "" << 1 << QList<int>{502, 503, 508, 511};
-        QTest::newRow("protocol") << u << p << "P2" << "" << "" << 2 << QList<int>{502};
-        QTest::newRow("protocol is no pattern") << u << p << "P%" << "" << "" << 2 << QList<int>{};
-        QTest::newRow("protocol with quote, % and --") << u << p << "x'%--" << "" << "" << 2 << QList<int>{503};
-        QTest::newRow("patient, any case") << u << p << "" << "aLi" << "" << 2 << QList<int>{501};
-        QTest::newRow("patient with quote") << u << p << "" << "o'brien" << "" << 2 << QList<int>{503};
-        QTest::newRow("patient with % and --") << u << p << "" << "%--" << "" << 2 << QList<int>{505, 508};
-        QTest::newRow("patient Turkish letters") << u << p << "" << "IŞIK" << "" << 2 << QList<int>{502};
-        QTest::newRow("system no") << u << p << "" << "" << "1005" << 2 << QList<int>{505, 508};
-        QTest::newRow("system no of another institution") << u << p << "" << "" << "1007" << 2 << QList<int>{};
-        QTest::newRow("system no as SQL") << u << p << "" << "" << "1001 or 1=1" << 2 << QList<int>{};
-        QTest::newRow("all filters") << u << p << "P1" << "ali" << "1001" << 0 << QList<int>{501};
-        QTest::newRow("all filters, waiting") << u << p << "P1" << "ali" << "1001" << 1 << QList<int>{};
-        QTest::newRow("name and delivery") << u << p << "" << "zeynep" << "" << 1 << QList<int>{508};
-        QTest::newRow("wrong password") << u << "pw2" << "" << "" << "" << 2 << QList<int>{};
-        QTest::newRow("password as SQL") << u << "' or '1'='1" << "" << "" << "" << 2 << QList<int>{};
-        QTest::newRow("user with a trailing blank") << "sgk " << p << "" << "" << "" << 2 << QList<int>{};
-        QTest::newRow("password of another institution") << u << "an'a%--" << "" << "" << "" << 2 << QList<int>{};
-        QTest::newRow("password with quote, % and --") << "anadolu" << "an'a%--" << "" << "" << "" << 2
-                                                       << QList<int>{510};
-        QTest::newRow("user as pattern") << "%" << "pw1" << "" << "" << "" << 2 << QList<int>{};
-        QTest::newRow("user with quote and --") << "sgk'--" << "pw1" << "" << "" << "" << 2 << QList<int>{};
-        QTest::newRow("user closing the statement") << "sgk') or 1=1 --" << "pw1" << "" << "" << "" << 2
-                                                    << QList<int>{};
-        QTest::newRow("system no with quote and --") << u << p << "" << "" << "1001'--" << 2 << QList<int>{};
-        QTest::newRow("protocol with quote only") << u << p << "x'" << "" << "" << 2 << QList<int>{};
+        QTest::newRow("credentials only") << u << p << ""
+                                          << ""
+                                          << "" << 2 << QList<int>{501, 502, 503, 505, 508, 511};
+        QTest::newRow("Edildi") << u << p << ""
+                                << ""
+                                << "" << 0 << QList<int>{501, 505};
+        QTest::newRow("Bekliyor") << u << p << ""
+                                  << ""
+                                  << "" << 1 << QList<int>{502, 503, 508, 511};
+        QTest::newRow("protocol") << u << p << "P2"
+                                  << ""
+                                  << "" << 2 << QList<int>{502};
+        QTest::newRow("protocol is no pattern") << u << p << "P%"
+                                                << ""
+                                                << "" << 2 << QList<int>{};
+        QTest::newRow("protocol with quote, % and --") << u << p << "x'%--"
+                                                       << ""
+                                                       << "" << 2 << QList<int>{503};
+        QTest::newRow("patient, any case") << u << p << ""
+                                           << "aLi"
+                                           << "" << 2 << QList<int>{501};
+        QTest::newRow("patient with quote") << u << p << ""
+                                            << "o'brien"
+                                            << "" << 2 << QList<int>{503};
+        QTest::newRow("patient with % and --") << u << p << ""
+                                               << "%--"
+                                               << "" << 2 << QList<int>{505, 508};
+        QTest::newRow("patient Turkish letters") << u << p << ""
+                                                 << "IŞIK"
+                                                 << "" << 2 << QList<int>{502};
+        QTest::newRow("system no") << u << p << ""
+                                   << ""
+                                   << "1005" << 2 << QList<int>{505, 508};
+        QTest::newRow("system no of another institution") << u << p << ""
+                                                          << ""
+                                                          << "1007" << 2 << QList<int>{};
+        QTest::newRow("system no as SQL") << u << p << ""
+                                          << ""
+                                          << "1001 or 1=1" << 2 << QList<int>{};
+        QTest::newRow("all filters") << u << p << "P1"
+                                     << "ali"
+                                     << "1001" << 0 << QList<int>{501};
+        QTest::newRow("all filters, waiting") << u << p << "P1"
+                                              << "ali"
+                                              << "1001" << 1 << QList<int>{};
+        QTest::newRow("name and delivery") << u << p << ""
+                                           << "zeynep"
+                                           << "" << 1 << QList<int>{508};
+        QTest::newRow("wrong password") << u << "pw2"
+                                        << ""
+                                        << ""
+                                        << "" << 2 << QList<int>{};
+        QTest::newRow("password as SQL") << u << "' or '1'='1"
+                                         << ""
+                                         << ""
+                                         << "" << 2 << QList<int>{};
+        QTest::newRow("user with a trailing blank") << "sgk " << p << ""
+                                                    << ""
+                                                    << "" << 2 << QList<int>{};
+        QTest::newRow("password of another institution") << u << "an'a%--"
+                                                         << ""
+                                                         << ""
+                                                         << "" << 2 << QList<int>{};
+        QTest::newRow("password with quote, % and --") << "anadolu"
+                                                       << "an'a%--"
+                                                       << ""
+                                                       << ""
+                                                       << "" << 2 << QList<int>{510};
+        QTest::newRow("user as pattern") << "%"
+                                         << "pw1"
+                                         << ""
+                                         << ""
+                                         << "" << 2 << QList<int>{};
+        QTest::newRow("user with quote and --") << "sgk'--"
+                                                << "pw1"
+                                                << ""
+                                                << ""
+                                                << "" << 2 << QList<int>{};
+        QTest::newRow("user closing the statement") << "sgk') or 1=1 --"
+                                                    << "pw1"
+                                                    << ""
+                                                    << ""
+                                                    << "" << 2 << QList<int>{};
+        QTest::newRow("system no with quote and --") << u << p << ""
+                                                     << ""
+                                                     << "1001'--" << 2 << QList<int>{};
+        QTest::newRow("protocol with quote only") << u << p << "x'"
+                                                  << ""
+                                                  << "" << 2 << QList<int>{};
     }
 
     void filters()
@@ -261,8 +339,8 @@ private Q_SLOTS:
             names << query.row(i).ADISOYADI;
         }
         // Binary order of the embedded engine: "İ" sorts after the ASCII letters.
-        QCOMPARE(names, (QStringList{"Ali Veli", "Ayşe Işık", "Can Öztürk", "Zeynep %--", "Zeynep %--",
-                                     "İsmail O'Brien"}));
+        QCOMPARE(names,
+                 (QStringList{"Ali Veli", "Ayşe Işık", "Can Öztürk", "Zeynep %--", "Zeynep %--", "İsmail O'Brien"}));
         QCOMPARE(query.currentIndex(), 0);
         QCOMPARE(query.currentRow()->ADISOYADI, QStringLiteral("Ali Veli"));
         QVERIFY(changed.count() >= 1);
@@ -430,9 +508,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no user") << "" << "pw1" << "Kullanıcı Adını Giriniz!";
-        QTest::newRow("no password") << "sgk" << "" << "Şifreyi Giriniz!";
-        QTest::newRow("neither") << "" << "" << "Kullanıcı Adını Giriniz!";
+        QTest::newRow("no user") << ""
+                                 << "pw1"
+                                 << "Kullanıcı Adını Giriniz!";
+        QTest::newRow("no password") << "sgk"
+                                     << ""
+                                     << "Şifreyi Giriniz!";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "Kullanıcı Adını Giriniz!";
     }
 
     void missingCredentialsChangeNothing()
@@ -469,15 +553,50 @@ private Q_SLOTS:
         QCOMPARE(query.currentRow(), nullptr);
     }
 
+    // A report text comes whole however many pieces the driver hands it in; past the reader's cap it is an error
+    // rather than an allocation of whatever length the driver reports.
+    void longTextsReadWholeUpToTheCap()
+    {
+        test::TempDatabase db;
+        test::fillReportFixture(db);
+        Tdm dm;
+        dm.OpenConnection({}, {}, {}, db.path());
+        const QString longText = QString(300000, u'ş') + QStringLiteral("son");
+        db.exec(QStringLiteral("UPDATE ov.HBS_RAPOR SET RAPOR = ? WHERE KODU = 501"), {longText});
+        ReportQuery query;
+        SearchCriteria c = criteria();
+        c.systemNo = QStringLiteral("1001");
+        runSearch(dm.baglan, query, c);
+        QCOMPARE(query.rowCount(), 1);
+        QCOMPARE(query.row(0).raporText(), longText);
+        if (!test::onDriverRoute()) {
+            return; // the cap is the ODBC reader's
+        }
+        // Two bytes of UTF-8 a character: just past the cap.
+        db.exec(QStringLiteral("UPDATE ov.HBS_RAPOR SET RAPOR = ? WHERE KODU = 501"),
+                {QString(qsizetype(OdbcRowReader::kMaxValueBytes / 2 + 1), u'ş')});
+        try {
+            runSearch(dm.baglan, query, c);
+            QFAIL("a text past the cap was read");
+        } catch (const LayerError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("çok uzun")), qPrintable(e.message()));
+        }
+    }
+
     void badTimeFieldShowsTheDatabaseText_data()
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty mask") << "  .  .       :  " << "ORA-01858";
-        QTest::newRow("month 13") << "01.13.2016 00:00" << "ORA-01843";
-        QTest::newRow("hour 24") << "01.06.2016 24:00" << "ORA-01850";
-        QTest::newRow("letters") << "ab.06.2016 00:00" << "ORA-01858";
-        QTest::newRow("quote and -- after the time") << "01.06.2016 00:00'--" << "ORA-01830";
+        QTest::newRow("empty mask") << "  .  .       :  "
+                                    << "ORA-01858";
+        QTest::newRow("month 13") << "01.13.2016 00:00"
+                                  << "ORA-01843";
+        QTest::newRow("hour 24") << "01.06.2016 24:00"
+                                 << "ORA-01850";
+        QTest::newRow("letters") << "ab.06.2016 00:00"
+                                 << "ORA-01858";
+        QTest::newRow("quote and -- after the time") << "01.06.2016 00:00'--"
+                                                     << "ORA-01830";
     }
 
     void badTimeFieldShowsTheDatabaseText()
