@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("records");
-        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("warning"); // a pattern
 
         const QString bytes = QStringLiteral("betiğin bellek sınırı");
         const QString time = QStringLiteral("betik süresi");
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::newRow("costly steps on a long memo")
             << QStringLiteral("  for k := 1 to 40000 do MemoGrup.Lines.Add('satır ' + IntToStr(k));\n"
                               "  while True do n := MemoGrup.Lines.Count + Length(MemoGrup.Lines[k mod 100]);\n")
-            << 30 << time;
+            << 30 << QStringLiteral("adım sınırı aşıldı|betik süresi");
         QTest::newRow("every record nearly at the step budget")
             << QStringLiteral("  for k := 1 to 600000 do s := Copy(s + 'ab', 1, 3000);\n") << 2000 << time;
     }
@@ -164,7 +164,8 @@ private Q_SLOTS:
         QVERIFY2(output.contains(QStringLiteral("WARNING Betik durduruldu: Olay")) ||
                      output.contains(QStringLiteral("WARNING Betik hatası: Olay")),
                  qPrintable(output));
-        QVERIFY2(output.contains(warning), qPrintable(output));
+        // Which budget stops a script first may depend on the machine's speed: either is a right answer.
+        QVERIFY2(output.contains(QRegularExpression(warning)), qPrintable(output));
         // Every record's band still printed.
         QVERIFY2(output.contains(QStringLiteral("NAMES %1\n").arg(records)), qPrintable(output));
     }
