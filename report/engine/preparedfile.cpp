@@ -696,6 +696,7 @@ private:
             endEmpty();
             auto read = RichText::fromSource(source.decoded, isText);
             read->setDefaultFont(font);
+            RichText::boundLayoutTime(read.get());
             if (width >= 0) {
                 read->setTextWidth(width);
             }
