@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -182,6 +183,20 @@ const std::vector<Input>& inputs()
 
 // --- the child ---
 
+// The child's own peak resident size (the wait4() figure would carry the parent's across exec).
+void printPeak()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                std::printf("peak_kB %lld\n", line.mid(6).trimmed().split(' ').value(0).toLongLong());
+            }
+        }
+    }
+    std::fflush(stdout);
+}
+
 int openPrepared(const QString& path)
 {
     PreparedReport report;
@@ -242,8 +257,14 @@ void runInput(benchmark::State& state, const Input& input)
         char* argv[] = {const_cast<char*>(self.constData()), const_cast<char*>("--case"),
                         const_cast<char*>(kind.constData()), const_cast<char*>(file.constData()), nullptr};
         const auto start = std::chrono::steady_clock::now();
+        const QByteArray report = QFile::encodeName(path + QStringLiteral(".out"));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, report.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
-        if (posix_spawn(&pid, self.constData(), nullptr, nullptr, argv, environ) != 0) {
+        const int spawned = posix_spawn(&pid, self.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
             state.SkipWithError("cannot start the child");
             return;
         }
@@ -252,7 +273,15 @@ void runInput(benchmark::State& state, const Input& input)
         wait4(pid, &status, 0, &usage);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
-        state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+        QFile out(QFile::decodeName(report));
+        out.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : out.readAll().split('\n')) {
+            if (line.startsWith("peak_kB ")) {
+                state.counters["peak_MB"] = line.mid(8).toDouble() / 1024.0;
+            } else if (!line.isEmpty()) {
+                std::fprintf(stderr, "%s: %s\n", input.name, line.constData());
+            }
+        }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the child failed");
         }
@@ -269,7 +298,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--case") == 0) {
         const QString path = QFile::decodeName(argv[3]);
-        return qstrcmp(argv[2], "fp3") == 0 ? openPrepared(path) : prepareScript(path);
+        const int status = qstrcmp(argv[2], "fp3") == 0 ? openPrepared(path) : prepareScript(path);
+        printPeak();
+        return status;
     }
     g_self = QCoreApplication::applicationFilePath();
     QTemporaryDir dir;
