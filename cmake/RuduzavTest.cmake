@@ -14,7 +14,8 @@ function(ruduzav_add_test)
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RUDUZAV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RUDUZAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
-    if(T_DRIVER_ROUTE)
+    # The driver route runs on unixODBC and the SQLite ODBC driver, which the Windows build does not have.
+    if(T_DRIVER_ROUTE AND NOT WIN32)
         add_test(NAME ${T_NAME}_odbc COMMAND ${T_NAME})
         set_tests_properties(${T_NAME}_odbc PROPERTIES
             TIMEOUT ${T_TIMEOUT}

@@ -1,0 +1,33 @@
+# Sourced by the Windows scripts: Wine with a fresh prefix of its own, the Turkish ANSI code page (1254)
+# and the folders of the Windows DLLs on its PATH.
+#   wine_env <prefix folder> <dll folder>...
+wine_env() {
+    local prefix="$1"
+    shift
+    export WINEPREFIX="$prefix"
+    export WINEARCH=win64
+    export WINEDEBUG="${WINEDEBUG:--all}"
+    # Wine takes the code pages from the locale: tr_TR gives ANSI 1254 and OEM 857.
+    export LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    local d winepath=""
+    for d in "$@"; do winepath+="Z:${d//\//\\};"; done
+    export WINEPATH="${winepath%;}"
+    if command -v wine64 >/dev/null; then
+        WINE=wine64
+    else
+        WINE=/usr/lib/wine/wine64
+    fi
+    export WINE
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        "$WINE" wineboot --init >/dev/null 2>&1 || true
+        wineserver_wait
+    fi
+}
+
+wineserver_wait() {
+    local server
+    server="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
+    "$server" -w
+}
