@@ -4,6 +4,13 @@
 
 #include "common/error.h"
 
+#ifdef _WIN32
+// The ODBC headers of Windows take their types from windows.h.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

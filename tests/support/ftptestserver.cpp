@@ -44,15 +44,15 @@ bool FtpTestServer::start(const Faults& faults)
     QFile::remove(m_logPath);
     m_error.clear();
 
-    QStringList args{sourcePath(QStringLiteral("tests/support/ftpserver.py")),
+    QStringList args{hostPath(sourcePath(QStringLiteral("tests/support/ftpserver.py"))),
                      QStringLiteral("--root"),
-                     m_root,
+                     hostPath(m_root),
                      QStringLiteral("--user"),
                      QString::fromLatin1(User),
                      QStringLiteral("--password"),
                      QString::fromLatin1(Password),
                      QStringLiteral("--log"),
-                     m_logPath,
+                     hostPath(m_logPath),
                      QStringLiteral("--exit-on-stdin-eof")};
     if (faults.refuseLogin) {
         args << QStringLiteral("--reply") << QStringLiteral("PASS=530 Login incorrect.");
