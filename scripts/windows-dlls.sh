@@ -16,6 +16,8 @@ system_dlls=" advapi32.dll authz.dll bcrypt.dll comctl32.dll comdlg32.dll crypt3
  uxtheme.dll version.dll winmm.dll winspool.drv ws2_32.dll wtsapi32.dll wldap32.dll iphlpapi.dll
  dnsapi.dll secur32.dll normaliz.dll rpcrt4.dll shcore.dll ncrypt.dll opengl32.dll glu32.dll "
 
+system_dlls=" $(echo $system_dlls) "
+
 imports() {
     "$objdump" -p "$1" | sed -n 's/^\s*DLL Name: \(.*\)$/\1/p' | tr 'A-Z' 'a-z'
 }

@@ -109,7 +109,7 @@ fetch_source() {
         fi
     )
     rm -rf "$dir"
-    dpkg-source --no-check -x "$cache/sources/${pkg}_${version#*:}.dsc" "$dir" >/dev/null ||
+    dpkg-source --no-check -x "$cache/sources/${pkg}_${version#*:}.dsc" "$dir" >"$dir.unpack.log" 2>&1 ||
         die "kaynak paketi açılamadı: $pkg $version"
 }
 
@@ -137,10 +137,20 @@ build_dep() {
     rm -rf "$prefix" "$work"
     mkdir -p "$work" "$prefix"
     fetch_source "$pkg" "$version" "$work/src"
-    (cd "$work" && "$fn" "$prefix" "$work/src") >"$work.log" 2>&1 || {
+    # A subshell of its own with -e in force: any failing step fails the entry.
+    local rc=0
+    set +e
+    (
+        set -e
+        cd "$work"
+        "$fn" "$prefix" "$work/src"
+    ) >"$work.log" 2>&1
+    rc=$?
+    set -e
+    if [ "$rc" -ne 0 ]; then
         tail -n 40 "$work.log" >&2
         die "$tag derlenemedi (günlük: $work.log)"
-    }
+    fi
     touch "$prefix/.complete"
     rm -rf "$work"
     say "[$deps_step/$deps_total] $tag: bitti ($((SECONDS - started)) s)"
@@ -151,11 +161,17 @@ find_root_path() {
     printf '%s' "${prefixes[*]}"
 }
 
+launcher() {
+    if command -v ccache >/dev/null; then
+        printf '%s\n' -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    fi
+}
+
 cross_cmake() {
     # Host .pc files must never describe Windows libraries.
     PKG_CONFIG_LIBDIR="$cache/no-pkgconfig" PKG_CONFIG_PATH="" \
         cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        "-DCMAKE_FIND_ROOT_PATH=$(find_root_path)" "$@"
+        "-DCMAKE_FIND_ROOT_PATH=$(find_root_path)" $(launcher) "$@"
 }
 
 # --- the dependencies ------------------------------------------------------------------------------
@@ -207,12 +223,21 @@ build_zint() {
 
 build_qpdf() {
     local out="$1" src="$2"
+    # qpdf links "Advapi32" as spelled on Windows; MinGW's import library is libadvapi32.a.
+    mkdir -p case-links
+    ln -sf "/usr/$triple/lib/libadvapi32.a" case-links/libAdvapi32.a
     cross_cmake -S "$src" -B build -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_STATIC_LIBS=OFF \
+        "-DCMAKE_EXE_LINKER_FLAGS=-L$PWD/case-links" "-DCMAKE_SHARED_LINKER_FLAGS=-L$PWD/case-links" \
         -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF \
         -DINSTALL_MANUAL=OFF -DQTC_ENABLE=OFF -DLIBQPDF_ONLY=ON -DBUILD_TESTING=OFF
     cmake --build build -j"$jobs" --target libqpdf
-    cmake --install build --component lib || cmake --install build
-    cmake --install build --component dev || true
+    # Headers and pkg-config file from the dev component; the DLL and its import library by hand, since
+    # qpdf's install rules expect its command-line tool beside them on Windows.
+    cmake --install build --component dev
+    mkdir -p "$out/bin" "$out/lib"
+    cp build/libqpdf/*.dll "$out/bin/"
+    cp build/libqpdf/libqpdf.a "$out/lib/libqpdf.dll.a"
+    ls "$out/lib/"*.dll.a "$out/bin/"*.dll
 }
 
 build_xlsxwriter() {
@@ -254,13 +279,18 @@ build_deps() {
     build_dep libxlsxwriter libxlsxwriter libxlsxwriter-dev build_xlsxwriter
 }
 
-qt_prefix() { printf '%s' "${prefixes[1]}"; }
+qt_prefix() {
+    local p
+    for p in "${prefixes[@]}"; do
+        case "$p" in */qt6-base-*) printf '%s' "$p" ;; esac
+    done
+}
 
 # --- the program -----------------------------------------------------------------------------------
 build_program() {
     local with_tests="$1" pc=""
     local p
-    for p in "${prefixes[@]}"; do pc+="$p/lib/pkgconfig:"; done
+    for p in "${prefixes[@]}" "/usr/$triple"; do pc+="$p/lib/pkgconfig:"; done
     say "Windows programı derleniyor ($build_dir)"
     PKG_CONFIG_LIBDIR="${pc%:}" PKG_CONFIG_PATH="" \
         cmake -G Ninja -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -306,6 +336,8 @@ package() {
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
     cp "$qt/plugins/imageformats/qjpeg.dll" "$out/imageformats/"
     cp /usr/share/qt6/translations/qtbase_tr.qm "$out/translations/"
+    # Loaded at the first download rather than imported, so the DLL check below cannot see it.
+    cp "$(ls "${prefixes[@]/%//bin/libcurl.dll}" 2>/dev/null | head -n 1)" "$out/"
     "$root/scripts/windows-dlls.sh" "$out" $(dll_dirs)
     $triple-strip --strip-unneeded "$out"/*.exe "$out"/*.dll "$out"/*/*.dll
 
