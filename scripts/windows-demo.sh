@@ -14,8 +14,8 @@ rm -rf "$run/program" "$run/ftp" "$run/update"
 mkdir -p "$run/program" "$run/ftp" "$run/update/guncel"
 cp -r "$dist/RUduzav/." "$run/program/"
 wine_env "$run/prefix"
-"$WINE" "$build_dir/demo/ruduzav_demo_seed.exe" --out "Z:${run//\//\\}\\program\\demo.db" \
-    --pdf-root "Z:${run//\//\\}\\ftp" >/dev/null
+seed_demo "$build_dir" "$run/program" --out "$(winpath "$run/program/demo.db")" \
+    --pdf-root "$(winpath "$run/ftp")" >/dev/null
 
 coproc FTP { exec /usr/bin/python3 "$root/tests/support/ftpserver.py" --root "$run/ftp" --exit-on-stdin-eof; }
 read -r _ port <&"${FTP[0]}"

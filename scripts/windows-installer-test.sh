@@ -47,6 +47,12 @@ wait_window() { # wait_window <name pattern> <seconds>
     return 1
 }
 
+# A window manager, as on a desktop: Wine's windows are activated and maximised through it.
+if command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 &
+    pids+=("$!")
+fi
+
 echo "Sessiz kurulum: $(basename "$installer")"
 "$WINE" "$installer" /S
 wineserver_wait
@@ -57,7 +63,7 @@ check "kaldırma programı yazıldı" test -f "$inst/Kaldir.exe"
 check "Başlat menüsü kaydı" test -f "$menu/OV Yazılım-Rapor Programı.lnk"
 
 # The institution's own settings: the demo database, the local update server.
-"$WINE" "$build_dir/demo/ruduzav_demo_seed.exe" --out "Z:${inst//\//\\}\\demo.db" >/dev/null
+seed_demo "$build_dir" "$inst" --out "$(winpath "$inst/demo.db")" >/dev/null
 check "demo veritabanı" test -s "$inst/demo.db"
 mkdir -p "$work/update/guncel"
 cp "$build_dir/demo/ruduzav_demo_newer.exe" "$work/update/guncel/RUduzav.exe"
@@ -86,12 +92,13 @@ echo "  ekran görüntüsü: $shots/installed-main.png"
 
 echo "Online güncelleme kurulu klasörde"
 old_sum="$(sha256sum <"$inst/RUduzav.exe")"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool windowactivate --sync "$window" 2>/dev/null || true
 # The "Sistem" menu is the first on the menu bar; its only item opens the update window.
-read -r wx wy < <(xdotool getwindowgeometry "$window" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+wx="$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')"
+wy="$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')"
 xdotool mousemove $((wx + 25)) $((wy + 10)) click 1
 sleep 1
-xdotool key Down Return
+xdotool mousemove $((wx + 80)) $((wy + 32)) click 1
 online="$(wait_window "Online" 30)" || {
     import -window root "$shots/update-missing.png"
     fail "güncelleme penceresi açılmadı (görüntü: $shots/update-missing.png)"
@@ -99,7 +106,10 @@ online="$(wait_window "Online" 30)" || {
 sleep 1
 import -window root "$shots/update-window.png"
 xdotool windowactivate --sync "$online" 2>/dev/null || true
-xdotool key Return
+# "Kapat" has the focus; "Güncelle" is the button before it.
+xdotool key shift+Tab
+sleep 0.3
+xdotool key space
 new_window="$(wait_window "OV Yazılım-Rapor Programı -V2016-0607-1" 90)" || {
     import -window root "$shots/update-failed.png"
     fail "güncellenen program açılmadı (görüntü: $shots/update-failed.png)"

@@ -16,7 +16,7 @@ mkdir -p "$work"
 cp -r "$dist/RUduzav/." "$work/"
 cp "$build_dir/ruduzav_bare_window.exe" "$work/" 2>/dev/null || cp "$build_dir"/*/ruduzav_bare_window.exe "$work/"
 wine_env "$build_dir/wine/prefix"
-"$WINE" "$build_dir/demo/ruduzav_demo_seed.exe" --out "Z:${work//\//\\}\\demo.db" >/dev/null
+seed_demo "$build_dir" "$work" --out "$(winpath "$work/demo.db")" >/dev/null
 printf '[ov]\r\nIP=127.0.0.1\r\nPORT=1521\r\nSID=DEMO\r\nDBFILE=demo.db\r\n' >"$work/ov.ini"
 server="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
 "$server" -p

@@ -31,3 +31,21 @@ wineserver_wait() {
     server="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
     "$server" -w
 }
+
+# seed_demo <build folder> <program folder> <seed arguments...>: makes the demo database with the Windows
+# seed program, run from the program folder so that it finds the same DLLs and plugins.
+seed_demo() {
+    local build_dir="$1" folder="$2"
+    shift 2
+    cp "$build_dir/demo/ruduzav_demo_seed.exe" "$folder/"
+    # The folder ships the Windows platform plugin only (Wine does not hand QT_QPA_PLATFORM on).
+    # Started from the build folder: the demo's template path is a path on the drive of the sources.
+    (cd "$build_dir" && "$WINE" "$(winpath "$folder/ruduzav_demo_seed.exe")" -platform windows "$@")
+    rm -f "$folder/ruduzav_demo_seed.exe"
+}
+
+# winpath <unix path>: the same path as a Windows program under Wine sees it.
+winpath() {
+    local p="$1"
+    printf 'Z:%s' "${p//\//\\}"
+}

@@ -5,7 +5,8 @@
 ; makensis -INPUTCHARSET UTF8 -DVERSION=<v> -DSOURCE=<folder> -DOVINI=<ov.ini> -DOUTFILE=<exe>
 ;          -DFILELIST=<nsh with the uninstaller's Delete/RMDir lines> RUduzav.nsi
 
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs under a 64-bit-only Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
