@@ -119,6 +119,9 @@ import -window root "$shots/updated-main.png"
 check "RUduzav.exe yeni sürümle değişti" test "$(sha256sum <"$inst/RUduzav.exe")" != "$old_sum"
 check "RUduzav.exe indirilen dosyayla aynı" cmp -s "$inst/RUduzav.exe" "$work/update/guncel/RUduzav.exe"
 check "indirme dosyası kalmadı" test ! -e "$inst/RUduzav.BAK"
+# The old program, renamed aside while it ran, is removed by the new one once the old one has ended.
+for ((i = 0; i < 40; i++)); do [ -e "$inst/RUduzav.TMP" ] || break; sleep 0.5; done
+check "eski program kenarda kalmadı" test ! -e "$inst/RUduzav.TMP"
 xdotool windowclose "$new_window" 2>/dev/null || xdotool key --window "$new_window" alt+F4
 "$WINE" wineboot --end-session >/dev/null 2>&1 || true
 wineserver_wait

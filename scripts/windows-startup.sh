@@ -19,7 +19,7 @@ wine_env "$build_dir/wine/prefix"
 seed_demo "$build_dir" "$work" --out "$(winpath "$work/demo.db")" >/dev/null
 printf '[ov]\r\nIP=127.0.0.1\r\nPORT=1521\r\nSID=DEMO\r\nDBFILE=demo.db\r\n' >"$work/ov.ini"
 server="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
-"$server" -p
+"$server" -p || true
 "$WINE" cmd /c exit >/dev/null 2>&1 || true
 
 measure() { # measure <exe>: prints the median of $runs starts in milliseconds
@@ -41,6 +41,6 @@ program2="$(measure RUduzav.exe)"
 bare=$(((bare + bare2) / 2))
 program=$(((program + program2) / 2))
 "$server" -k || true
-ratio="$(awk -v a="$program" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')"
+ratio="$(LC_ALL=C awk -v a="$program" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')"
 echo "Açılış (Wine, medyan, ${runs}x2): RUduzav.exe ${program} ms, çıplak Qt penceresi ${bare} ms, oran ${ratio}"
 echo "Kurulum programı: $(du -k "$dist"/RUduzav-Kurulum-*.exe | cut -f1) KiB; kurulu klasör: $(du -sk "$dist/RUduzav" | cut -f1) KiB; zip: $(du -k "$dist"/RUduzav-*.zip | cut -f1) KiB"
