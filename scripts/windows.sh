@@ -297,6 +297,7 @@ build_program() {
         -DCMAKE_BUILD_TYPE=Release "-DCMAKE_FIND_ROOT_PATH=$(find_root_path)" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DRUDUZAV_BUILD_BENCH=OFF -DRUDUZAV_BUILD_TESTS="$with_tests" \
+        "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v wine64 || echo /usr/lib/wine/wine64)" \
         "-DRUDUZAV_WINDOWS_DLL_DIRS=$(dll_dirs_list)" >/dev/null
     local targets=(RUduzav ruduzav_demo_seed ruduzav_demo_newer ruduzav_bare_window)
     if [ "$with_tests" = ON ]; then
