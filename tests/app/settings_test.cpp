@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace ruduzav;
 
@@ -198,9 +200,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing") << "missing";
         QTest::newRow("folder") << "folder";
+#ifdef Q_OS_UNIX
+        // Unix file kinds; Windows has no such names in a folder.
         QTest::newRow("pipe without a writer") << "pipe";
         QTest::newRow("device") << "device";
         QTest::newRow("dangling link") << "link";
+#endif
     }
 
     void notARegularFileCountsAsMissing()
@@ -212,7 +217,9 @@ private Q_SLOTS:
         if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(path));
         } else if (kind == QLatin1String("pipe")) {
+#ifdef Q_OS_UNIX
             QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+#endif
         } else if (kind == QLatin1String("device")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         } else if (kind == QLatin1String("link")) {
@@ -230,6 +237,9 @@ private Q_SLOTS:
     // A file that exists but cannot be read says so with the system's reason.
     void unreadableFileNamesTheReason()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("a file no one can read is made through /proc and Unix permissions");
+#else
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ov.ini"));
         // Reading the process's own memory from its start fails for everyone, also for root.
@@ -248,6 +258,7 @@ private Q_SLOTS:
         problem = connectionSettingsProblem(locked);
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY2(problem.contains(QLatin1String("Permission denied")), qPrintable(problem));
+#endif
     }
 
     void updateServerFromTheSettings()
