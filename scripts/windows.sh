@@ -292,8 +292,12 @@ build_program() {
     local p
     for p in "${prefixes[@]}" "/usr/$triple"; do pc+="$p/lib/pkgconfig:"; done
     say "Windows programı derleniyor ($build_dir)"
+    # pkg-config through a wrapper that sees only the Windows libraries, also when the build reconfigures.
+    local wrapper="$cache/pkg-config-windows"
+    printf '#!/bin/sh\nPKG_CONFIG_LIBDIR="%s" PKG_CONFIG_PATH="" exec pkg-config "$@"\n' "${pc%:}" >"$wrapper"
+    chmod +x "$wrapper"
     PKG_CONFIG_LIBDIR="${pc%:}" PKG_CONFIG_PATH="" \
-        cmake -G Ninja -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        cmake -G Ninja -DPKG_CONFIG_EXECUTABLE="$wrapper" -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release "-DCMAKE_FIND_ROOT_PATH=$(find_root_path)" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DRUDUZAV_BUILD_BENCH=OFF -DRUDUZAV_BUILD_TESTS="$with_tests" \
