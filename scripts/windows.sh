@@ -375,6 +375,11 @@ installed_files_nsh() {
 
 build_deps
 [ "$mode" = deps ] && exit 0
+if [ "$mode" = test ] || [ "$mode" = demo ]; then
+    # What the Linux tests and demo use too (the FTP server, the Turkish locale, xdotool, openbox), and Wine.
+    "$root/scripts/setup.sh"
+    install_missing "${test_packages[@]}"
+fi
 if [ "$mode" = test ]; then
     build_program ON
 else

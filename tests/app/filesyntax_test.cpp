@@ -9,6 +9,7 @@
 #include "report/engine/pdfexport.h"
 #include "report/engine/preparedfile.h"
 #include "report/engine/rtfexport.h"
+#include "tests/support/processlocale.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,23 +27,7 @@ using namespace ruduzav::report;
 
 namespace {
 
-/// Switches the whole process to a locale for one scope (every C library call, as on a clerk's machine).
-class ProcessLocale
-{
-public:
-    explicit ProcessLocale(const char* name)
-    {
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        m_previous = current ? current : "C";
-        m_ok = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ProcessLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_previous;
-    bool m_ok = false;
-};
+using ruduzav::test::ProcessLocale;
 
 /// A printed list with widths, positions and colours that are no whole numbers.
 PreparedReport listPages()

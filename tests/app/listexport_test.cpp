@@ -13,6 +13,7 @@
 #include "db/udm.h"
 #include "report/engine/pdfexport.h"
 #include "tests/db/reportfixture.h"
+#include "tests/support/processlocale.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -48,6 +49,8 @@ using namespace ruduzav;
 using report::ListTable;
 
 namespace {
+
+using ruduzav::test::ProcessLocale;
 
 QDateTime at(const char* text)
 {
@@ -237,24 +240,6 @@ QList<QStringList> pythonCsvRows(const QString& file, QString* error)
     }
     return rows;
 }
-
-/// Switches the whole process to a locale for one scope (every C library call, as on a clerk's machine).
-class ProcessLocale
-{
-public:
-    explicit ProcessLocale(const char* name)
-    {
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        m_previous = current ? current : "C";
-        m_ok = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ProcessLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_previous;
-    bool m_ok = false;
-};
 
 /// Values a spreadsheet runs as formulas, and their neighbours that it does not.
 const QStringList& formulaLikeValues()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <clocale>
+#include <string>
+
+namespace ruduzav::test {
+
+/// Switches the whole process to a locale for one scope (every C library call, as on a clerk's machine).
+class ProcessLocale
+{
+public:
+    explicit ProcessLocale(const char* name)
+    {
+        const char* current = std::setlocale(LC_ALL, nullptr);
+        m_previous = current ? current : "C";
+        m_ok = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ProcessLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_previous;
+    bool m_ok = false;
+};
+
+} // namespace ruduzav::test
