@@ -87,8 +87,13 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
                              designer.exec();
                              const QByteArray edited = designer.templateBytes();
                              if (edited != report::DesignDocument::fromBytes(*copy)->toBytes()) {
+                                 // Later preparations start from the edited template in any case; the pages
+                                 // edited by hand stay until the user lets them go.
                                  *copy = edited;
-                                 target->setPreparedReport(prepare(edited, sources, printTime, *paper));
+                                 if (target->mayPrepareAgain(
+                                         QStringLiteral("Rapor, şablondaki değişikliklerle yeniden hazırlanacak."))) {
+                                     target->setPreparedReport(prepare(edited, sources, printTime, *paper));
+                                 }
                              }
                          } catch (const Failure& failure) {
                              Dialogs::showError(target, failure.message());

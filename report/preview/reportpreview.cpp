@@ -31,9 +31,8 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QScopedValueRollback>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
@@ -210,13 +209,9 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     findLayout->addWidget(findClose);
     m_findBar->hide();
 
-    m_view = new PageView;
+    // The pages one below the other, scrolled through as one strip.
+    m_view = new PageView(this);
     m_view->setObjectName(QStringLiteral("pageView"));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("scrollPages"));
-    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_scroll->setBackgroundRole(QPalette::Dark);
-    m_scroll->setWidget(m_view);
 
     // The side panel: the outline and the page thumbnails.
     m_sidePanel = new QTabWidget(this);
@@ -237,7 +232,7 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     m_splitter = new QSplitter(this);
     m_splitter->setObjectName(QStringLiteral("spOnizleme"));
     m_splitter->addWidget(m_sidePanel);
-    m_splitter->addWidget(m_scroll);
+    m_splitter->addWidget(m_view);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({220, 1000});
     m_splitter->setCollapsible(1, false);
@@ -298,11 +293,11 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     connect(m_outlineButton, &QToolButton::toggled, m_sidePanel, &QWidget::setVisible);
     connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         setCurrentPage(item->data(0, Qt::UserRole).toInt());
-        scrollToMm(item->data(0, Qt::UserRole + 1).toDouble());
+        scrollTo(m_current, item->data(0, Qt::UserRole + 1).toDouble());
     });
     connect(m_outline, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         setCurrentPage(item->data(0, Qt::UserRole).toInt());
-        scrollToMm(item->data(0, Qt::UserRole + 1).toDouble());
+        scrollTo(m_current, item->data(0, Qt::UserRole + 1).toDouble());
     });
     connect(m_sidePanel, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1) {
@@ -372,7 +367,14 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
         connect(shortcut, &QShortcut::activated, this,
                 [this, factor = factor] { setZoom(factor == 0.0 ? 1.0 : zoom() * factor); });
     }
-    m_scroll->viewport()->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view, &PageView::pageInSightChanged, this, [this](int page) {
+        // Scrolling the strip makes the page in sight the current one; moves of our own leave it.
+        if (!m_scrolling && page >= 0 && page != m_current) {
+            m_current = page;
+            updatePage();
+        }
+    });
 
     m_zoom->setCurrentIndex(3); // 100 %
     m_printer.setDocName(QStringLiteral("Rapor"));
@@ -388,7 +390,14 @@ void ReportPreview::setCurrentPage(int index)
         return;
     }
     m_current = std::clamp(index, 0, int(m_report.pages.size()) - 1);
+    scrollTo(m_current, 0.0);
     updatePage();
+}
+
+void ReportPreview::scrollTo(int page, double yMm)
+{
+    const QScopedValueRollback<bool> guard(m_scrolling, true);
+    m_view->scrollToPage(page, yMm);
 }
 
 double ReportPreview::zoom() const
@@ -407,6 +416,7 @@ void ReportPreview::setZoom(double zoom)
             const QSignalBlocker blocker(m_zoom);
             m_zoom->setCurrentIndex(-1);
         }
+        const QScopedValueRollback<bool> guard(m_scrolling, true);
         m_view->setZoom(zoom);
     }
     showZoom();
@@ -417,14 +427,17 @@ void ReportPreview::applyZoomChoice(int index)
     if (index < 0) {
         return;
     }
+    const QScopedValueRollback<bool> guard(m_scrolling, true);
     const double value = m_zoom->itemData(index).toDouble();
     const QSizeF paper = m_report.pages.empty() ? QSizeF(210, 297) : m_report.pages[size_t(m_current)].paperMm;
-    const double perMm = logicalDpiX() / 25.4;
-    const QSize room = m_scroll->viewport()->size() - QSize(30, 30);
+    const double perMm = m_view->viewport()->logicalDpiX() / 25.4;
+    const QSize room = m_view->viewport()->size() - QSize(2 * PageView::kBorder + 6, 2 * PageView::kBorder + 6);
     if (value == -1.0) {
         m_view->setZoom(room.width() / (paper.width() * perMm));
     } else if (value == -2.0) {
         m_view->setZoom(std::min(room.width() / (paper.width() * perMm), room.height() / (paper.height() * perMm)));
+        // The whole of the current page in sight.
+        m_view->scrollToPage(m_current, 0.0);
     } else {
         m_view->setZoom(value);
     }
@@ -453,26 +466,12 @@ void ReportPreview::keyPressEvent(QKeyEvent* event)
 
 bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        // Ctrl+wheel zooms; the plain wheel scrolls the strip of pages.
         auto* wheel = static_cast<QWheelEvent*>(event);
         const int delta = wheel->angleDelta().y();
-        if (delta == 0) {
-            return false;
-        }
-        if (wheel->modifiers() & Qt::ControlModifier) {
+        if (delta != 0 && (wheel->modifiers() & Qt::ControlModifier)) {
             setZoom(zoom() * (delta > 0 ? 1.1 : 1.0 / 1.1));
-            return true;
-        }
-        // The pages follow each other: past the end of one the wheel goes on into the next.
-        QScrollBar* bar = m_scroll->verticalScrollBar();
-        if (delta < 0 && bar->value() >= bar->maximum() && m_current + 1 < int(m_report.pages.size())) {
-            setCurrentPage(m_current + 1);
-            bar->setValue(bar->minimum());
-            return true;
-        }
-        if (delta > 0 && bar->value() <= bar->minimum() && m_current > 0) {
-            setCurrentPage(m_current - 1);
-            bar->setValue(bar->maximum());
             return true;
         }
     }
@@ -482,9 +481,11 @@ bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
 void ReportPreview::updatePage()
 {
     const int count = int(m_report.pages.size());
-    m_view->setPage(count ? &m_report.pages[size_t(m_current)] : nullptr);
-    const bool hitHere = m_hit >= 0 && m_hits[size_t(m_hit)].page == m_current;
-    m_view->setHighlight(hitHere ? m_hits[size_t(m_hit)].rectMm : QRectF());
+    if (m_hit >= 0 && m_hit < int(m_hits.size())) {
+        m_view->setHighlight(m_hits[size_t(m_hit)].page, m_hits[size_t(m_hit)].rectMm);
+    } else {
+        m_view->setHighlight(-1, QRectF());
+    }
     {
         const QSignalBlocker blocker(m_pageNumber);
         m_pageNumber->setValue(m_current + 1);
@@ -551,7 +552,12 @@ void ReportPreview::reportChanged()
     if (m_sidePanel->currentIndex() == 1) {
         fillThumbnails();
     }
+    {
+        const QScopedValueRollback<bool> guard(m_scrolling, true);
+        m_view->setPages(&m_report.pages);
+    }
     searchChanged();
+    scrollTo(m_current, 0.0);
     updatePage();
 }
 
@@ -629,12 +635,6 @@ void ReportPreview::fillThumbnails()
     m_thumbnails->setCurrentRow(m_current);
 }
 
-void ReportPreview::scrollToMm(double yMm)
-{
-    const QPointF at = m_view->toWidget(QPointF(0, yMm));
-    m_scroll->verticalScrollBar()->setValue(int(at.y()) - 12);
-}
-
 void ReportPreview::showFindBar(bool show)
 {
     m_findBar->setVisible(show);
@@ -702,12 +702,12 @@ void ReportPreview::showHit()
     const SearchHit& hit = m_hits[size_t(m_hit)];
     m_findResult->setText(QStringLiteral("%1 / %2").arg(m_hit + 1).arg(m_hits.size()));
     m_current = hit.page;
+    {
+        // Scroll so that the found text is on screen with some room around it.
+        const QScopedValueRollback<bool> guard(m_scrolling, true);
+        m_view->ensureVisible(hit.page, hit.rectMm);
+    }
     updatePage();
-    // Scroll so that the found text is on screen with some room around it.
-    const QPointF topLeft = m_view->toWidget(hit.rectMm.topLeft());
-    const QPointF bottomRight = m_view->toWidget(hit.rectMm.bottomRight());
-    m_scroll->ensureVisible(int(bottomRight.x()), int(bottomRight.y()), 40, 60);
-    m_scroll->ensureVisible(int(topLeft.x()), int(topLeft.y()), 40, 60);
 }
 
 void ReportPreview::setFileNameBase(const QString& base)
@@ -848,6 +848,10 @@ bool ReportPreview::openPrepared()
     }
     try {
         PreparedReport opened = PreparedFile::load(file);
+        if (!mayPrepareAgain(QStringLiteral("Gösterilen sayfaların yerini %1 dosyasındaki rapor alacak.")
+                                 .arg(QDir::toNativeSeparators(file)))) {
+            return false;
+        }
         m_current = 0;
         setPreparedReport(std::move(opened));
         return true;
@@ -974,9 +978,19 @@ void ReportPreview::pageSetup()
     applyPageSetup(setup);
 }
 
+bool ReportPreview::mayPrepareAgain(const QString& why)
+{
+    if (!m_pagesEdited) {
+        return true;
+    }
+    return Dialogs::ask(this, why + QStringLiteral(" Sayfalarda \"Düzenle\" ile yapılan değişiklikler bu durumda "
+                                                   "kaybolacak. Devam edilsin mi?"));
+}
+
 bool ReportPreview::applyPageSetup(const PageSetup& setup)
 {
-    if (!m_prepareAgain) {
+    if (!m_prepareAgain ||
+        !mayPrepareAgain(QStringLiteral("Rapor yeni kâğıt, yön ve kenar boşluklarıyla yeniden hazırlanacak."))) {
         return false;
     }
     try {
@@ -999,6 +1013,7 @@ void ReportPreview::setPageSetupHandler(std::function<PreparedReport(const PageS
 void ReportPreview::setPreparedReport(PreparedReport report)
 {
     m_report = std::move(report);
+    m_pagesEdited = false;
     reportChanged();
 }
 
@@ -1008,6 +1023,11 @@ void ReportPreview::replacePage(int index, RenderedPage page)
         return;
     }
     m_report.pages[size_t(index)] = std::move(page);
+    m_pagesEdited = true;
+    {
+        const QScopedValueRollback<bool> guard(m_scrolling, true);
+        m_view->setPages(&m_report.pages);
+    }
     m_thumbnails->clear();
     m_thumbnailsFilled = false;
     if (m_sidePanel->currentIndex() == 1) {

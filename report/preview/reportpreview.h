@@ -15,7 +15,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
@@ -74,9 +73,14 @@ public:
     /// How the report is prepared again on other paper, orientation or margins ("Sayfa Ayarı"); without
     /// one the page setup is not offered.
     void setPageSetupHandler(std::function<PreparedReport(const PageSetup&)> prepareAgain);
-    /// Prepares the report again with setup and shows it; false without a handler or when it fails (the
-    /// error is shown and the pages stay).
+    /// Prepares the report again with setup and shows it; false without a handler, when the user keeps
+    /// pages edited in the designer, or when it fails (the error is shown and the pages stay).
     bool applyPageSetup(const PageSetup& setup);
+    /// Pages were changed in the designer since the report was prepared or opened.
+    bool pagesEdited() const { return m_pagesEdited; }
+    /// Before the shown pages give way to a new preparation: with pages edited in the designer, asks
+    /// (why says what is about to happen) whether those changes may go; true when they may or there are none.
+    bool mayPrepareAgain(const QString& why);
 
     /// Replaces the shown pages (for example with pages the designer changed); keeps the current page
     /// where it still exists.
@@ -125,7 +129,8 @@ private:
     void showFindBar(bool show);
     void searchChanged();
     void showHit();
-    void scrollToMm(double yMm);
+    /// Scrolls the strip to a point of a page without taking the page in sight as the current one.
+    void scrollTo(int page, double yMm);
     bool writePdf(const PdfExportOptions& options, bool remember);
     PreparedReport chosenPages(const PageRange& range) const;
     /// Opens an exported file with the system's program; without one, says so and offers its folder.
@@ -136,7 +141,10 @@ private:
     int m_current = 0;
     QPrinter m_printer{QPrinter::HighResolution};
     PageView* m_view = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    /// Set while the preview scrolls the pages itself.
+    bool m_scrolling = false;
+    /// Pages were changed in the designer since the report was prepared or opened.
+    bool m_pagesEdited = false;
     QComboBox* m_zoom = nullptr;
     QSpinBox* m_pageNumber = nullptr;
     QLabel* m_pageCount = nullptr;

@@ -311,6 +311,73 @@ private Q_SLOTS:
         QCOMPARE(preview.report().pages.front().paperMm, QSizeF(297, 210));
     }
 
+    // Pages edited by hand are never dropped silently: the page setup, a template change and opening a
+    // prepared file ask first, and "no" leaves every page exactly as it was (pixels).
+    void handEditedPagesAreNotLostSilently()
+    {
+        const test::DemoReport demo;
+        ReportPreview preview(demo.prepare());
+        connectDesigner(preview, test::DemoReport::templateBytes(), demo.all());
+        preview.show();
+        QVERIFY(!preview.pagesEdited());
+        whenDesignerOpens([](ReportDesigner& designer) {
+            auto* object = DesignDocument::objectsOf(*designer.document().pages().front()).front();
+            designer.scene().selectElements({object});
+            designer.view().setFocus();
+            QTest::keyClick(&designer.view(), Qt::Key_Down);
+        });
+        Q_EMIT preview.editPageRequested(0);
+        QVERIFY(preview.pagesEdited());
+        const QImage edited = ImageExport::renderPage(preview.report().pages[0], 96);
+        auto unchanged = [&] { return ImageExport::renderPage(preview.report().pages[0], 96) == edited; };
+
+        PageSetup landscape;
+        landscape.paperMm = QSizeF(297, 210);
+        landscape.landscape = true;
+        Dialogs::setNextAnswer(false);
+        QVERIFY(!preview.applyPageSetup(landscape));
+        QCOMPARE(Dialogs::shownQuestions().size(), 1);
+        QVERIFY2(Dialogs::shownQuestions().front().contains(QStringLiteral("\"Düzenle\" ile yapılan değişiklikler")),
+                 qPrintable(Dialogs::shownQuestions().front()));
+        QVERIFY(unchanged());
+        QCOMPARE(preview.report().pages[0].paperMm, QSizeF(210, 297));
+
+        // A template change: "no" keeps the pages; the change waits for the next preparation.
+        whenDesignerOpens([](ReportDesigner& designer) {
+            auto* memo = test::findNamed(designer.document().root(), QStringLiteral("MemoBaslik"));
+            changeText(designer, memo, QStringLiteral("KONSÜLTASYON RAPORU"));
+        });
+        Dialogs::setNextAnswer(false);
+        Q_EMIT preview.editTemplateRequested();
+        QCOMPARE(Dialogs::shownQuestions().size(), 2);
+        QVERIFY(unchanged());
+        QVERIFY(preview.pagesEdited());
+
+        // Opening a prepared file in place of the pages asks too.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rapor.fp3"));
+        Dialogs::setNextFileName(file);
+        QVERIFY(preview.savePrepared());
+        Dialogs::setNextFileName(file);
+        Dialogs::setNextAnswer(false);
+        QVERIFY(!preview.openPrepared());
+        QCOMPARE(Dialogs::shownQuestions().size(), 3);
+        QVERIFY(unchanged());
+
+        // "Yes" lets them go: landscape pages from the edited template.
+        Dialogs::setNextAnswer(true);
+        QVERIFY(preview.applyPageSetup(landscape));
+        QCOMPARE(Dialogs::shownQuestions().size(), 4);
+        QVERIFY(!preview.pagesEdited());
+        QCOMPARE(preview.report().pages[0].paperMm, QSizeF(297, 210));
+        QCOMPARE(test::itemsWithText(preview.report().pages[0], QStringLiteral("KONSÜLTASYON RAPORU")).size(),
+                 size_t(1));
+        // Nothing edited: no question.
+        QVERIFY(preview.applyPageSetup(landscape));
+        QCOMPARE(Dialogs::shownQuestions().size(), 4);
+        QCOMPARE(Dialogs::shownErrors(), QStringList());
+    }
+
     void showTemplateRepreparesFromTheEditedCopy()
     {
         const test::Datasets data;

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(preview.zoom(), 1.0);
         // At 100 % an A4 page is as wide on the screen as on paper.
         auto* view = preview.findChild<PageView*>(QStringLiteral("pageView"));
-        QVERIFY(std::abs(view->width() - 24 - 210 / 25.4 * view->logicalDpiX()) < 2);
+        QVERIFY(std::abs(view->sheetInViewport(0).width() - 210 / 25.4 * view->logicalDpiX()) < 2);
         preview.setZoom(2.0);
         QCOMPARE(preview.zoom(), 2.0);
         auto* warnings = preview.findChild<QLabel*>(QStringLiteral("lbUyari"));
@@ -488,21 +488,20 @@ private Q_SLOTS:
         QCOMPARE(preview.currentPage(), first.page);
         auto* view = preview.findChild<PageView*>(QStringLiteral("pageView"));
         QCOMPARE(view->highlight(), first.rectMm);
+        QCOMPARE(view->highlightPage(), first.page);
         QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lbBulSonuc"))->text(), QStringLiteral("1 / 11"));
 
-        // The later hits lie further down: the page scrolls to keep the found text on screen.
-        auto* scroll = preview.findChild<QScrollArea*>(QStringLiteral("scrollPages"));
+        // The later hits lie further down: the pages scroll to keep the found text on screen.
         for (int i = 0; i < 10; ++i) {
             preview.findChild<QToolButton*>(QStringLiteral("btnBulSonraki"))->click();
         }
         const SearchHit last = preview.searchHits().back();
         QCOMPARE(preview.currentHit(), 10);
         QCOMPARE(preview.currentPage(), last.page);
-        const QPointF at = view->toWidget(last.rectMm.center());
-        const int top = scroll->verticalScrollBar()->value();
-        QVERIFY2(at.y() >= top && at.y() <= top + scroll->viewport()->height(),
-                 qPrintable(QStringLiteral("%1 not in %2+%3").arg(at.y()).arg(top).arg(scroll->viewport()->height())));
-        QVERIFY(top > 0);
+        const QPointF at = view->toViewport(last.page, last.rectMm.center());
+        QVERIFY2(view->viewport()->rect().contains(at.toPoint()),
+                 qPrintable(QStringLiteral("%1 not in 0+%2").arg(at.y()).arg(view->viewport()->height())));
+        QVERIFY(view->verticalScrollBar()->value() > 0);
         // Next wraps round to the first, previous back to the last.
         preview.findChild<QToolButton*>(QStringLiteral("btnBulSonraki"))->click();
         QCOMPARE(preview.currentHit(), 0);
@@ -583,26 +582,90 @@ private Q_SLOTS:
         QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(preview.zoom(), 1.25);
 
-        auto* scroll = preview.findChild<QScrollArea*>(QStringLiteral("scrollPages"));
+        auto* view = preview.findChild<PageView*>(QStringLiteral("pageView"));
         auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
-            const QPointF at(scroll->viewport()->width() / 2.0, scroll->viewport()->height() / 2.0);
-            QWheelEvent event(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+            const QPointF at(view->viewport()->width() / 2.0, view->viewport()->height() / 2.0);
+            QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                               modifiers, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(scroll->viewport(), &event);
+            QApplication::sendEvent(view->viewport(), &event);
         };
         wheel(120, Qt::ControlModifier);
         QVERIFY(preview.zoom() > 1.3);
         preview.setZoom(1.0);
         QCOMPARE(preview.currentPage(), 0);
-        QScrollBar* bar = scroll->verticalScrollBar();
-        for (int i = 0; i < 200 && preview.currentPage() == 0; ++i) {
-            wheel(-120, Qt::NoModifier);
+    }
+
+    // The pages are one strip: the wheel scrolls from the end of one page into the next in even steps, with
+    // the bottom of the first and the top of the second on the screen together; the page number follows.
+    void wheelScrollsThroughPagesAsOneStrip()
+    {
+        ReportPreview preview(sample());
+        preview.resize(1000, 700);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.zoom(), 1.0);
+        auto* view = preview.findChild<PageView*>(QStringLiteral("pageView"));
+        auto* pageNumber = preview.findChild<QSpinBox*>(QStringLiteral("edSayfa"));
+        QScrollBar* bar = view->verticalScrollBar();
+        auto wheel = [&](int delta) {
+            const QPointF at(view->viewport()->width() / 2.0, view->viewport()->height() / 2.0);
+            QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &event);
+        };
+        const QColor dark = view->viewport()->palette().color(QPalette::Dark);
+        // On a column in the sheets' left margin: white, then a run of the background, then white again.
+        auto showsTwoSheets = [&] {
+            const QImage shot = view->viewport()->grab().toImage();
+            const int x = int(view->sheetInViewport(0).left()) + 6;
+            int state = 0;
+            int gap = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                const bool white = c.lightness() > 245;
+                if (state == 0 && white) {
+                    state = 1;
+                } else if (state == 1 && std::abs(c.red() - dark.red()) + std::abs(c.green() - dark.green()) +
+                                                 std::abs(c.blue() - dark.blue()) <
+                                             12) {
+                    ++gap;
+                    if (gap >= 6) {
+                        state = 2;
+                    }
+                } else if (state == 2 && white) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(!showsTwoSheets());
+        bool sawBoth = false;
+        int previous = bar->value();
+        for (int i = 0; i < 300 && preview.currentPage() == 0; ++i) {
+            wheel(-120);
+            QVERIFY2(bar->value() > previous && bar->value() - previous < view->viewport()->height() / 2,
+                     qPrintable(QStringLiteral("step %1: %2 -> %3").arg(i).arg(previous).arg(bar->value())));
+            previous = bar->value();
+            sawBoth = sawBoth || showsTwoSheets();
         }
+        QVERIFY(sawBoth);
         QCOMPARE(preview.currentPage(), 1);
-        QCOMPARE(bar->value(), bar->minimum());
-        wheel(120, Qt::NoModifier);
+        QCOMPARE(pageNumber->value(), 2);
+        // Page 2 stands below page 1 in the same strip.
+        QVERIFY(view->sheetInViewport(1).top() > view->sheetInViewport(0).bottom());
+        for (int i = 0; i < 300 && preview.currentPage() == 1; ++i) {
+            wheel(120);
+        }
         QCOMPARE(preview.currentPage(), 0);
-        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(pageNumber->value(), 1);
+        QVERIFY(bar->value() > 0);
+
+        // The page buttons bring the next page's top edge to the top of the view.
+        preview.findChild<QToolButton*>(QStringLiteral("btnIlk"))->click();
+        QCOMPARE(bar->value(), 0);
+        preview.findChild<QToolButton*>(QStringLiteral("btnSonraki"))->click();
+        QCOMPARE(preview.currentPage(), 1);
+        QVERIFY(std::abs(view->sheetInViewport(1).top() - PageView::kBorder) <= 1 || bar->value() == bar->maximum());
     }
 
     // "Open after export" where no program opens PDFs: the clerk is told and may open the folder instead.
@@ -765,9 +828,8 @@ private Q_SLOTS:
         QCOMPARE(preview.currentPage(), hit.page);
         // The hit is inside the visible part of the scroll area.
         auto* view = preview.findChild<PageView*>(QStringLiteral("pageView"));
-        auto* scroll = preview.findChild<QScrollArea*>(QStringLiteral("scrollPages"));
-        const QPoint centre = view->mapTo(scroll->viewport(), view->toWidget(hit.rectMm.center()).toPoint());
-        QVERIFY(scroll->viewport()->rect().contains(centre));
+        const QPoint centre = view->toViewport(hit.page, hit.rectMm.center()).toPoint();
+        QVERIFY(view->viewport()->rect().contains(centre));
         QApplication::processEvents();
         const QString folder = qEnvironmentVariable("RUDUZAV_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
