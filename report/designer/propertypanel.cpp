@@ -1,6 +1,12 @@
 #include "report/designer/propertypanel.h"
 
+#include "common/dialogs.h"
+#include "common/error.h"
 #include "report/designer/designcommands.h"
+#include "report/designer/objectdata.h"
+#include "report/designer/pageproperties.h"
+#include "report/designer/richtexteditor.h"
+#include "report/engine/propdata.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -9,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -75,7 +82,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
     m_form->addRow(m_title);
 
     m_name = named(new QLineEdit(this), "edAd");
-    addRow(QStringLiteral("Ad"), m_name);
+    m_commonRows.push_back(addRow(QStringLiteral("Ad"), m_name));
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
         if (m_elements.size() != 1 || m_name->text().trimmed().isEmpty()) {
             return;
@@ -100,7 +107,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
     m_objectRows.push_back(addRow(QStringLiteral("Sol"), m_left));
     m_objectRows.push_back(addRow(QStringLiteral("Üst"), m_top));
     m_objectRows.push_back(addRow(QStringLiteral("Genişlik"), m_width));
-    addRow(QStringLiteral("Yükseklik"), m_height);
+    m_commonRows.push_back(addRow(QStringLiteral("Yükseklik"), m_height));
     connect(m_left, &QDoubleSpinBox::editingFinished, this, [this] { applyNumber("Left", m_left->value()); });
     connect(m_top, &QDoubleSpinBox::editingFinished, this, [this] { applyNumber("Top", m_top->value()); });
     connect(m_width, &QDoubleSpinBox::editingFinished, this, [this] { applyNumber("Width", m_width->value()); });
@@ -225,7 +232,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
     m_transparent = named(new QCheckBox(QStringLiteral("Saydam"), fillBox), "chSaydam");
     fillLayout->addWidget(m_fill, 1);
     fillLayout->addWidget(m_transparent);
-    addRow(QStringLiteral("Dolgu"), fillBox);
+    m_commonRows.push_back(addRow(QStringLiteral("Dolgu"), fillBox));
     connect(m_fill, &QPushButton::clicked, this, [this] {
         QColor start = m_fill->property("renk").value<QColor>();
         const QColor chosen =
@@ -245,7 +252,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
     m_dataset = named(new QComboBox(this), "cbVeriKumesi");
     m_field = named(new QComboBox(this), "cbVeriAlani");
     m_field->setEditable(true);
-    addRow(QStringLiteral("Veri kümesi"), m_dataset);
+    m_commonRows.push_back(addRow(QStringLiteral("Veri kümesi"), m_dataset));
     m_objectRows.push_back(addRow(QStringLiteral("Veri alanı"), m_field));
     connect(m_dataset, &QComboBox::activated, this, [this] {
         fillFieldCombo();
@@ -273,7 +280,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
     connect(m_format, &QLineEdit::editingFinished, this, applyFormat);
 
     m_visible = named(new QCheckBox(QStringLiteral("Görünür"), this), "chGorunur");
-    addRow(QString(), m_visible);
+    m_commonRows.push_back(addRow(QString(), m_visible));
     connect(m_visible, &QCheckBox::clicked, this, [this](bool on) {
         apply(QStringLiteral("Görünürlük"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
             c.push_back({e, "Visible", std::nullopt,
@@ -335,7 +342,75 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
             m_barData->setModified(false);
         }
     });
+
+    // A picture from a file.
+    m_pictureBox = new QWidget(this);
+    auto* pictureLayout = new QHBoxLayout(m_pictureBox);
+    pictureLayout->setContentsMargins(0, 0, 0, 0);
+    auto* loadPicture = named(new QPushButton(QStringLiteral("Dosyadan yükle..."), m_pictureBox), "btnResimYukle");
+    m_clearPicture = named(new QPushButton(QStringLiteral("Temizle"), m_pictureBox), "btnResimTemizle");
+    m_pictureInfo = named(new QLabel(m_pictureBox), "lbResimBilgi");
+    pictureLayout->addWidget(loadPicture);
+    pictureLayout->addWidget(m_clearPicture);
+    pictureLayout->addWidget(m_pictureInfo, 1);
+    addRow(QStringLiteral("Resim"), m_pictureBox);
+    connect(loadPicture, &QPushButton::clicked, this, &PropertyPanel::loadPicture);
+    connect(m_clearPicture, &QPushButton::clicked, this, [this] {
+        apply(QStringLiteral("Resmi temizle"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
+            c.push_back({e, "Picture.PropData", std::nullopt, std::nullopt});
+        });
+    });
+
+    // A rich text's content.
+    m_editRich = named(new QPushButton(QStringLiteral("Zengin metni düzenle..."), this), "btnZenginMetin");
+    addRow(QStringLiteral("İçerik"), m_editRich);
+    connect(m_editRich, &QPushButton::clicked, this, &PropertyPanel::editRichText);
+
+    // A page's paper, orientation and margins.
+    m_pageProperties = new PageProperties(m_doc, m_undo, this);
+    m_form->addRow(m_pageProperties);
     setElements({});
+}
+
+void PropertyPanel::loadPicture()
+{
+    const QString file =
+        Dialogs::openFileName(this, QStringLiteral("Resim yükle"),
+                              QStringLiteral("Resim dosyaları (*.png *.jpg *.jpeg *.bmp *.gif);;Tüm dosyalar (*)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    QByteArray data;
+    try {
+        data = ObjectData::pictureFromFile(file);
+    } catch (const Failure& failure) {
+        Dialogs::showError(this, failure.message());
+        return;
+    }
+    apply(QStringLiteral("Resim yükle"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
+        if (e->name.compare("TfrxPictureView", Qt::CaseInsensitive) == 0) {
+            c.push_back({e, "Picture.PropData", std::nullopt, data});
+        }
+    });
+}
+
+void PropertyPanel::editRichText()
+{
+    if (m_elements.size() != 1 || m_elements.front()->name.compare("TfrxRichView", Qt::CaseInsensitive) != 0) {
+        return;
+    }
+    XmlElement* rich = m_elements.front();
+    const QByteArray oldData = DesignDocument::rawAttribute(*rich, "PropData").value_or(QByteArray());
+    const double gapX = DesignDocument::number(*rich, "GapX", 2);
+    const double width = DesignDocument::number(*rich, "Width", 0) - 2 * gapX;
+    const std::optional<QByteArray> rtf = RichTextEditor::edit(this, ObjectData::richText(oldData), width);
+    if (!rtf) {
+        return;
+    }
+    const QByteArray data = ObjectData::richWithText(oldData, *rtf);
+    apply(QStringLiteral("Zengin metin"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
+        c.push_back({e, "PropData", std::nullopt, data});
+    });
 }
 
 void PropertyPanel::checkText()
@@ -409,6 +484,24 @@ void PropertyPanel::reload()
     const bool any = !m_elements.empty();
     setEnabled(any);
     const XmlElement* first = any ? m_elements.front() : nullptr;
+    const bool isPage = first && DesignDocument::isPage(*first);
+    // With nothing selected the inspector shows nothing; a page shows its name and paper.
+    for (int row = 1; row < m_form->rowCount(); ++row) {
+        m_form->setRowVisible(row, false);
+    }
+    m_pageProperties->setPage(isPage ? m_elements.front() : nullptr);
+    if (isPage) {
+        m_form->setRowVisible(m_name, true);
+        m_form->setRowVisible(m_pageProperties, true);
+        m_name->setEnabled(true);
+        m_name->setText(m_doc.text(*first, "Name"));
+        m_title->setText(m_doc.text(*first, "Name") + QStringLiteral(" (Sayfa)"));
+        m_loading = false;
+        return;
+    }
+    for (QWidget* row : m_commonRows) {
+        setRowVisible(row, first != nullptr);
+    }
     const bool isBand = first && DesignDocument::isBand(*first);
     std::optional<View> view = first && !isBand ? m_doc.viewOf(*first) : std::nullopt;
     const bool textual = view && (view->kind == ViewKind::Memo);
@@ -421,9 +514,6 @@ void PropertyPanel::reload()
         setRowVisible(row, first && !isBand && (textual || !view));
     }
     if (!first) {
-        setRowVisible(m_shapeKind, false);
-        setRowVisible(m_barType, false);
-        setRowVisible(m_barData, false);
         m_title->setText(QStringLiteral("Seçili nesne yok"));
         m_loading = false;
         return;
@@ -506,6 +596,21 @@ void PropertyPanel::reload()
     });
     setRowVisible(m_barType, barcodes);
     setRowVisible(m_barData, barcodes);
+    const bool pictures = std::all_of(m_elements.begin(), m_elements.end(), [](const XmlElement* e) {
+        return e->name.compare("TfrxPictureView", Qt::CaseInsensitive) == 0;
+    });
+    setRowVisible(m_pictureBox, pictures);
+    if (pictures) {
+        const QImage image = view && !view->imageData.isEmpty() ? QImage::fromData(view->imageData) : QImage();
+        m_pictureInfo->setText(m_elements.size() > 1 ? QString()
+                               : image.isNull()
+                                   ? QStringLiteral("Resim yok")
+                                   : QStringLiteral("%1 × %2 piksel").arg(image.width()).arg(image.height()));
+        m_clearPicture->setEnabled(std::any_of(m_elements.begin(), m_elements.end(), [](const XmlElement* e) {
+            return e->attribute("Picture.PropData") != nullptr;
+        }));
+    }
+    setRowVisible(m_editRich, m_elements.size() == 1 && first->name.compare("TfrxRichView", Qt::CaseInsensitive) == 0);
     if (barcodes) {
         m_barType->setEditText(m_doc.text(*first, "BarType", QStringLiteral("bcCode39")));
         const bool sameData = std::all_of(m_elements.begin(), m_elements.end(), [&](const XmlElement* e) {

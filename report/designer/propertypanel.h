@@ -19,9 +19,12 @@ class QUndoStack;
 
 namespace ruduzav::report {
 
+class PageProperties;
+
 /// The properties of the selected objects or band that the engine understands: position, size, text,
 /// font, alignment, frame, fill, data field, display format, visibility, stretch; a band's height and
-/// dataset. Every change is one undoable step for all selected elements.
+/// dataset; a picture loaded from a file; a rich text's content in its own editor; a page's paper,
+/// orientation and margins. Every change is one undoable step for all selected elements.
 class PropertyPanel : public QWidget
 {
     Q_OBJECT
@@ -29,7 +32,9 @@ class PropertyPanel : public QWidget
 public:
     PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* parent = nullptr);
 
+    /// The selected objects or band, or one page; empty shows nothing.
     void setElements(std::vector<XmlElement*> elements);
+    const std::vector<XmlElement*>& elements() const { return m_elements; }
     /// Shows the elements' current values again.
     void reload();
     /// Fields offered for each dataset alias.
@@ -47,6 +52,10 @@ private:
     void applyDataset();
     void setRowVisible(QWidget* editor, bool visible);
     void fillFieldCombo();
+    /// "Dosyadan yükle": a picture file for every selected picture object.
+    void loadPicture();
+    /// Opens the rich text editor on the selected rich text object.
+    void editRichText();
 
     DesignDocument& m_doc;
     QUndoStack& m_undo;
@@ -87,6 +96,13 @@ private:
     QComboBox* m_shapeKind = nullptr;
     QComboBox* m_barType = nullptr;
     QLineEdit* m_barData = nullptr;
+    QWidget* m_pictureBox = nullptr;
+    QLabel* m_pictureInfo = nullptr;
+    QPushButton* m_clearPicture = nullptr;
+    QPushButton* m_editRich = nullptr;
+    PageProperties* m_pageProperties = nullptr;
+    /// Rows every object and band shows.
+    std::vector<QWidget*> m_commonRows;
     std::vector<QWidget*> m_objectRows;
     std::vector<QWidget*> m_textRows;
 };

@@ -5,6 +5,7 @@
 #include "report/designer/designcommands.h"
 #include "report/designer/designscene.h"
 #include "report/designer/designview.h"
+#include "report/designer/objectdata.h"
 #include "report/designer/propertypanel.h"
 #include "report/engine/reportengine.h"
 #include "report/engine/templatereader.h"
@@ -30,7 +31,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtEndian>
 
 namespace ruduzav::report {
 
@@ -57,21 +57,6 @@ protected:
         return data;
     }
 };
-
-// A RichEdit property stream (name, binary type, length, bytes, end of list) as PropData hex.
-QByteArray richPropData(const QByteArray& rtf)
-{
-    QByteArray stream;
-    stream += char(8);
-    stream += "RichEdit";
-    stream += char(0x0A);
-    char length[4];
-    qToLittleEndian<quint32>(quint32(rtf.size()), length);
-    stream += QByteArray(length, 4);
-    stream += rtf;
-    stream += char(0);
-    return stream.toHex().toUpper();
-}
 
 std::unique_ptr<XmlElement> element(const char* cls, std::vector<std::pair<QByteArray, QByteArray>> attributes)
 {
@@ -198,6 +183,11 @@ void ReportDesigner::build()
     toolbar->addWidget(bandButton);
     toolbar->addAction(addAction(QStringLiteral("actYeniSayfa"), QStringLiteral("Yeni sayfa"), QKeySequence(),
                                  [this] { insertPage(); }));
+    QAction* pageSettings = addAction(QStringLiteral("actSayfaAyarlari"), QStringLiteral("Sayfa ayarları"),
+                                      QKeySequence(), [this] { inspectPage(); });
+    pageSettings->setToolTip(QStringLiteral("Sayfanın kâğıdı, yönü ve kenar boşlukları (nesne denetçisinde; sayfa "
+                                            "sekmesine çift tıklayarak da)"));
+    toolbar->addAction(pageSettings);
     toolbar->addSeparator();
 
     QAction* grid = addAction(QStringLiteral("actIzgara"), QStringLiteral("Izgara"), QKeySequence(), [this] {});
@@ -245,7 +235,17 @@ void ReportDesigner::build()
     connect(m_pageTabs, &QTabBar::currentChanged, this, [this](int index) {
         const std::vector<XmlElement*> pages = m_doc->pages();
         if (index >= 0 && index < int(pages.size()) && m_scene->page() != pages[size_t(index)]) {
+            const bool pageInspected = inspectingPage();
             m_scene->showPage(pages[size_t(index)]);
+            if (pageInspected) {
+                inspectPage();
+            }
+        }
+    });
+    connect(m_pageTabs, &QTabBar::tabBarDoubleClicked, this, [this](int index) {
+        if (index >= 0) {
+            showPage(index);
+            inspectPage();
         }
     });
 
@@ -293,6 +293,13 @@ void ReportDesigner::build()
     });
     connect(&m_undo, &QUndoStack::indexChanged, this, [this] {
         updatePageTabs();
+        // A page taken out of the report is no longer shown in the inspector.
+        if (inspectingPage()) {
+            const std::vector<XmlElement*> pages = m_doc->pages();
+            if (std::find(pages.begin(), pages.end(), m_inspector->elements().front()) == pages.end()) {
+                m_inspector->setElements({});
+            }
+        }
         m_inspector->reload();
         updateActions();
     });
@@ -313,6 +320,22 @@ void ReportDesigner::updateActions()
     for (QAction* action : m_selectionActions) {
         action->setEnabled(any);
     }
+}
+
+bool ReportDesigner::inspectingPage() const
+{
+    const std::vector<XmlElement*>& shown = m_inspector->elements();
+    return shown.size() == 1 && DesignDocument::isPage(*shown.front());
+}
+
+void ReportDesigner::inspectPage()
+{
+    XmlElement* page = m_scene->page();
+    if (!page) {
+        return;
+    }
+    m_scene->clearSelection();
+    m_inspector->setElements({page});
 }
 
 void ReportDesigner::reject()
@@ -457,7 +480,7 @@ XmlElement* ReportDesigner::insertObjectAt(ObjectKind kind, XmlElement* containe
                                           {"Height", mm(15)},
                                           {"GapX", "2"},
                                           {"GapY", "1"},
-                                          {"PropData", richPropData(rtf)}});
+                                          {"PropData", ObjectData::richWithText(QByteArray(), rtf)}});
         break;
     }
     case ObjectKind::Picture:

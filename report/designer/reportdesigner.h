@@ -63,6 +63,8 @@ public:
 
     /// Shows the page with the given index (0-based) of the template.
     void showPage(int index);
+    /// The inspector shows the page on the screen: its paper, orientation and margins.
+    void inspectPage();
 
     // Inserting (each into the band of the selection, else the first band; one undoable step).
     enum class ObjectKind { Memo, RichText, Picture, Line, Shape, Barcode };
@@ -86,6 +88,7 @@ private:
     void updatePageTabs();
     void updateDataTree();
     void updateActions();
+    bool inspectingPage() const;
     QAction* addAction(const QString& name, const QString& text, const QKeySequence& shortcut,
                        const std::function<void()>& slot);
 
