@@ -94,7 +94,7 @@ RichTextEditor::RichTextEditor(const QByteArray& rtf, double widthPx, QWidget* p
     layout->addWidget(tools);
     layout->addWidget(m_edit, 1);
     layout->addWidget(buttons);
-    resize(std::max(560, int(widthPx) + 80), 460);
+    resize(std::max(760, int(widthPx) + 80), 480);
 
     connect(m_family, &QComboBox::activated, this, [this] {
         QTextCharFormat format;
