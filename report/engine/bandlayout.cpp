@@ -1,6 +1,9 @@
 #include "report/engine/bandlayout.h"
 
 #include "report/engine/barcode.h"
+#include "report/engine/chartobject.h"
+#include "report/engine/crosstabobject.h"
+#include "report/engine/highlight.h"
 #include "report/engine/propdata.h"
 #include "report/engine/richtext.h"
 #include "report/engine/tableobject.h"
@@ -325,6 +328,9 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             style.gapYMm = view.gapY / kPxPerMm;
             style.lineSpacingMm = view.lineSpacing / kPxPerMm;
             style.clipped = view.clipped;
+            if (!view.highlights.empty() && !Highlights::apply(view, p.item, context)) {
+                continue; // a highlight hides the object for this record
+            }
             if (view.stretchMode == StretchMode::ActualHeight) {
                 const TextBlock block(p.item.text, style, contentWidth(p.item));
                 needed = block.heightMm() + 2 * style.gapYMm;
@@ -416,6 +422,17 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             p.content = TableObject::layout(view, p.item.rect.topLeft(), context, &failures, &needed);
             break;
         }
+        case ViewKind::Chart:
+            p.item.kind = PageItem::Kind::Shape;
+            p.item.frameSides = view.frame.sides;
+            p.item.pen.widthMm = view.frame.sides ? p.item.pen.widthMm : 0.0;
+            p.content = ChartObject::layout(view, p.item.rect, context);
+            break;
+        case ViewKind::CrossTab:
+            p.hasItem = false;
+            p.content = CrossTabObject::layout(view, p.item.rect.topLeft(), widthPx / kPxPerMm - p.item.rect.left(),
+                                               context, &needed);
+            break;
         case ViewKind::Shape: {
             p.item.kind = PageItem::Kind::Shape;
             p.item.shape = view.shape;
@@ -486,7 +503,7 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             inner.imageRect.translate(0, p.shift);
             inner.line.translate(0, p.shift);
         }
-        const bool grows = stretched || p.view->kind == ViewKind::Subreport;
+        const bool grows = stretched || p.view->kind == ViewKind::Subreport || p.view->kind == ViewKind::CrossTab;
         if (grows && p.view->stretchMode != StretchMode::MaxHeight) {
             instance.heightMm = std::max(instance.heightMm, p.item.rect.bottom());
         }

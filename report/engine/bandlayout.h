@@ -40,6 +40,12 @@ public:
         std::map<const View*, QImage>* imageCache = nullptr;
         /// Lays out the page a subreport object names, for widthPx; its items in mm from the object's top-left.
         std::function<BandInstance(const View& view, double widthPx)> subreport;
+        /// The values of expressions for every record of a dataset (band false) or for the records a data band
+        /// prints (band true: its dataset through its filter), in record order; false when there is no such
+        /// dataset or band. An expression that fails is warned about and gives a null value.
+        std::function<bool(const QString& name, bool band, const QStringList& expressions,
+                           std::vector<std::vector<QVariant>>* rows)>
+            records;
     };
 
     static BandInstance layout(const Band& band, double widthPx, Context& context);

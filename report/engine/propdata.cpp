@@ -23,9 +23,10 @@ int hexDigit(char c)
 class StreamReader
 {
 public:
-    explicit StreamReader(const QByteArray& data) : m_data(data) {}
+    explicit StreamReader(const QByteArray& data, qint64 from = 0) : m_data(data), m_pos(from) {}
 
     bool atEnd() const { return m_pos >= m_data.size(); }
+    qint64 position() const { return m_pos; }
     bool ok() const { return m_ok; }
 
     bool readByte(quint8& value)
@@ -83,7 +84,7 @@ public:
 
 private:
     const QByteArray& m_data;
-    qint64 m_pos = 0;
+    qint64 m_pos;
     bool m_ok = true;
 };
 
@@ -293,8 +294,14 @@ std::vector<PropEntry> PropData::decode(const QByteArray& hex, bool* damaged)
 
 std::vector<PropEntry> PropData::decodeBinary(const QByteArray& bytes, bool* damaged)
 {
+    qsizetype position = 0;
+    return decodeBinary(bytes, &position, damaged);
+}
+
+std::vector<PropEntry> PropData::decodeBinary(const QByteArray& bytes, qsizetype* position, bool* damaged)
+{
     std::vector<PropEntry> entries;
-    StreamReader in(bytes);
+    StreamReader in(bytes, *position);
     bool bad = false;
     while (!in.atEnd()) {
         PropEntry entry;
@@ -311,6 +318,7 @@ std::vector<PropEntry> PropData::decodeBinary(const QByteArray& bytes, bool* dam
         }
         entries.push_back(std::move(entry));
     }
+    *position = qsizetype(in.position());
     if (damaged) {
         *damaged = bad;
     }

@@ -32,6 +32,8 @@ public:
     static QByteArray fromHex(const QByteArray& hex, bool* damaged = nullptr);
     static std::vector<PropEntry> decode(const QByteArray& hex, bool* damaged = nullptr);
     static std::vector<PropEntry> decodeBinary(const QByteArray& bytes, bool* damaged = nullptr);
+    /// The properties from *position up to and including their closing empty name; *position moves past them.
+    static std::vector<PropEntry> decodeBinary(const QByteArray& bytes, qsizetype* position, bool* damaged);
     static const PropValue* find(const std::vector<PropEntry>& entries, const char* name);
 
     /// The image file inside a TPicture "Data" payload (class name, then the class's own stream).

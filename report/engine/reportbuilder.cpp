@@ -7,6 +7,7 @@
 #include "report/engine/preparedfile.h"
 #include "report/engine/scripthost.h"
 #include "report/engine/valueformat.h"
+#include "report/engine/verticalbands.h"
 #include "report/script/host.h"
 
 #include <QSet>
@@ -37,6 +38,10 @@ public:
         };
         m_context.imageCache = &m_imageCache;
         m_context.subreport = [this](const View& view, double widthPx) { return subreport(view, widthPx); };
+        m_context.records = [this](const QString& name, bool band, const QStringList& expressions,
+                                   std::vector<std::vector<QVariant>>* rows) {
+            return records(name, band, expressions, rows);
+        };
     }
 
     PreparedReport run()
@@ -481,6 +486,12 @@ private:
         const Band* saved = m_layingOut;
         m_layingOut = &band;
         BandInstance instance = BandLayout::layout(band, (widthMm > 0 ? widthMm : flowWidthMm()) * kPxPerMm, m_context);
+        if (!m_page->verticalBands.empty()) {
+            VerticalBands::cross(*m_page, band, widthMm > 0 ? widthMm : flowWidthMm(), instance, m_context,
+                                 [this](const Band& vertical, const std::function<void()>& body) {
+                                     return forEachRecord(vertical, body);
+                                 });
+        }
         m_layingOut = saved;
         return instance;
     }
@@ -1057,9 +1068,86 @@ private:
         return content;
     }
 
+    // ---- objects that read a dataset's records themselves (charts, cross-tabs, bands across) ----
+
+    // The records a data band prints: its dataset through its filter, or its row count.
+    bool forEachRecord(const Band& band, const std::function<void()>& body)
+    {
+        const DataSource* ds = band.dataSetName.isEmpty() ? nullptr : source(band.dataSetName);
+        if (!ds && band.rowCount <= 0) {
+            return false;
+        }
+        const int count = ds ? ds->recordCount() : band.rowCount;
+        const auto savedCurrent = m_current;
+        const int savedLine = m_line;
+        int line = 0;
+        for (int record = 0; record < count; ++record) {
+            if (ds) {
+                m_current[ds] = record;
+            }
+            m_line = line + 1;
+            if (passesFilter(band)) {
+                ++line;
+                m_line = line;
+                body();
+            }
+        }
+        m_current = savedCurrent;
+        m_line = savedLine;
+        return true;
+    }
+
+    bool records(const QString& name, bool band, const QStringList& expressions,
+                 std::vector<std::vector<QVariant>>* rows)
+    {
+        const Band* dataBand = band ? findAnyBand(name) : nullptr;
+        if (band && (!dataBand || !isDataBand(dataBand->kind))) {
+            return false;
+        }
+        if (!band) {
+            const DataSource* ds = source(name);
+            if (!ds) {
+                return false;
+            }
+            Band whole; // every record, no filter
+            whole.dataSetName = name;
+            return collect(whole, expressions, rows);
+        }
+        return collect(*dataBand, expressions, rows);
+    }
+
+    bool collect(const Band& band, const QStringList& expressions, std::vector<std::vector<QVariant>>* rows)
+    {
+        ++m_quiet;
+        const bool known = forEachRecord(band, [&] {
+            std::vector<QVariant> row;
+            row.reserve(size_t(expressions.size()));
+            for (const QString& expression : expressions) {
+                QVariant value;
+                QString error;
+                if (!expression.trimmed().isEmpty() && !Expression::evaluate(expression, *this, &value, &error)) {
+                    // A bare field reference (alias."FIELD") is a value too.
+                    try {
+                        if (!resolve(expression, &value)) {
+                            warn(QStringLiteral("İfade hesaplanamadı: ") + expression + QStringLiteral(": ") + error);
+                        }
+                    } catch (const script::Failure& failure) {
+                        warn(QStringLiteral("İfade hesaplanamadı: ") + expression + QStringLiteral(": ") +
+                             failure.message());
+                    }
+                }
+                row.push_back(std::move(value));
+            }
+            rows->push_back(std::move(row));
+        });
+        --m_quiet;
+        return known;
+    }
+
     void runTemplatePage(const TemplatePage& page)
     {
         m_page = &page;
+        VerticalBands::checkCovered(page, m_context);
         QStringList treeWarnings;
         m_tree = BandTree::build(page, &treeWarnings);
         for (const QString& w : treeWarnings) {

@@ -48,7 +48,7 @@ struct DisplayFormat
     QString decimalSeparator;
 };
 
-enum class ViewKind { Memo, Rich, Picture, Line, Shape, Subreport, Barcode, Table };
+enum class ViewKind { Memo, Rich, Picture, Line, Shape, Subreport, Barcode, Table, Chart, CrossTab };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 
 /// Script procedures an object names for its events: (event, procedure), e.g. ("OnBeforePrint", "Memo1OnBeforePrint").
@@ -73,6 +73,23 @@ struct BarcodeSpec
 };
 
 struct TableSpec;
+struct ChartSpec;
+struct CrossTabSpec;
+
+/// A text object's conditional look: where the condition holds for the printed record, what it applies
+/// replaces the object's own font, fill or frame, or hides the object.
+struct Highlight
+{
+    QString condition;
+    bool applyFont = true;
+    FontSpec font;
+    bool applyFill = true;
+    /// Invalid: transparent.
+    QColor fill;
+    bool applyFrame = false;
+    FrameSpec frame;
+    bool visible = true;
+};
 
 /// One object of a band (or of the page itself); geometry in px relative to its band.
 struct View
@@ -132,6 +149,13 @@ struct View
 
     /// Table object: its columns, rows and cells.
     std::shared_ptr<TableSpec> table;
+
+    /// Text objects: conditional looks, in the order the template lists them.
+    std::vector<Highlight> highlights;
+    /// Chart object: its series and how they are drawn.
+    std::shared_ptr<ChartSpec> chart;
+    /// Cross-tab object: the dataset's fields it sums up by rows and columns.
+    std::shared_ptr<CrossTabSpec> crossTab;
 };
 
 /// One cell of a table object: a text object of its own that may cover its right and lower neighbours.
@@ -198,6 +222,9 @@ struct Band
     /// Position on the design surface (orders the bands), not an output coordinate.
     double top = 0.0;
     double height = 0.0;
+    /// Bands that print across (records side by side): their place and width on the design surface.
+    double left = 0.0;
+    double width = 0.0;
     bool visible = true;
     bool stretched = false;
     bool startNewPage = false;
@@ -247,6 +274,8 @@ struct TemplatePage
     std::vector<Band> bands;
     /// Objects placed on the page outside any band: drawn on every output page.
     std::vector<View> freeViews;
+    /// Bands that print across the page (records side by side), in the order of their left edges.
+    std::vector<Band> verticalBands;
     ScriptEvents events;
 };
 

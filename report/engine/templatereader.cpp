@@ -3,6 +3,8 @@
 #include "common/error.h"
 #include "common/textcodec.h"
 #include "report/engine/barcode.h"
+#include "report/engine/chartobject.h"
+#include "report/engine/crosstabobject.h"
 #include "report/engine/propdata.h"
 #include "report/engine/xmlscanner.h"
 
@@ -505,8 +507,7 @@ private:
             }
             if (band) {
                 if (Attributes(e, m_oldFormat, m_codePage).boolean("Vertical", false)) {
-                    // Cross-tab bands print sideways across the page: skipped whole rather than laid out as rows.
-                    warn(QStringLiteral("Dikey bantlar desteklenmiyor, atlandı: ") + nameOf(e));
+                    readVerticalBand(e, band->kind, pageFont, page);
                     continue;
                 }
                 page.bands.push_back(readBand(e, band->kind, pageFont));
@@ -514,7 +515,66 @@ private:
                 page.freeViews.push_back(std::move(*view));
             }
         }
+        std::stable_sort(page.verticalBands.begin(), page.verticalBands.end(),
+                         [](const Band& a, const Band& b) { return a.left < b.left; });
         m_template.pages.push_back(std::move(page));
+    }
+
+    // Bands that print across: data bands, their headers and footers. Other kinds have no across form.
+    void readVerticalBand(const XmlElement& element, BandKind kind, const FontSpec& pageFont, TemplatePage& page)
+    {
+        if (!isDataBand(kind) && kind != BandKind::Header && kind != BandKind::Footer) {
+            warn(QStringLiteral("Bu tür dikey bant desteklenmiyor, atlandı: ") + nameOf(element));
+            return;
+        }
+        Band band = readBand(element, kind, pageFont);
+        const QRectF geometry = readGeometry(Attributes(element, m_oldFormat, m_codePage));
+        band.left = geometry.left();
+        band.width = geometry.width();
+        page.verticalBands.push_back(std::move(band));
+    }
+
+    // The older designer's single highlight (Highlight.*) and the newer list (<Highlights><item>).
+    void readHighlights(const XmlElement& element, View& view)
+    {
+        std::vector<const XmlElement*> items;
+        XmlElement single;
+        for (const auto& [key, value] : element.attributes) {
+            if (key.size() > 10 && qstrnicmp(key.constData(), "Highlight.", 10) == 0) {
+                single.attributes.emplace_back(key.mid(10), value);
+            }
+        }
+        if (const QByteArray* condition = single.attribute("Condition"); condition && !condition->trimmed().isEmpty()) {
+            items.push_back(&single);
+        }
+        for (const auto& child : element.children) {
+            if (equalsIgnoreCase(child->name, "Highlights")) {
+                for (const auto& item : child->children) {
+                    items.push_back(item.get());
+                }
+            }
+        }
+        FontSpec defaultFont; // the designer's highlight font: Arial 10, red
+        defaultFont.color = QColor(Qt::red);
+        for (const XmlElement* item : items) {
+            Attributes attrs(*item, m_oldFormat, m_codePage);
+            Highlight highlight;
+            highlight.condition = attrs.text("Condition").trimmed();
+            if (highlight.condition.isEmpty()) {
+                continue;
+            }
+            highlight.applyFont = attrs.boolean("ApplyFont", true);
+            highlight.font = readFont(attrs, defaultFont);
+            highlight.applyFill = attrs.boolean("ApplyFill", true);
+            highlight.fill = readFill(attrs);
+            highlight.applyFrame = attrs.boolean("ApplyFrame", false);
+            highlight.frame = readFrame(attrs);
+            highlight.visible = attrs.boolean("Visible", true);
+            if (attrs.has("FillType") && attrs.enumeration("FillType", {"ftBrush", "ftGradient", "ftGlass"}, 0) != 0) {
+                warn(QStringLiteral("Vurgunun geçişli dolgusu düz basıldı: ") + view.name);
+            }
+            view.highlights.push_back(std::move(highlight));
+        }
     }
 
     QString datasetAlias(const Attributes& attrs)
@@ -589,6 +649,10 @@ private:
             view.kind = ViewKind::Subreport;
         } else if (equalsIgnoreCase(cls, "TfrxTableObject")) {
             view.kind = ViewKind::Table;
+        } else if (equalsIgnoreCase(cls, "TfrxChartView")) {
+            view.kind = ViewKind::Chart;
+        } else if (equalsIgnoreCase(cls, "TfrxDBCrossView")) {
+            view.kind = ViewKind::CrossTab;
         } else if (equalsIgnoreCase(cls, "TfrxBarCodeView") || equalsIgnoreCase(cls, "TfrxBarcode2DView")) {
             view.kind = ViewKind::Barcode;
             view.barcode.twoD = equalsIgnoreCase(cls, "TfrxBarcode2DView");
@@ -626,6 +690,15 @@ private:
         case ViewKind::Memo:
             readMemo(attrs, view);
             readFormats(element, view);
+            readHighlights(element, view);
+            break;
+        case ViewKind::Chart:
+            view.chart = ChartObject::read(element, m_codePage, [this](const QString& text) { warn(text); });
+            break;
+        case ViewKind::CrossTab:
+            view.crossTab = CrossTabObject::read(
+                element, m_codePage, [this](const QString& text) { warn(text); },
+                [this, &parentFont](const XmlElement& memo) { return readView(memo, parentFont); });
             break;
         case ViewKind::Rich:
             readRich(attrs, view);

@@ -118,7 +118,8 @@ private Q_SLOTS:
         QCOMPARE(inkIn(image, QRectF(141, 42, 6, 6)), 0);
     }
 
-    void verticalBandsAreSkippedWhole()
+    // Objects of bands across that no band down the page crosses have no place to print: each is named.
+    void verticalObjectsNoBandCrossesAreNamed()
     {
         const auto source = listDataset({QStringLiteral("AYŞE"), QStringLiteral("ALİ")});
         const PreparedReport report = prepare(QStringLiteral("vertical_band.fr3"), source.get());

@@ -123,7 +123,9 @@ private Q_SLOTS:
                                       << 1;
         QTest::newRow("gruplar") << "gruplar.fr3" << QStringList{"HASTALAR", "hasta"} << QStringList{} << 3;
         QTest::newRow("cizgiler") << "cizgiler_ve_kirpma.fr3" << QStringList{"ÜÇÜNCÜ SATIR GÖRÜNÜR"}
-                                  << QStringList{"Dikey bantlar desteklenmiyor, atlandı: MasterDataDikey"} << 1;
+                                  << QStringList{"Dikey bandın hiçbir yatay bantla kesişmeyen nesnesi basılmadı: "
+                                                 "MasterDataDikey.MDikey"}
+                                  << 1;
         // The benchmark's list: filter, aggregates, groups kept together, a barcode per row.
         QTest::newRow("olcum") << "../../../../bench/template/dokum_toplamlar.fr3"
                                << QStringList{"GENEL TOPLAM: 44 işlem", "Sayfa 1 / "} << QStringList{} << 2;

@@ -339,7 +339,7 @@ private Q_SLOTS:
         // The aggregate in the data band itself is the current record's value.
         QVERIFY(single(report.pages[0], QStringLiteral("AYŞE  1")));
         const QString all = report.warnings.join(u'\n');
-        QVERIFY2(all.contains(QStringLiteral("Chart1")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("Ole1")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("[liste.\"YOK\"]")), qPrintable(all));
     }
 

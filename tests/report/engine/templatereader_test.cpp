@@ -200,7 +200,9 @@ private Q_SLOTS:
         const QString all = t.warnings.join(u'\n');
         QVERIFY2(all.contains(QStringLiteral("betik dili desteklenmiyor")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("MasterData1.OnBeforePrint")), qPrintable(all));
-        QVERIFY2(all.contains(QStringLiteral("Chart1 (TfrxChartView)")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("Ole1 (TfrxOLEView)")), qPrintable(all));
+        // A cross-tab filled by the host program's code has nothing to print here.
+        QVERIFY2(all.contains(QStringLiteral("Cross1 (TfrxCrossView)")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("TfrxWatermarkThing")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("Diyalog sayfası")), qPrintable(all));
         QCOMPARE(t.pages.at(0).bands.at(0).views.size(), size_t(1));
