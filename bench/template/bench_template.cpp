@@ -105,7 +105,8 @@ void BM_HundredPagesToPdf(benchmark::State& state)
 BENCHMARK(BM_HundredPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A grouped list: a filter that leaves out one row in nine, sums, counts, averages, least and greatest in
-// group footers, page totals and a running total in the page footer, groups kept together, a barcode per row.
+// group footers, page totals and a running total in the page footer, groups kept together, a barcode per row,
+// highlighted fees and striped names; a chart and a cross-tab in the summary.
 QByteArray listTemplate()
 {
     QFile file(QStringLiteral(RUDUZAV_SOURCE_DIR "/bench/template/dokum_toplamlar.fr3"));
@@ -174,5 +175,28 @@ void BM_HundredPagesAggregatesToPdf(benchmark::State& state)
     state.counters["warnings"] = double(warnings);
 }
 BENCHMARK(BM_HundredPagesAggregatesToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same list on one page: highlighted rows, a chart of the highest fees and a cross-tab of fees by
+// institution and block in its summary.
+void BM_OnePageListToPdf(benchmark::State& state)
+{
+    const QByteArray bytes = listTemplate();
+    const ListData data(6);
+    size_t pages = 0;
+    int warnings = 0;
+    for (auto _ : state) {
+        ReportEngine engine;
+        engine.loadFromBytes(bytes);
+        engine.setDataSources({&data.islemler});
+        const PreparedReport report = engine.prepare();
+        const QByteArray pdf = PdfExport::toPdf(report);
+        benchmark::DoNotOptimize(pdf.data());
+        pages = report.pages.size();
+        warnings = int(report.warnings.size());
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["warnings"] = double(warnings);
+}
+BENCHMARK(BM_OnePageListToPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -30,6 +30,11 @@ QGuiApplication* application()
 bool smallEnoughToLayOut(const Template& t)
 {
     for (const TemplatePage& page : t.pages) {
+        for (const Band& band : page.verticalBands) {
+            if (band.rowCount > 20) {
+                return false;
+            }
+        }
         for (const Band& band : page.bands) {
             if (band.rowCount > 20) {
                 return false;

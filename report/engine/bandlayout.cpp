@@ -426,6 +426,9 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             p.item.kind = PageItem::Kind::Shape;
             p.item.frameSides = view.frame.sides;
             p.item.pen.widthMm = view.frame.sides ? p.item.pen.widthMm : 0.0;
+            if (!p.item.fill.isValid() && view.chart) {
+                p.item.fill = view.chart->background; // the chart's own background under its frame
+            }
             p.content = ChartObject::layout(view, p.item.rect, context);
             break;
         case ViewKind::CrossTab:

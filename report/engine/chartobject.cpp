@@ -543,13 +543,6 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
         return {};
     }
     const ChartSpec& spec = *view.chart;
-    if (spec.background.isValid()) {
-        PageItem back;
-        back.kind = PageItem::Kind::Shape;
-        back.rect = rectMm;
-        back.fill = spec.background;
-        d.items.push_back(std::move(back));
-    }
     const FontSpec font = d.m_font;
     QRectF inner = rectMm.adjusted(2, 2, -2, -2);
     if (!spec.title.isEmpty()) {

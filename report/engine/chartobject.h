@@ -52,7 +52,7 @@ struct ChartSpec
     std::vector<ChartSeries> series;
     QString title;
     bool legend = true;
-    /// Invalid: transparent.
+    /// Invalid: transparent. The chart object's own fill, when it has one, is drawn instead.
     QColor background;
 };
 

@@ -488,7 +488,7 @@ private:
         BandInstance instance = BandLayout::layout(band, (widthMm > 0 ? widthMm : flowWidthMm()) * kPxPerMm, m_context);
         if (!m_page->verticalBands.empty()) {
             VerticalBands::cross(*m_page, band, widthMm > 0 ? widthMm : flowWidthMm(), instance, m_context,
-                                 [this](const Band& vertical, const std::function<void()>& body) {
+                                 [this](const Band& vertical, const std::function<bool()>& body) {
                                      return forEachRecord(vertical, body);
                                  });
         }
@@ -1071,7 +1071,7 @@ private:
     // ---- objects that read a dataset's records themselves (charts, cross-tabs, bands across) ----
 
     // The records a data band prints: its dataset through its filter, or its row count.
-    bool forEachRecord(const Band& band, const std::function<void()>& body)
+    bool forEachRecord(const Band& band, const std::function<bool()>& body)
     {
         const DataSource* ds = band.dataSetName.isEmpty() ? nullptr : source(band.dataSetName);
         if (!ds && band.rowCount <= 0) {
@@ -1089,7 +1089,9 @@ private:
             if (passesFilter(band)) {
                 ++line;
                 m_line = line;
-                body();
+                if (!body()) {
+                    break;
+                }
             }
         }
         m_current = savedCurrent;
@@ -1139,6 +1141,7 @@ private:
                 row.push_back(std::move(value));
             }
             rows->push_back(std::move(row));
+            return true;
         });
         --m_quiet;
         return known;

@@ -1,6 +1,7 @@
 #include "report/engine/tableobject.h"
 
 #include "report/engine/expression.h"
+#include "report/engine/highlight.h"
 #include "report/engine/textblock.h"
 #include "report/engine/valueformat.h"
 
@@ -149,6 +150,9 @@ std::vector<PageItem> TableObject::layout(const View& view, const QPointF& topLe
             item.pen.widthMm = v.frame.widthPx / kPxPerMm;
             item.pen.style = v.frame.style;
             item.pen.doubleLine = v.frame.doubleLine;
+            if (!v.highlights.empty() && !Highlights::apply(v, item, context)) {
+                continue;
+            }
             items.push_back(std::move(item));
         }
     }

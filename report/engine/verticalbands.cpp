@@ -75,6 +75,7 @@ void VerticalBands::cross(const TemplatePage& page, const Band& band, double wid
                 place(vertical, views, start + printed * cellWidth);
             }
             ++printed;
+            return !overflow; // records past the page's right edge are not laid out
         });
         if (!known) {
             context.warn(

@@ -13,8 +13,8 @@ class VerticalBands
 {
 public:
     /// Calls body once per record a vertical data band prints (its dataset through its filter, or its row
-    /// count), with that record current; false when the band has neither.
-    using ForEachRecord = std::function<bool(const Band& band, const std::function<void()>& body)>;
+    /// count), with that record current, until body returns false; false when the band has neither.
+    using ForEachRecord = std::function<bool(const Band& band, const std::function<bool()>& body)>;
 
     /// Adds to instance (the horizontal band laid out widthMm wide) the cells of the page's vertical bands that
     /// cross band; cells past widthMm are left out with a warning.

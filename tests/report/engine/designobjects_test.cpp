@@ -174,6 +174,8 @@ private Q_SLOTS:
     void highlightsApplyPerRecord();
     void bandsAcrossPrintRecordsSideBySide();
     void crossTabsSumUpRowsAndColumns();
+    void faultsAreNamedAndTheRestPrints_data();
+    void faultsAreNamedAndTheRestPrints();
 };
 
 void DesignObjectsTest::chartsDrawTheirSeries()
@@ -431,6 +433,72 @@ void DesignObjectsTest::crossTabsSumUpRowsAndColumns()
     const auto after = find(words, QStringLiteral("SONU"));
     QCOMPARE(after.size(), size_t(1));
     QVERIFY(after.front().mm.top() > find(words, QStringLiteral("GENEL")).back().mm.bottom());
+}
+
+namespace {
+
+// A bar chart whose series reads the dataset "yok", which the report does not have.
+const char* const kChartOnMissingData =
+    "0543686172740A280000005450463006544368617274054368617274000A5442617253657269657307536572696573310000000E4368617274"
+    "456C65766174696F6E0359010A53657269657344617461010C990000002044617461547970653D226474444244617461222044617461536574"
+    "3D226672786473796F6B2220446174615365744E616D653D22796F6B2220536F72744F726465723D22736F4E6F6E652220546F704E3D223022"
+    "2058547970653D227874546578742220536F75726365313D22796F6B2E262333343B41262333343B2220536F75726365323D22796F6B2E2623"
+    "33343B42262333343B22200000";
+
+} // namespace
+
+void DesignObjectsTest::faultsAreNamedAndTheRestPrints_data()
+{
+    QTest::addColumn<QString>("objects");
+    QTest::addColumn<QString>("warning");
+    const QString chart = QStringLiteral("<TfrxChartView Name=\"%1\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"100\" "
+                                         "PropData=\"%2\"/>");
+    const QString hex = QString::fromLatin1(kChartOnMissingData);
+    QTest::newRow("chart settings cut short")
+        << chart.arg(QStringLiteral("ChartKisa"), hex.left(60)) << "Grafiğin ayarları okunamadı, basılmadı: ChartKisa";
+    QTest::newRow("chart settings missing")
+        << chart.arg(QStringLiteral("ChartBos"), QString()) << "Grafiğin ayarları okunamadı, basılmadı: ChartBos";
+    QTest::newRow("chart on a missing dataset")
+        << chart.arg(QStringLiteral("ChartYok"), hex) << "Grafiğin verisi bulunamadı: ChartYok (yok)";
+    QTest::newRow("cross-tab without fields")
+        << "<TfrxDBCrossView Name=\"CrossBos\" DataSetName=\"liste\" RowFields.Text=\"ADI\"/>"
+        << "Çapraz tablonun satır, sütun ya da hücre alanı yok, basılmadı: CrossBos";
+    QTest::newRow("cross-tab on a missing dataset")
+        << "<TfrxDBCrossView Name=\"CrossYok\" DataSetName=\"yok\" RowFields.Text=\"A\" ColumnFields.Text=\"B\" "
+           "CellFields.Text=\"C\"/>"
+        << "Çapraz tablonun veri kümesi bulunamadı: CrossYok (yok)";
+    QTest::newRow("cross-tab memos unreadable")
+        << "<TfrxDBCrossView Name=\"CrossBicim\" DataSetName=\"liste\" RowFields.Text=\"ADI\" "
+           "ColumnFields.Text=\"GRUP\" CellFields.Text=\"SAYI\" Memos=\"&#60;cross&#62;&#60;cellmemos\"/>"
+        << "Çapraz tablonun biçim bilgisi okunamadı, varsayılan biçim kullanıldı: CrossBicim";
+    QTest::newRow("highlight condition fails")
+        << "<TfrxMemoView Name=\"MemoVurgu\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"VURGUSUZ\" "
+           "Highlight.Condition=\"BILINMEYEN(1)\" Highlight.Color=\"255\"/>"
+        << "Vurgu koşulu hesaplanamadı: MemoVurgu";
+    QTest::newRow("gradient highlight fill")
+        << "<TfrxMemoView Name=\"MemoGecis\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"x\">"
+           "<Highlights><item FillType=\"ftGradient\" Condition=\"1 = 1\"/></Highlights></TfrxMemoView>"
+        << "Vurgunun geçişli dolgusu düz basıldı: MemoGecis";
+}
+
+void DesignObjectsTest::faultsAreNamedAndTheRestPrints()
+{
+    QFETCH(QString, objects);
+    QFETCH(QString, warning);
+    const QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport><Datasets>"
+                       "<item DataSet=\"frxdsliste\" DataSetName=\"liste\"/></Datasets>"
+                       "<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"Baslik\" Height=\"120\" "
+                       "Top=\"20\" Width=\"718\">%1<TfrxMemoView Name=\"Sonra\" Left=\"0\" Top=\"100\" "
+                       "Width=\"300\" Height=\"20\" Text=\"SONRAKİ NESNE\"/></TfrxReportTitle>"
+                       "</TfrxReportPage></TfrxReport>")
+            .arg(objects);
+    const auto liste = listDataset({QStringLiteral("AYŞE"), QStringLiteral("ALİ")}, {QStringLiteral("A")});
+    const Printed printed = print(xml.toUtf8(), {liste.get()});
+    const QString warnings = allWarnings(printed.report);
+    QVERIFY2(warnings.contains(warning), qPrintable(warnings));
+    QCOMPARE(printed.report.pages.size(), size_t(1));
+    QCOMPARE(find(printed.words.at(0), QStringLiteral("NESNE")).size(), size_t(1));
 }
 
 QTEST_MAIN(DesignObjectsTest)

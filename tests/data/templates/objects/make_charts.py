@@ -58,37 +58,38 @@ def fixed(labels, values):
     return [('DataType', 'dtFixedData'), ('Source1', labels), ('Source2', values), ('XType', 'xtText')]
 
 
-WHITE = [('Color', ('ident', 'clWhite')), ('Legend.Visible', False), ('View3D', False)]
-views = ''
-# Bar chart over the list: one blue bar per record, the value SAYI (1, 2, 3, 4).
-views += chart_view('ChartSutun', '0', '0', '340', '226,77', WHITE + [('Title.Text.Strings', ['SAYILAR'])],
-                    [('TBarSeries', 'Series1', [('SeriesColor', 16711680), ('Marks.Visible', False)])],
-                    [dataset('liste."ADI"', 'liste."SAYI"')])
-# Horizontal bars from fixed data: 10 and 40, red.
-views += chart_view('ChartYatay', '378', '0', '340', '226,77', WHITE,
-                    [('THorizBarSeries', 'Series1', [('SeriesColor', 255), ('Marks.Visible', False)])],
-                    [fixed('az;çok', '10;40')])
-# Pie from fixed data: 50, 30, 20 in the palette's first three colours, with marks and a legend.
-views += chart_view('ChartPasta', '0', '245', '340', '226,77', [('Color', ('ident', 'clWhite'))],
-                    [('TPieSeries', 'Series1', [('Marks.Style', ('ident', 'smsLabelValue'))])],
-                    [fixed('Elma;Armut;Kiraz', '50;30;20')])
-# A green line rising over the list's values, in the expression form of the fields.
-views += chart_view('ChartCizgi', '378', '245', '340', '226,77', WHITE,
-                    [('TLineSeries', 'Series1', [('SeriesColor', 32768), ('LinePen.Width', 3)])],
-                    [dataset('<liste."ADI">', '<liste."SAYI"> * 10')])
-# An area, a point series and a kind that is not drawn, side by side in one chart.
-views += chart_view('ChartKarma', '0', '490', '718', '226,77', [('Color', ('ident', 'clWhite'))],
-                    [('TAreaSeries', 'Alan', [('SeriesColor', 8421376), ('Title', 'Alan')]),
-                     ('TPointSeries', 'Noktalar', [('SeriesColor', 16711935), ('Title', 'Noktalar')]),
-                     ('TGanttSeries', 'Gantt1', [])],
-                    [fixed('a;b;c;d', '5;15;10;20'), fixed('a;b;c;d', '2;4;6;8'), fixed('a', '1')])
+if __name__ == '__main__':
+    WHITE = [('Color', ('ident', 'clWhite')), ('Legend.Visible', False), ('View3D', False)]
+    views = ''
+    # Bar chart over the list: one blue bar per record, the value SAYI (1, 2, 3, 4).
+    views += chart_view('ChartSutun', '0', '0', '340', '226,77', WHITE + [('Title.Text.Strings', ['SAYILAR'])],
+                        [('TBarSeries', 'Series1', [('SeriesColor', 16711680), ('Marks.Visible', False)])],
+                        [dataset('liste."ADI"', 'liste."SAYI"')])
+    # Horizontal bars from fixed data: 10 and 40, red.
+    views += chart_view('ChartYatay', '378', '0', '340', '226,77', WHITE,
+                        [('THorizBarSeries', 'Series1', [('SeriesColor', 255), ('Marks.Visible', False)])],
+                        [fixed('az;çok', '10;40')])
+    # Pie from fixed data: 50, 30, 20 in the palette's first three colours, with marks and a legend.
+    views += chart_view('ChartPasta', '0', '245', '340', '226,77', [('Color', ('ident', 'clWhite'))],
+                        [('TPieSeries', 'Series1', [('Marks.Style', ('ident', 'smsLabelValue'))])],
+                        [fixed('Elma;Armut;Kiraz', '50;30;20')])
+    # A green line rising over the list's values, in the expression form of the fields.
+    views += chart_view('ChartCizgi', '378', '245', '340', '226,77', WHITE,
+                        [('TLineSeries', 'Series1', [('SeriesColor', 32768), ('LinePen.Width', 3)])],
+                        [dataset('<liste."ADI">', '<liste."SAYI"> * 10')])
+    # An area, a point series and a kind that is not drawn, side by side in one chart.
+    views += chart_view('ChartKarma', '0', '490', '718', '226,77', [('Color', ('ident', 'clWhite'))],
+                        [('TAreaSeries', 'Alan', [('SeriesColor', 8421376), ('Title', 'Alan')]),
+                         ('TPointSeries', 'Noktalar', [('SeriesColor', 16711935), ('Title', 'Noktalar')]),
+                         ('TGanttSeries', 'Gantt1', [])],
+                        [fixed('a;b;c;d', '5;15;10;20'), fixed('a;b;c;d', '2;4;6;8'), fixed('a', '1')])
 
-with open('charts.fr3', 'w', encoding='utf-8') as out:
-    out.write('<?xml version="1.0" encoding="utf-8" standalone="no"?>\n'
-              '<TfrxReport Version="6.9.14">\n'
-              '  <Datasets>\n    <item DataSet="frxdsliste" DataSetName="liste"/>\n  </Datasets>\n'
-              '  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" '
-              'TopMargin="10" BottomMargin="10">\n'
-              '    <TfrxReportTitle Name="ReportTitle1" Height="740" Left="0" Top="18,89765" Width="718,1107">\n'
-              + views +
-              '    </TfrxReportTitle>\n  </TfrxReportPage>\n</TfrxReport>\n')
+    with open('charts.fr3', 'w', encoding='utf-8') as out:
+        out.write('<?xml version="1.0" encoding="utf-8" standalone="no"?>\n'
+                  '<TfrxReport Version="6.9.14">\n'
+                  '  <Datasets>\n    <item DataSet="frxdsliste" DataSetName="liste"/>\n  </Datasets>\n'
+                  '  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" '
+                  'TopMargin="10" BottomMargin="10">\n'
+                  '    <TfrxReportTitle Name="ReportTitle1" Height="740" Left="0" Top="18,89765" Width="718,1107">\n'
+                  + views +
+                  '    </TfrxReportTitle>\n  </TfrxReportPage>\n</TfrxReport>\n')
