@@ -296,6 +296,7 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
                          view.dataField + QStringLiteral(" alanı yok"));
         }
         double needed = -1;
+        bool hidden = false;
         switch (view.kind) {
         case ViewKind::Memo: {
             p.item.kind = PageItem::Kind::Text;
@@ -329,7 +330,8 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             style.lineSpacingMm = view.lineSpacing / kPxPerMm;
             style.clipped = view.clipped;
             if (!view.highlights.empty() && !Highlights::apply(view, p.item, context)) {
-                continue; // a highlight hides the object for this record
+                hidden = true; // a highlight hides the object for this record
+                break;
             }
             if (view.stretchMode == StretchMode::ActualHeight) {
                 const TextBlock block(p.item.text, style, contentWidth(p.item));
@@ -455,6 +457,9 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         // Each failure names the object it comes from.
         for (qsizetype i = failuresBefore; i < failures.size(); ++i) {
             failures[i] = view.name + QStringLiteral(": ") + failures[i];
+        }
+        if (hidden) {
+            continue;
         }
         placed.push_back(std::move(p));
     }

@@ -391,7 +391,7 @@ std::vector<Point> seriesPoints(const View& view, const ChartSeries& series, Ban
         }
         for (const auto& row : rows) {
             double number = 0;
-            if (row.size() == 2 && ValueFormat::toNumber(row[1], &number)) {
+            if (row.size() == 2 && ValueFormat::toNumber(row[1], &number) && std::isfinite(number)) {
                 points.push_back({ValueFormat::defaultText(row[0]), number});
             }
         }
@@ -522,6 +522,11 @@ std::shared_ptr<ChartSpec> ChartObject::read(const XmlElement& element, int code
                                     series.kind == ChartSeries::Kind::HorizBar || series.kind == ChartSeries::Kind::Pie;
         series.marks = propBool(child.properties, "Marks.Visible", marksByDefault);
         series.marksStyle = propText(child.properties, "Marks.Style", codePage);
+        series.multiBar = propText(child.properties, "MultiBar", codePage).trimmed().toLower();
+        if (series.multiBar == QLatin1String("mbstacked100")) {
+            warn(QStringLiteral("Yüzdeli yığılmış çubuklar değerleriyle yığılmış basıldı: ") + objectName + u'.' +
+                 series.name);
+        }
         series.showInLegend = propBool(child.properties, "ShowInLegend", true);
         series.lineWidthPx = std::clamp(propNumber(child.properties, "LinePen.Width", 1), 0.0, 50.0);
         series.pointer = propBool(child.properties, "Pointer.Visible", series.kind == ChartSeries::Kind::Point);
@@ -618,14 +623,38 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
     size_t categories = 0;
     double low = 0;
     double high = 0;
-    for (size_t s = 0; s < spec.series.size(); ++s) {
-        horizontal = horizontal || spec.series[s].kind == ChartSeries::Kind::HorizBar;
-        categories = std::max(categories, data[s].size());
-        for (const Point& p : data[s]) {
-            low = std::min(low, p.value);
-            high = std::max(high, p.value);
+    // Bars of several series side by side, over each other or stacked, as the first bar series says.
+    QString multiBar;
+    for (const ChartSeries& series : spec.series) {
+        if (series.kind == ChartSeries::Kind::Bar || series.kind == ChartSeries::Kind::HorizBar) {
+            multiBar = series.multiBar;
+            break;
         }
     }
+    const bool stacked = multiBar.startsWith(QLatin1String("mbstacked"));
+    std::vector<double> stackUp;
+    std::vector<double> stackDown;
+    for (size_t s = 0; s < spec.series.size(); ++s) {
+        const bool bar =
+            spec.series[s].kind == ChartSeries::Kind::Bar || spec.series[s].kind == ChartSeries::Kind::HorizBar;
+        horizontal = horizontal || spec.series[s].kind == ChartSeries::Kind::HorizBar;
+        categories = std::max(categories, data[s].size());
+        stackUp.resize(categories, 0.0);
+        stackDown.resize(categories, 0.0);
+        for (size_t i = 0; i < data[s].size(); ++i) {
+            const double v = data[s][i].value;
+            if (stacked && bar) {
+                (v >= 0 ? stackUp[i] : stackDown[i]) += v;
+                low = std::min(low, stackDown[i]);
+                high = std::max(high, stackUp[i]);
+            } else {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+    }
+    std::fill(stackUp.begin(), stackUp.end(), 0.0);
+    std::fill(stackDown.begin(), stackDown.end(), 0.0);
     if (categories == 0) {
         return std::move(d.items);
     }
@@ -644,9 +673,10 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
         }
     }
     const double lineH = d.lineHeight(font);
+    const int ticks = std::clamp(int(std::lround((high - low) / step)), 1, 100);
     double valueLabelWidth = 0;
-    for (double v = low; v <= high + step / 2; v += step) {
-        valueLabelWidth = std::max(valueLabelWidth, d.textWidth(numberText(v), font));
+    for (int k = 0; k <= ticks; ++k) {
+        valueLabelWidth = std::max(valueLabelWidth, d.textWidth(numberText(low + k * step), font));
     }
     double categoryLabelWidth = 0;
     for (const QString& label : labels) {
@@ -663,7 +693,8 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
         return horizontal ? plot.left() + t * plot.width() : plot.bottom() - t * plot.height();
     };
     // Grid and value labels.
-    for (double v = low; v <= high + step / 2; v += step) {
+    for (int k = 0; k <= ticks; ++k) {
+        const double v = low + k * step;
         const double at = valuePos(v);
         const QString label = numberText(v);
         if (horizontal) {
@@ -676,8 +707,9 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
         }
     }
     const double slot = (horizontal ? plot.height() : plot.width()) / double(categories);
+    // Horizontal bars put the first point at the bottom, as the chart's own drawing does.
     auto slotCenter = [&](size_t i) {
-        return horizontal ? plot.top() + (double(i) + 0.5) * slot : plot.left() + (double(i) + 0.5) * slot;
+        return horizontal ? plot.bottom() - (double(i) + 0.5) * slot : plot.left() + (double(i) + 0.5) * slot;
     };
     for (size_t i = 0; i < categories; ++i) {
         const double c = slotCenter(i);
@@ -709,21 +741,29 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
         case ChartSeries::Kind::Bar:
         case ChartSeries::Kind::HorizBar: {
             const double group = slot * 0.7;
-            const double thickness = group / double(std::max<size_t>(1, barSeries));
+            const bool together = stacked || multiBar == QLatin1String("mbnone");
+            const double thickness = together ? group : group / double(std::max<size_t>(1, barSeries));
             for (size_t i = 0; i < points.size(); ++i) {
-                const double from = slotCenter(i) - group / 2 + double(barIndex) * thickness;
-                const double v = valuePos(points[i].value);
-                const QRectF bar = horizontal ? QRectF(QPointF(zero, from), QPointF(v, from + thickness))
-                                              : QRectF(QPointF(from, v), QPointF(from + thickness, zero));
+                const double from = slotCenter(i) - group / 2 + (together ? 0.0 : double(barIndex) * thickness);
+                double base = 0;
+                if (stacked) {
+                    double& stack = points[i].value >= 0 ? stackUp[i] : stackDown[i];
+                    base = stack;
+                    stack += points[i].value;
+                }
+                const double v = valuePos(base + points[i].value);
+                const double baseAt = stacked ? valuePos(base) : zero;
+                const QRectF bar = horizontal ? QRectF(QPointF(baseAt, from), QPointF(v, from + thickness))
+                                              : QRectF(QPointF(from, v), QPointF(from + thickness, baseAt));
                 d.box(bar, colorOf(i));
                 if (series.marks) {
                     const QString mark = markText(series, points[i], 0);
                     const double w = d.textWidth(mark, font);
                     if (horizontal) {
-                        d.text(mark, QRectF(std::max(v, zero) + 0.5, from + thickness / 2 - lineH / 2, w, lineH),
+                        d.text(mark, QRectF(std::max(v, baseAt) + 0.5, from + thickness / 2 - lineH / 2, w, lineH),
                                HAlign::Left, font);
                     } else {
-                        d.text(mark, QRectF(from + thickness / 2 - w / 2, std::min(v, zero) - lineH, w, lineH),
+                        d.text(mark, QRectF(from + thickness / 2 - w / 2, std::min(v, baseAt) - lineH, w, lineH),
                                HAlign::Center, font);
                     }
                 }

@@ -31,6 +31,8 @@ struct ChartSeries
     bool marks = true;
     /// What a mark shows: "smsValue", "smsLabel", "smsPercent", "smsLabelValue", "smsLabelPercent" ...
     QString marksStyle;
+    /// Bars of several series: "mbSide" (default), "mbNone" (over each other), "mbStacked", "mbStacked100".
+    QString multiBar;
     bool showInLegend = true;
     double lineWidthPx = 1.0;
     bool pointer = false;

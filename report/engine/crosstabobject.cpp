@@ -180,6 +180,8 @@ std::shared_ptr<CrossTabSpec> CrossTabObject::read(const XmlElement& element, in
     const QString name = text("Name");
     if (spec->rowFields.isEmpty() || spec->columnFields.isEmpty() || spec->cellFields.isEmpty()) {
         warn(QStringLiteral("Çapraz tablonun satır, sütun ya da hücre alanı yok, basılmadı: ") + name);
+    } else if (spec->rowFields.size() > 1 || spec->columnFields.size() > 1) {
+        warn(QStringLiteral("Çapraz tablonun iç düzeylerinin ara toplamları basılmadı: ") + name);
     }
 
     // The sample memos: a small XML document in the Memos attribute (its numbered items written <item 1/>), or

@@ -531,6 +531,13 @@ private:
         const QRectF geometry = readGeometry(Attributes(element, m_oldFormat, m_codePage));
         band.left = geometry.left();
         band.width = geometry.width();
+        bool events = !band.events.empty();
+        for (const View& view : band.views) {
+            events = events || !view.events.empty();
+        }
+        if (events) {
+            warn(QStringLiteral("Dikey bandın betik olayları çalıştırılmadı: ") + band.name);
+        }
         page.verticalBands.push_back(std::move(band));
     }
 
@@ -565,7 +572,9 @@ private:
             }
             highlight.applyFont = attrs.boolean("ApplyFont", true);
             highlight.font = readFont(attrs, defaultFont);
-            highlight.applyFill = attrs.boolean("ApplyFill", true);
+            // The older single highlight changes the fill only where it names one; it keeps the object's own.
+            const bool namesFill = item != &single || attrs.has("Color") || attrs.has("Fill.BackColor");
+            highlight.applyFill = attrs.boolean("ApplyFill", namesFill);
             highlight.fill = readFill(attrs);
             highlight.applyFrame = attrs.boolean("ApplyFrame", false);
             highlight.frame = readFrame(attrs);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <tuple>
 
 using namespace ruduzav;
 using namespace ruduzav::report;
@@ -269,6 +270,30 @@ void DesignObjectsTest::chartsDrawTheirSeries()
     QVERIFY(pixelsOf(page, mixed, QColor(0, 128, 128), 20) > 2000);
     QVERIFY(pixelsOf(page, mixed, QColor(255, 0, 255), 20) > 20);
     QVERIFY(!find(words, QStringLiteral("Alan")).empty() && !find(words, QStringLiteral("Noktalar")).empty());
+
+    // Stacked bars (10..100 x 205..265 mm): the second series sits on the first, each part as tall as its value.
+    const auto first = find(words, QStringLiteral("birinci"));
+    const auto second = find(words, QStringLiteral("ikinci"));
+    QCOMPARE(first.size(), size_t(1));
+    QCOMPARE(second.size(), size_t(1));
+    const double unit = columnRun(page, first.front().mm.center().x(), 205, first.front().mm.top(), blue) / 10;
+    QVERIFY(unit > 0.2);
+    for (const auto& [label, below, above] :
+         {std::make_tuple(first.front(), 10.0, 30.0), std::make_tuple(second.front(), 20.0, 10.0)}) {
+        const double x = label.mm.center().x();
+        const double blueRun = columnRun(page, x, 205, label.mm.top(), blue);
+        const double redRun = columnRun(page, x, 205, label.mm.top(), red);
+        QVERIFY2(std::abs(blueRun / unit / below - 1) < 0.1 && std::abs(redRun / unit / above - 1) < 0.1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(blueRun).arg(redRun).arg(unit)));
+        // red over blue: the topmost coloured pixel is red
+        for (int py = int(205 * kScale); py < int(label.mm.top() * kScale); ++py) {
+            const QColor c = page.pixelColor(int(x * kScale), py);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                break;
+            }
+            QVERIFY2(!(c.blue() > 200 && c.red() < 60), "blue above red");
+        }
+    }
 }
 
 void DesignObjectsTest::highlightsApplyPerRecord()
@@ -317,6 +342,12 @@ void DesignObjectsTest::highlightsApplyPerRecord()
     QVERIFY(pixelsOf(page, groupBox(1), green, 10) > 500);
     QCOMPARE(pixelsOf(page, groupBox(2), green, 10), 0);
     QCOMPARE(pixelsOf(page, groupBox(2), QColor(0, 0, 0), 100), 0);
+    // An older highlight that names no fill keeps the object's own (cyan) and turns only the text red.
+    auto numberBox = [&](size_t i) { return QRectF(130.5, rows[i] - 1.5, 28, 4); };
+    for (size_t i = 0; i < 4; ++i) {
+        QVERIFY(pixelsOf(page, numberBox(i), QColor(0, 255, 255), 10) > 300);
+        QCOMPARE(pixelsOf(page, numberBox(i), red, 60) > 5, i == 3);
+    }
 }
 
 void DesignObjectsTest::bandsAcrossPrintRecordsSideBySide()

@@ -84,12 +84,19 @@ if __name__ == '__main__':
                          ('TGanttSeries', 'Gantt1', [])],
                         [fixed('a;b;c;d', '5;15;10;20'), fixed('a;b;c;d', '2;4;6;8'), fixed('a', '1')])
 
+    # Two bar series stacked: blue 10 and 20 under red 30 and 10.
+    views += chart_view('ChartYigin', '0', '735', '340', '226,77', WHITE,
+                        [('TBarSeries', 'Alt', [('SeriesColor', 16711680), ('MultiBar', ('ident', 'mbStacked')),
+                                                ('Marks.Visible', False)]),
+                         ('TBarSeries', 'Ust', [('SeriesColor', 255), ('MultiBar', ('ident', 'mbStacked')),
+                                                ('Marks.Visible', False)])],
+                        [fixed('birinci;ikinci', '10;20'), fixed('birinci;ikinci', '30;10')])
     with open('charts.fr3', 'w', encoding='utf-8') as out:
         out.write('<?xml version="1.0" encoding="utf-8" standalone="no"?>\n'
                   '<TfrxReport Version="6.9.14">\n'
                   '  <Datasets>\n    <item DataSet="frxdsliste" DataSetName="liste"/>\n  </Datasets>\n'
                   '  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" '
                   'TopMargin="10" BottomMargin="10">\n'
-                  '    <TfrxReportTitle Name="ReportTitle1" Height="740" Left="0" Top="18,89765" Width="718,1107">\n'
+                  '    <TfrxReportTitle Name="ReportTitle1" Height="980" Left="0" Top="18,89765" Width="718,1107">\n'
                   + views +
                   '    </TfrxReportTitle>\n  </TfrxReportPage>\n</TfrxReport>\n')
