@@ -1,11 +1,13 @@
 // Hostile prepared files and template scripts: for each, the time to open (or refuse) it the way the preview
 // does, and the peak memory of doing so. Each input runs in a child process of its own (this program started
-// again with --case), so the peak resident size is that input's alone. Linux only (posix_spawn, wait4).
+// again with --case), so the peak resident size is that input's alone (Linux: VmHWM).
 #include "common/error.h"
 #include "report/engine/imageexport.h"
 #include "report/engine/preparedfile.h"
 #include "report/engine/reportengine.h"
 #include "report/preview/reportpreview.h"
+#include "tests/support/hostile/cappedchild.h"
+#include "tests/support/hostile/hostileinput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,41 +18,18 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace ruduzav;
 using namespace ruduzav::report;
 
 namespace {
 
-const QByteArray kFont = "Arial,10,-1,5,400,0,0,0,0,0,0,0,0,0,0,1";
-
-QByteArray escaped(const QString& text)
-{
-    return text.toHtmlEscaped().replace(u'\n', QStringLiteral("&#10;")).toUtf8();
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using test::hostile::pngOf;
 
 QByteArray fileWithHtml(const QString& html)
 {
-    return "<preparedreport version=\"1\"><document id=\"0\" font=\"" + kFont + "\" width=\"600\" html=\"" +
-           escaped(html) +
-           "\"/><page><item kind=\"1\" x=\"10\" y=\"10\" w=\"180\" h=\"200\" document=\"0\"/></page></preparedreport>";
+    return test::hostile::preparedFileWithHtml(html);
 }
 
 QByteArray pictures(int count, const QByteArray& place)
@@ -70,37 +49,14 @@ QByteArray pages(int count, const QByteArray& page)
     return "<preparedreport version=\"1\">" + page.repeated(count) + "</preparedreport>";
 }
 
-QString xmlEscaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    return text;
-}
-
 QByteArray scriptTemplate(const QString& body)
 {
-    const QString script = QStringLiteral("procedure Olay(Sender: TfrxComponent);\nvar s: String; i, k, n: Integer;\n"
-                                          "begin\n") +
-                           body + QStringLiteral("end;\n\nbegin\nend.");
-    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
-<TfrxReport Version="6.9.14" ScriptLanguage="PascalScript" ScriptText.Text="%1">
-  <Datasets><item DataSet="frxdsliste" DataSetName="liste"/></Datasets>
-  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
-    <TfrxMasterData Name="MasterData1" Height="20" Left="0" Top="100" Width="718" DataSetName="liste" OnBeforePrint="Olay">
-      <TfrxMemoView Name="MemoAdi" Left="0" Top="0" Width="200" Height="20" Text="[liste.&#34;ADI&#34;]"/>
-      <TfrxMemoView Name="MemoGrup" Left="210" Top="0" Width="300" Height="20" Text=""/>
-    </TfrxMasterData>
-  </TfrxReportPage>
-</TfrxReport>
-)")
-        .arg(xmlEscaped(script))
-        .toUtf8();
+    return test::hostile::scriptTemplate(
+        QStringLiteral("procedure Olay(Sender: TfrxComponent);\nvar s: String; i, k, n: Integer;\nbegin\n") + body +
+        QStringLiteral("end;\n\nbegin\nend."));
 }
 
-const QString kMegabyte = QStringLiteral("  s := 'x';\n  for k := 1 to 20 do s := s + s;\n");
+const QString kMegabyte = test::hostile::megabyteScript();
 
 struct Input
 {
@@ -186,14 +142,7 @@ const std::vector<Input>& inputs()
 // The child's own peak resident size (the wait4() figure would carry the parent's across exec).
 void printPeak()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:")) {
-                std::printf("peak_kB %lld\n", line.mid(6).trimmed().split(' ').value(0).toLongLong());
-            }
-        }
-    }
+    std::printf("peak_kB %lld\n", test::hostile::peakResidentKb());
     std::fflush(stdout);
 }
 
@@ -224,19 +173,15 @@ int prepareScript(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         return 2;
     }
-    MemoryDataSource source(QStringLiteral("liste"), {QStringLiteral("ADI")});
-    for (int i = 0; i < 30; ++i) {
-        source.addRecord({QStringLiteral("Kayıt %1").arg(i)});
-    }
-    ReportEngine engine;
-    engine.loadFromBytes(file.readAll());
-    engine.setDataSources({&source});
-    const PreparedReport report = engine.prepare();
+    const PreparedReport report = test::hostile::prepareWithRealBudgets(file.readAll(), 30);
     std::printf("%d pages, %d warnings\n", int(report.pages.size()), int(report.warnings.size()));
     return 0;
 }
 
 // --- the parent ---
+
+constexpr qint64 kChildAddressSpace = 4LL * 1024 * 1024 * 1024;
+constexpr int kChildTimeoutMs = 600000;
 
 QString g_self;
 QTemporaryDir* g_dir = nullptr;
@@ -251,38 +196,18 @@ void runInput(benchmark::State& state, const Input& input)
     }
     state.counters["file_KB"] = double(QFileInfo(path).size()) / 1024.0;
     for (auto _ : state) {
-        const QByteArray self = QFile::encodeName(g_self);
-        const QByteArray kind = input.kind;
-        const QByteArray file = QFile::encodeName(path);
-        char* argv[] = {const_cast<char*>(self.constData()), const_cast<char*>("--case"),
-                        const_cast<char*>(kind.constData()), const_cast<char*>(file.constData()), nullptr};
-        const auto start = std::chrono::steady_clock::now();
-        const QByteArray report = QFile::encodeName(path + QStringLiteral(".out"));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, report.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, self.constData(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            state.SkipWithError("cannot start the child");
-            return;
-        }
-        int status = 0;
-        struct rusage usage = {};
-        wait4(pid, &status, 0, &usage);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        QFile out(QFile::decodeName(report));
-        out.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : out.readAll().split('\n')) {
+        // The cap is far above the targets: it only keeps a runaway input from taking the machine down.
+        const test::ChildOutcome outcome = test::runCapped(
+            g_self, {QStringLiteral("--case"), QString::fromLatin1(input.kind), path}, kChildAddressSpace, kChildTimeoutMs);
+        state.SetIterationTime(double(outcome.elapsedMs) / 1000.0);
+        for (const QByteArray& line : outcome.output.split('\n')) {
             if (line.startsWith("peak_kB ")) {
                 state.counters["peak_MB"] = line.mid(8).toDouble() / 1024.0;
             } else if (!line.isEmpty()) {
                 std::fprintf(stderr, "%s: %s\n", input.name, line.constData());
             }
         }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!outcome.finished || outcome.crashed || outcome.exitCode != 0) {
             state.SkipWithError("the child failed");
         }
     }

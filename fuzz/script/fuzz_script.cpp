@@ -6,6 +6,7 @@
 #include "report/script/expression.h"
 #include "report/script/interpreter.h"
 #include "report/script/parser.h"
+#include "tests/support/hostile/hostileinput.h"
 
 #include <QGuiApplication>
 #include <cstdint>
@@ -30,17 +31,6 @@ QGuiApplication* application()
 
 // The program's own budgets: a finding must hold against what a clerk's report really allows.
 const script::Interpreter::Limits kLimits{};
-
-QString escaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    text.replace(u'\r', QLatin1String("&#13;"));
-    return text;
-}
 
 // Names, fields and an aggregate as a report gives them.
 class Names : public script::NameResolver
@@ -98,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     </TfrxPageFooter>
   </TfrxReportPage>
 </TfrxReport>)")
-                               .arg(escaped(text));
+                               .arg(test::hostile::xmlEscaped(text));
     MemoryDataSource source(QStringLiteral("liste"), {QStringLiteral("ADI"), QStringLiteral("SAYI")});
     for (int i = 0; i < 3; ++i) {
         source.addRecord({QStringLiteral("Ayşe %1").arg(i), double(i)});

@@ -7,7 +7,8 @@
 #include "report/engine/preparedfile.h"
 #include "report/engine/richtext.h"
 #include "report/preview/reportpreview.h"
-#include "tests/support/cappedchild.h"
+#include "tests/support/hostile/cappedchild.h"
+#include "tests/support/hostile/hostileinput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,29 +38,11 @@ namespace {
 constexpr qint64 kChildAddressSpace = 2LL * 1024 * 1024 * 1024;
 constexpr int kChildTimeoutMs = 120000;
 
-const QByteArray kFont = "Arial,10,-1,5,400,0,0,0,0,0,0,0,0,0,0,1";
+using test::hostile::pngOf;
 
-QByteArray escaped(const QString& text)
-{
-    return text.toHtmlEscaped().replace(u'\n', QStringLiteral("&#10;")).toUtf8();
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// One page with one rich text item showing html.
 QByteArray fileWithHtml(const QString& html, const QByteArray& resources = {})
 {
-    return "<preparedreport version=\"1\"><document id=\"0\" font=\"" + kFont + "\" width=\"600\" html=\"" +
-           escaped(html) + "\">" + resources +
-           "</document><page><item kind=\"1\" x=\"10\" y=\"10\" w=\"180\" h=\"200\" document=\"0\"/></page>"
-           "</preparedreport>";
+    return test::hostile::preparedFileWithHtml(html, resources);
 }
 
 QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
@@ -277,17 +260,32 @@ private Q_SLOTS:
         QTest::newRow("ten pictures in small places") << small + "</page></preparedreport>" << true;
         QTest::newRow("forty page-sized pictures") << pageSized + "</page></preparedreport>" << false;
 
-        QByteArray resources = "<preparedreport version=\"1\"><document id=\"0\" font=\"" + kFont +
-                               "\" width=\"600\" html=\"" +
-                               escaped(QStringLiteral("<p><img src=\"p\" width=\"50\" height=\"50\"></p>")) + "\">";
+        QByteArray resources;
         for (int i = 0; i < 10; ++i) {
             resources += "<resource name=\"" + (i == 0 ? QByteArray("p") : "q" + QByteArray::number(i)) + "\" png=\"" +
                          png + "\"/>";
         }
         QTest::newRow("ten pictures in a rich text")
-            << resources + "</document><page><item kind=\"1\" x=\"1\" y=\"1\" w=\"100\" h=\"100\" document=\"0\"/>"
-                           "</page></preparedreport>"
-            << false;
+            << fileWithHtml(QStringLiteral("<p><img src=\"p\" width=\"50\" height=\"50\"></p>"), resources) << false;
+
+        // Rich text kept as RTF: two 2000 x 2000 pictures (16 MB each decoded) in each of ten documents.
+        QImage square(2000, 2000, QImage::Format_RGB32);
+        square.fill(QColor(200, 90, 0));
+        const QByteArray pict = "{\\pict\\pngblip\\picw2000\\pich2000 " + pngOf(square).toHex() + "}";
+        const QByteArray rtf = "{\\rtf1\\ansi " + pict + pict + "\\par}";
+        QByteArray rtfDocuments = "<preparedreport version=\"1\">";
+        QByteArray rtfItems;
+        for (int i = 0; i < 10; ++i) {
+            rtfDocuments += "<document id=\"" + QByteArray::number(i) +
+                            "\" font=\"Arial,10,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\" width=\"600\" rtf=\"" +
+                            rtf.toBase64() + "\"/>";
+            rtfItems += "<item kind=\"1\" x=\"1\" y=\"" + QByteArray::number(1 + i * 20) +
+                        "\" w=\"100\" h=\"20\" document=\"" + QByteArray::number(i) + "\"/>";
+        }
+        QTest::newRow("pictures in rich texts kept as RTF")
+            << rtfDocuments + "<page>" + rtfItems + "</page></preparedreport>" << false;
+        QTest::newRow("one document of them")
+            << test::hostile::preparedFileWithRtf(rtf) << true;
 
         QByteArray hugePaper = "<preparedreport version=\"1\">";
         QByteArray largestPaper = hugePaper;
@@ -333,6 +331,11 @@ private Q_SLOTS:
             << false;
         QTest::newRow("100000 unclosed spans")
             << fileWithHtml(QStringLiteral("<span>").repeated(100000) + QStringLiteral("x")) << false;
+        // Each level of tables in tables doubles the layout's time: 24 levels would take hours.
+        QTest::newRow("24 nested tables")
+            << fileWithHtml(QStringLiteral("<table border=\"1\"><tr><td>").repeated(24) + QStringLiteral("x") +
+                            QStringLiteral("</td></tr></table>").repeated(24))
+            << false;
         QTest::newRow("nesting a report has")
             << fileWithHtml(QStringLiteral("<div>").repeated(150) + QStringLiteral("x") +
                             QStringLiteral("</div>").repeated(150))

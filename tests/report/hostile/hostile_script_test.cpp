@@ -6,7 +6,8 @@
 #include "report/engine/reportengine.h"
 #include "report/script/interpreter.h"
 #include "report/script/parser.h"
-#include "tests/support/cappedchild.h"
+#include "tests/support/hostile/cappedchild.h"
+#include "tests/support/hostile/hostileinput.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,36 +25,8 @@ namespace {
 constexpr qint64 kChildAddressSpace = 2LL * 1024 * 1024 * 1024;
 constexpr int kChildTimeoutMs = 180000;
 
-QString xmlEscaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    return text;
-}
-
-// One data band over "liste" whose OnBeforePrint runs the script's procedure Olay.
-QByteArray templateWith(const QString& script)
-{
-    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
-<TfrxReport Version="6.9.14" ScriptLanguage="PascalScript" ScriptText.Text="%1">
-  <Datasets><item DataSet="frxdsliste" DataSetName="liste"/></Datasets>
-  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
-    <TfrxMasterData Name="MasterData1" Height="20" Left="0" Top="100" Width="718" DataSetName="liste" OnBeforePrint="Olay">
-      <TfrxMemoView Name="MemoAdi" Left="0" Top="0" Width="200" Height="20" Text="[liste.&#34;ADI&#34;]"/>
-      <TfrxMemoView Name="MemoGrup" Left="210" Top="0" Width="300" Height="20" Text=""/>
-    </TfrxMasterData>
-  </TfrxReportPage>
-</TfrxReport>
-)")
-        .arg(xmlEscaped(script))
-        .toUtf8();
-}
-
-// A megabyte of text, built in 20 steps.
-const QString kMegabyte = QStringLiteral("  s := 'x';\n  for k := 1 to 20 do s := s + s;\n");
+using test::hostile::megabyteScript;
+using test::hostile::scriptTemplate;
 
 int prepareInChild(const QStringList& args)
 {
@@ -62,14 +35,7 @@ int prepareInChild(const QStringList& args)
     if (!file.open(QIODevice::ReadOnly)) {
         return 2;
     }
-    MemoryDataSource source(QStringLiteral("liste"), {QStringLiteral("ADI")});
-    for (int i = 0; i < args.value(1).toInt(); ++i) {
-        source.addRecord({QStringLiteral("Kayıt %1").arg(i)});
-    }
-    ReportEngine engine;
-    engine.loadFromBytes(file.readAll());
-    engine.setDataSources({&source});
-    const PreparedReport report = engine.prepare();
+    const PreparedReport report = test::hostile::prepareWithRealBudgets(file.readAll(), args.value(1).toInt());
     int names = 0;
     for (const RenderedPage& page : report.pages) {
         for (const PageItem& item : page.items) {
@@ -116,14 +82,14 @@ private Q_SLOTS:
         const QString bytes = QStringLiteral("betiğin bellek sınırı");
         const QString time = QStringLiteral("betik süresi");
         QTest::newRow("megabytes in Report.Variables")
-            << kMegabyte + "  i := 0;\n  while True do begin\n    Report.Variables['v' + IntToStr(i)] := s;\n"
+            << megabyteScript() + "  i := 0;\n  while True do begin\n    Report.Variables['v' + IntToStr(i)] := s;\n"
                            "    i := i + 1;\n  end;\n"
             << 3 << bytes;
         QTest::newRow("megabytes through Set")
-            << kMegabyte + "  i := 0;\n  while True do begin\n    Set('v' + IntToStr(i), s);\n    i := i + 1;\n  end;\n"
+            << megabyteScript() + "  i := 0;\n  while True do begin\n    Set('v' + IntToStr(i), s);\n    i := i + 1;\n  end;\n"
             << 3 << bytes;
         QTest::newRow("megabytes in messages")
-            << kMegabyte + "  i := 0;\n  while True do begin\n    ShowMessage(IntToStr(i) + Copy(s, 2, 400000));\n    "
+            << megabyteScript() + "  i := 0;\n  while True do begin\n    ShowMessage(IntToStr(i) + Copy(s, 2, 400000));\n    "
                            "i := i + 1;\n"
                            "  end;\n"
             << 3 << bytes;
@@ -151,7 +117,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("script.fr3"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(templateWith(script));
+        file.write(scriptTemplate(script));
         file.close();
         const test::ChildOutcome outcome = test::runCapped(
             QCoreApplication::applicationFilePath(),
@@ -205,7 +171,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("messages.fr3"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(templateWith(script));
+        file.write(scriptTemplate(script));
         file.close();
         const test::ChildOutcome outcome = test::runCapped(
             QCoreApplication::applicationFilePath(), {QStringLiteral("--child-prepare"), path, QStringLiteral("2")},

@@ -1,4 +1,4 @@
-#include "cappedchild.h"
+#include "tests/support/hostile/cappedchild.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
