@@ -82,6 +82,22 @@ struct Node
     std::vector<std::unique_ptr<Node>> kids;
 
     Node(Kind k, int l) : kind(k), line(l) {}
+    /// A long chain of operators, members or indexes is a tree as deep as the chain is long: it is taken
+    /// apart in a loop, so no length of text can exhaust the stack here.
+    ~Node()
+    {
+        std::vector<std::unique_ptr<Node>> pending = std::move(kids);
+        while (!pending.empty()) {
+            std::unique_ptr<Node> node = std::move(pending.back());
+            pending.pop_back();
+            for (std::unique_ptr<Node>& kid : node->kids) {
+                pending.push_back(std::move(kid));
+            }
+            node->kids.clear();
+        }
+    }
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
     Node* add(std::unique_ptr<Node> kid)
     {
         kids.push_back(std::move(kid));
