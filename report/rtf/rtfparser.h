@@ -12,6 +12,8 @@
 
 namespace ruduzav::rtf {
 
+struct PictureBudget;
+
 /// Single pass reader of RTF bytes that hands runs of formatted text, pictures and table structure to a sink.
 /// Bounded: group nesting beyond kMaxSavedStates shares the innermost saved state, and every buffer it keeps
 /// is at most about the size of the input.
@@ -19,6 +21,8 @@ class Parser
 {
 public:
     static constexpr int kMaxSavedStates = 256;
+    /// Estimated height of one table beyond which the reader stops (px).
+    static constexpr double kMaxTableHeight = 500'000.0;
 
     /// utf8Text: bytes above 0x7F outside escapes are UTF-8 (text taken from a database column) instead of
     /// bytes of the current code page.
@@ -28,6 +32,8 @@ public:
     /// layout stops terminating for documents several million pixels high (giant fonts or line spacing), which
     /// real reports never approach; the document then ends where the limit was reached.
     void setHeightLimit(double limitPx) { m_heightLimit = limitPx; }
+    /// Pictures also count against budget (shared with other documents); null: only this document's own.
+    void setSharedPictureBudget(PictureBudget* budget) { m_sharedBudget = budget; }
 
     /// False when the input does not open as RTF ("{\rtf" or "{\urtf"); the sink is then left untouched.
     bool parse();
@@ -35,6 +41,9 @@ public:
     const DocumentTables& tables() const { return m_tables; }
 
 private:
+    /// The table of control words (rtfcontrolwords.cpp) acts on the parser's state.
+    friend struct ControlWords;
+
     enum class Dest : std::uint8_t { Text, Discard, FontTable, ColorTable, Picture, FieldInst };
 
     struct State
@@ -59,7 +68,7 @@ private:
     void controlWord();
     void controlSymbol(unsigned char c);
     void dispatch(std::string_view name, bool hasParam, int param);
-    bool handleDestination(int keyword, bool ignorable);
+    bool handleDestination(int destination, bool ignorable);
     void textBytes(const unsigned char* begin, const unsigned char* end);
     void hexByte(unsigned char byte);
     void appendChar(char16_t c);
@@ -130,6 +139,7 @@ private:
     int m_picScaleX = 100;
     int m_picScaleY = 100;
     qint64 m_pixelBudget;
+    PictureBudget* m_sharedBudget = nullptr;
     double m_heightLimit = 0;
     double m_height = 0;
     double m_tableHeight = 0; ///< estimated height of the table being read

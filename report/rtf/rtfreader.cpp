@@ -36,12 +36,13 @@ QString plainFromString(const QString& text)
     return out;
 }
 
-bool read(QByteArrayView rtf, bool utf8, QTextDocument* doc)
+bool read(QByteArrayView rtf, bool utf8, QTextDocument* doc, PictureBudget* budget)
 {
     doc->clear();
     DocumentBuilder builder(doc);
     Parser parser(rtf, utf8, &builder);
     parser.setHeightLimit(kMaxDocumentHeight);
+    parser.setSharedPictureBudget(budget);
     if (!parser.parse()) {
         return false;
     }
@@ -60,19 +61,19 @@ bool isRtf(const QString& text)
     return text.startsWith(QLatin1String("{\\rtf")) || text.startsWith(QLatin1String("{urtf"));
 }
 
-bool readRtf(QByteArrayView rtf, QTextDocument* doc)
+bool readRtf(QByteArrayView rtf, QTextDocument* doc, PictureBudget* budget)
 {
-    if (!read(rtf, false, doc)) {
+    if (!read(rtf, false, doc, budget)) {
         doc->clear();
         return false;
     }
     return true;
 }
 
-bool readRtf(const QString& rtf, QTextDocument* doc)
+bool readRtf(const QString& rtf, QTextDocument* doc, PictureBudget* budget)
 {
     // The text is parsed as UTF-8 bytes: the escapes stay ASCII and characters above 0x7F keep their meaning.
-    if (!read(rtf.toUtf8(), true, doc)) {
+    if (!read(rtf.toUtf8(), true, doc, budget)) {
         doc->clear();
         return false;
     }

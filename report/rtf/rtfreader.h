@@ -14,14 +14,22 @@ namespace ruduzav::rtf {
 bool isRtf(QByteArrayView text);
 bool isRtf(const QString& text);
 
+/// Decoded picture pixels that the documents of one file share. A picture that would pass what is left is
+/// not shown, and exceeded is set.
+struct PictureBudget
+{
+    qint64 pixels = 0;
+    bool exceeded = false;
+};
+
 /// Reads RTF bytes into doc (cleared first). Returns false when the text is not RTF or cannot be loaded;
 /// doc is then empty. A trailing NUL is allowed. "{urtf" is not an RTF opening a rich edit control loads,
 /// so it does not load here either (the viewer then shows it as plain text). Malformed RTF loads as far as it
 /// can be read; a document that would be millions of pixels high (giant fonts or spacing) ends where that
 /// height is reached.
-bool readRtf(QByteArrayView rtf, QTextDocument* doc);
+bool readRtf(QByteArrayView rtf, QTextDocument* doc, PictureBudget* budget = nullptr);
 /// Same for RTF held as text from a database text column: characters above 0x7F are already Unicode.
-bool readRtf(const QString& rtf, QTextDocument* doc);
+bool readRtf(const QString& rtf, QTextDocument* doc, PictureBudget* budget = nullptr);
 
 /// Loads a report text the way the viewer shows it: RTF when it opens as RTF and loads, plain text otherwise.
 void loadReportText(QByteArrayView text, QTextDocument* doc);
