@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/sealedtextdocument.h"
 #include "report/engine/richtext.h"
+#include "report/rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -31,7 +32,9 @@ namespace {
 constexpr int kVersion = 1;
 /// Coordinates and sizes beyond this many mm (or document px) are not from a real report.
 constexpr double kMaxCoordinate = 1.0e6;
-constexpr int kMaxFrameDepth = 32;
+/// Tables inside tables: the document's layout takes about twice as long for each level (16 levels: 4 s for
+/// one table, 32: days), so only the few levels a report could have are read.
+constexpr int kMaxFrameDepth = 4;
 /// Pictures are kept at no more than this resolution of the place they fill on the page.
 constexpr double kPictureDpi = 300.0;
 /// Refused names are warned about; a file naming more gets one warning for the rest.
@@ -121,6 +124,122 @@ QString cellPaddings(const QTextDocument& doc)
     }
     return fractional ? numbers.join(u' ') : QString();
 }
+
+// Every plain field of a page item, listed once for the writer and the reader, so that a field cannot be
+// written and not read. A field is written where it differs from a fresh item's value (or always) and read
+// back within its range; one that is missing keeps the fresh item's value. The kind, the rich text the item
+// shows and its picture have elements or budgets of their own and are handled beside the table.
+struct ItemField
+{
+    enum class Type { Number, Integer, Color, Text };
+    const char* name;
+    Type type;
+    double low;
+    double high;
+    bool always;
+    double (*number)(const PageItem&);
+    void (*setNumber)(PageItem&, double);
+    QColor (*color)(const PageItem&);
+    void (*setColor)(PageItem&, const QColor&);
+    QString (*text)(const PageItem&);
+    void (*setText)(PageItem&, const QString&);
+};
+
+constexpr bool kAlways = true;
+
+ItemField numberField(const char* name, double low, double high, double (*get)(const PageItem&),
+                      void (*set)(PageItem&, double), bool always = false)
+{
+    return {name, ItemField::Type::Number, low, high, always, get, set, nullptr, nullptr, nullptr, nullptr};
+}
+
+ItemField coordinateField(const char* name, double (*get)(const PageItem&), void (*set)(PageItem&, double),
+                          bool always = false)
+{
+    return numberField(name, -kMaxCoordinate, kMaxCoordinate, get, set, always);
+}
+
+ItemField integerField(const char* name, int low, int high, double (*get)(const PageItem&),
+                       void (*set)(PageItem&, double))
+{
+    return {name, ItemField::Type::Integer, double(low), double(high), false, get, set,
+            nullptr, nullptr, nullptr, nullptr};
+}
+
+ItemField colorField(const char* name, QColor (*get)(const PageItem&), void (*set)(PageItem&, const QColor&))
+{
+    return {name, ItemField::Type::Color, 0, 0, false, nullptr, nullptr, get, set, nullptr, nullptr};
+}
+
+ItemField textField(const char* name, QString (*get)(const PageItem&), void (*set)(PageItem&, const QString&))
+{
+    return {name, ItemField::Type::Text, 0, 0, false, nullptr, nullptr, nullptr, nullptr, get, set};
+}
+
+int fontStyleBits(const FontSpec& font)
+{
+    return int(font.bold) | int(font.italic) << 1 | int(font.underline) << 2 | int(font.strikeOut) << 3;
+}
+
+// clang-format off
+const std::vector<ItemField>& itemFields()
+{
+    using I = const PageItem&;
+    using M = PageItem&;
+    static const std::vector<ItemField> fields = {
+        coordinateField("x", [](I i) { return i.rect.x(); }, [](M i, double v) { i.rect.moveLeft(v); }, kAlways),
+        coordinateField("y", [](I i) { return i.rect.y(); }, [](M i, double v) { i.rect.moveTop(v); }, kAlways),
+        coordinateField("w", [](I i) { return i.rect.width(); }, [](M i, double v) { i.rect.setWidth(v); }, kAlways),
+        coordinateField("h", [](I i) { return i.rect.height(); }, [](M i, double v) { i.rect.setHeight(v); }, kAlways),
+        colorField("fill", [](I i) { return i.fill; }, [](M i, const QColor& v) { i.fill = v; }),
+        integerField("frame", 0, 15, [](I i) { return double(i.frameSides); }, [](M i, double v) { i.frameSides = int(v); }),
+        colorField("pencolor", [](I i) { return i.pen.color; }, [](M i, const QColor& v) { i.pen.color = v; }),
+        numberField("penwidth", 0, 1000, [](I i) { return i.pen.widthMm; }, [](M i, double v) { i.pen.widthMm = v; }),
+        integerField("penstyle", 0, int(Qt::DashDotDotLine), [](I i) { return double(i.pen.style); },
+                     [](M i, double v) { i.pen.style = Qt::PenStyle(int(v)); }),
+        integerField("pendouble", 0, 1, [](I i) { return double(i.pen.doubleLine); },
+                     [](M i, double v) { i.pen.doubleLine = v != 0; }),
+        textField("text", [](I i) { return i.text; }, [](M i, const QString& v) { i.text = v; }),
+        textField("font", [](I i) { return i.style.font.family; }, [](M i, const QString& v) { i.style.font.family = v; }),
+        numberField("size", 0, 10000, [](I i) { return i.style.font.pointSize; },
+                    [](M i, double v) { i.style.font.pointSize = v; }),
+        integerField("fontstyle", 0, 15, [](I i) { return double(fontStyleBits(i.style.font)); },
+                     [](M i, double v) {
+                         const int bits = int(v);
+                         i.style.font.bold = bits & 1;
+                         i.style.font.italic = bits & 2;
+                         i.style.font.underline = bits & 4;
+                         i.style.font.strikeOut = bits & 8;
+                     }),
+        colorField("color", [](I i) { return i.style.font.color; }, [](M i, const QColor& v) { i.style.font.color = v; }),
+        integerField("halign", 0, int(HAlign::Block), [](I i) { return double(i.style.hAlign); },
+                     [](M i, double v) { i.style.hAlign = HAlign(int(v)); }),
+        integerField("valign", 0, int(VAlign::Center), [](I i) { return double(i.style.vAlign); },
+                     [](M i, double v) { i.style.vAlign = VAlign(int(v)); }),
+        integerField("wrap", 0, 1, [](I i) { return double(i.style.wordWrap); }, [](M i, double v) { i.style.wordWrap = v != 0; }),
+        numberField("textgapx", -1000, 1000, [](I i) { return i.style.gapXMm; }, [](M i, double v) { i.style.gapXMm = v; }),
+        numberField("textgapy", -1000, 1000, [](I i) { return i.style.gapYMm; }, [](M i, double v) { i.style.gapYMm = v; }),
+        numberField("spacing", -1000, 1000, [](I i) { return i.style.lineSpacingMm; },
+                    [](M i, double v) { i.style.lineSpacingMm = v; }),
+        integerField("clip", 0, 1, [](I i) { return double(i.style.clipped); }, [](M i, double v) { i.style.clipped = v != 0; }),
+        numberField("docoffset", 0, kMaxCoordinate, [](I i) { return i.docOffsetPx; }, [](M i, double v) { i.docOffsetPx = v; }),
+        numberField("gapx", -1000, 1000, [](I i) { return i.gapXMm; }, [](M i, double v) { i.gapXMm = v; }),
+        numberField("gapy", -1000, 1000, [](I i) { return i.gapYMm; }, [](M i, double v) { i.gapYMm = v; }),
+        coordinateField("ix", [](I i) { return i.imageRect.x(); }, [](M i, double v) { i.imageRect.moveLeft(v); }),
+        coordinateField("iy", [](I i) { return i.imageRect.y(); }, [](M i, double v) { i.imageRect.moveTop(v); }),
+        coordinateField("iw", [](I i) { return i.imageRect.width(); }, [](M i, double v) { i.imageRect.setWidth(v); }),
+        coordinateField("ih", [](I i) { return i.imageRect.height(); }, [](M i, double v) { i.imageRect.setHeight(v); }),
+        coordinateField("x1", [](I i) { return i.line.x1(); }, [](M i, double v) { i.line.setP1(QPointF(v, i.line.y1())); }),
+        coordinateField("y1", [](I i) { return i.line.y1(); }, [](M i, double v) { i.line.setP1(QPointF(i.line.x1(), v)); }),
+        coordinateField("x2", [](I i) { return i.line.x2(); }, [](M i, double v) { i.line.setP2(QPointF(v, i.line.y2())); }),
+        coordinateField("y2", [](I i) { return i.line.y2(); }, [](M i, double v) { i.line.setP2(QPointF(i.line.x2(), v)); }),
+        integerField("shape", 0, int(ShapeKind::Diagonal2), [](I i) { return double(i.shape); },
+                     [](M i, double v) { i.shape = ShapeKind(int(v)); }),
+        numberField("corner", 0, 1000, [](I i) { return i.cornerMm; }, [](M i, double v) { i.cornerMm = v; }),
+    };
+    return fields;
+}
+// clang-format on
 
 class Writer
 {
@@ -261,70 +380,34 @@ private:
         static const PageItem plain;
         m_xml.writeStartElement(QStringLiteral("item"));
         m_xml.writeAttribute(QStringLiteral("kind"), QString::number(int(item.kind)));
-        m_xml.writeAttribute(QStringLiteral("x"), number(item.rect.x()));
-        m_xml.writeAttribute(QStringLiteral("y"), number(item.rect.y()));
-        m_xml.writeAttribute(QStringLiteral("w"), number(item.rect.width()));
-        m_xml.writeAttribute(QStringLiteral("h"), number(item.rect.height()));
-        if (item.fill.isValid()) {
-            m_xml.writeAttribute(QStringLiteral("fill"), item.fill.name(QColor::HexArgb));
+        for (const ItemField& field : itemFields()) {
+            const QString name = QString::fromLatin1(field.name);
+            switch (field.type) {
+            case ItemField::Type::Number:
+                if (field.always || field.number(item) != field.number(plain)) {
+                    m_xml.writeAttribute(name, number(field.number(item)));
+                }
+                break;
+            case ItemField::Type::Integer:
+                writeInt(name, int(field.number(item)), int(field.number(plain)));
+                break;
+            case ItemField::Type::Color:
+                writeColor(name, field.color(item), field.color(plain));
+                break;
+            case ItemField::Type::Text:
+                if (field.text(item) != field.text(plain)) {
+                    writeString(name, field.text(item));
+                }
+                break;
+            }
         }
-        if (item.frameSides != plain.frameSides) {
-            m_xml.writeAttribute(QStringLiteral("frame"), QString::number(item.frameSides));
-        }
-        writeColor(QStringLiteral("pencolor"), item.pen.color, plain.pen.color);
-        writeNumber(QStringLiteral("penwidth"), item.pen.widthMm, plain.pen.widthMm);
-        writeInt(QStringLiteral("penstyle"), int(item.pen.style), int(plain.pen.style));
-        writeInt(QStringLiteral("pendouble"), int(item.pen.doubleLine), int(plain.pen.doubleLine));
-        if (!item.text.isEmpty()) {
-            writeString(QStringLiteral("text"), item.text);
-        }
-        const TextStyle& style = item.style;
-        if (style.font.family != plain.style.font.family) {
-            writeString(QStringLiteral("font"), style.font.family);
-        }
-        writeNumber(QStringLiteral("size"), style.font.pointSize, plain.style.font.pointSize);
-        const int fontStyle = int(style.font.bold) | int(style.font.italic) << 1 | int(style.font.underline) << 2 |
-                              int(style.font.strikeOut) << 3;
-        writeInt(QStringLiteral("fontstyle"), fontStyle, 0);
-        writeColor(QStringLiteral("color"), style.font.color, plain.style.font.color);
-        writeInt(QStringLiteral("halign"), int(style.hAlign), int(plain.style.hAlign));
-        writeInt(QStringLiteral("valign"), int(style.vAlign), int(plain.style.vAlign));
-        writeInt(QStringLiteral("wrap"), int(style.wordWrap), int(plain.style.wordWrap));
-        writeNumber(QStringLiteral("textgapx"), style.gapXMm, plain.style.gapXMm);
-        writeNumber(QStringLiteral("textgapy"), style.gapYMm, plain.style.gapYMm);
-        writeNumber(QStringLiteral("spacing"), style.lineSpacingMm, plain.style.lineSpacingMm);
-        writeInt(QStringLiteral("clip"), int(style.clipped), int(plain.style.clipped));
         if (item.document) {
             m_xml.writeAttribute(QStringLiteral("document"), QString::number(m_documentIds.at(item.document.get())));
         }
-        writeNumber(QStringLiteral("docoffset"), item.docOffsetPx, plain.docOffsetPx);
-        writeNumber(QStringLiteral("gapx"), item.gapXMm, plain.gapXMm);
-        writeNumber(QStringLiteral("gapy"), item.gapYMm, plain.gapYMm);
         if (!item.image.isNull()) {
             m_xml.writeAttribute(QStringLiteral("image"), QString::fromLatin1(pngBytes(item.image).toBase64()));
         }
-        if (item.imageRect != plain.imageRect) {
-            m_xml.writeAttribute(QStringLiteral("ix"), number(item.imageRect.x()));
-            m_xml.writeAttribute(QStringLiteral("iy"), number(item.imageRect.y()));
-            m_xml.writeAttribute(QStringLiteral("iw"), number(item.imageRect.width()));
-            m_xml.writeAttribute(QStringLiteral("ih"), number(item.imageRect.height()));
-        }
-        if (item.line != plain.line) {
-            m_xml.writeAttribute(QStringLiteral("x1"), number(item.line.x1()));
-            m_xml.writeAttribute(QStringLiteral("y1"), number(item.line.y1()));
-            m_xml.writeAttribute(QStringLiteral("x2"), number(item.line.x2()));
-            m_xml.writeAttribute(QStringLiteral("y2"), number(item.line.y2()));
-        }
-        writeInt(QStringLiteral("shape"), int(item.shape), int(plain.shape));
-        writeNumber(QStringLiteral("corner"), item.cornerMm, plain.cornerMm);
         m_xml.writeEndElement();
-    }
-
-    void writeNumber(const QString& name, double value, double plain)
-    {
-        if (value != plain) {
-            m_xml.writeAttribute(name, number(value));
-        }
     }
 
     void writeInt(const QString& name, int value, int plain)
@@ -345,10 +428,16 @@ private:
     std::map<const QTextDocument*, int> m_documentIds;
 };
 
-// Deepest nesting of elements in HTML, every element counted (<div>, <span>, <table> ...): the document's
-// own reader selects styles in time that grows with the cube of the depth. An element left open counts as
-// nested, so the count never falls short of what the reader builds.
-int elementDepth(const QString& html)
+struct HtmlNesting
+{
+    int elements = 0; ///< deepest nesting of elements, every element counted
+    int tables = 0;   ///< deepest nesting of tables
+};
+
+// Deepest nesting in HTML, every element counted (<div>, <span>, <table> ...): the document's own reader
+// selects styles in time that grows with the cube of the depth. An element left open counts as nested, so
+// the count never falls short of what the reader builds.
+HtmlNesting htmlNesting(const QString& html)
 {
     static const QLatin1String voidElements[] = {
         QLatin1String("br"),   QLatin1String("img"),   QLatin1String("hr"),    QLatin1String("meta"),
@@ -356,6 +445,8 @@ int elementDepth(const QString& html)
         QLatin1String("base"), QLatin1String("wbr"),   QLatin1String("param"), QLatin1String("source")};
     int depth = 0;
     int deepest = 0;
+    int tables = 0;
+    int deepestTables = 0;
     const QStringView text(html);
     for (qsizetype at = text.indexOf(u'<'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'<', at + 1)) {
         const bool closing = text.at(at + 1) == u'/';
@@ -367,11 +458,13 @@ int elementDepth(const QString& html)
         if (nameEnd == nameStart || !text.at(nameStart).isLetter()) {
             continue; // "<!", "<?", a "<" in text
         }
+        const QStringView name = text.mid(nameStart, nameEnd - nameStart);
+        const bool table = name.compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
         if (closing) {
             depth = std::max(0, depth - 1);
+            tables = std::max(0, tables - (table ? 1 : 0));
             continue;
         }
-        const QStringView name = text.mid(nameStart, nameEnd - nameStart);
         bool isVoid = false;
         for (const QLatin1String& element : voidElements) {
             isVoid = isVoid || name.compare(element, Qt::CaseInsensitive) == 0;
@@ -381,8 +474,11 @@ int elementDepth(const QString& html)
             continue;
         }
         deepest = std::max(deepest, ++depth);
+        if (table) {
+            deepestTables = std::max(deepestTables, ++tables);
+        }
     }
-    return deepest;
+    return {deepest, deepestTables};
 }
 
 // The pixels a picture needs to fill sizeMm at print resolution; never more than it has.
@@ -498,6 +594,11 @@ private:
             fail(QStringLiteral("XML hatası, satır %1: %2").arg(m_xml.lineNumber()).arg(m_xml.errorString()));
         }
         fail(detail);
+    }
+
+    [[noreturn]] static void failPictureBudget()
+    {
+        fail(QStringLiteral("resimler %1 MB sınırını aşıyor").arg(PreparedFile::kMaxPictureBytes >> 20));
     }
 
     [[noreturn]] void failAttribute(const QString& name)
@@ -620,7 +721,7 @@ private:
             reader.setScaledSize(wanted);
         }
         if (m_pictureBytes + qint64(wanted.width()) * wanted.height() * 4 > PreparedFile::kMaxPictureBytes) {
-            fail(QStringLiteral("resimler %1 MB sınırını aşıyor").arg(PreparedFile::kMaxPictureBytes >> 20));
+            failPictureBudget();
         }
         QImage result;
         if (!reader.read(&result) || result.isNull()) {
@@ -694,7 +795,14 @@ private:
             }
             const bool isText = m_xml.attributes().value(QStringLiteral("rtftext")) == QLatin1String("1");
             endEmpty();
-            auto read = RichText::fromSource(source.decoded, isText);
+            // Its pictures share the file's budget with every other picture.
+            rtf::PictureBudget budget{(PreparedFile::kMaxPictureBytes - m_pictureBytes) / 4, false};
+            const qint64 before = budget.pixels;
+            auto read = RichText::fromSource(source.decoded, isText, &budget);
+            if (budget.exceeded) {
+                failPictureBudget();
+            }
+            m_pictureBytes += (before - budget.pixels) * 4;
             read->setDefaultFont(font);
             RichText::boundLayoutTime(read.get());
             if (width >= 0) {
@@ -718,7 +826,8 @@ private:
         if (m_xml.hasError()) {
             failXml(QString());
         }
-        if (elementDepth(html) > PreparedFile::kMaxElementDepth) {
+        const HtmlNesting nesting = htmlNesting(html);
+        if (nesting.elements > PreparedFile::kMaxElementDepth || nesting.tables > kMaxFrameDepth) {
             fail(QStringLiteral("zengin metin çok iç içe"));
         }
         doc->setHtml(html);
@@ -885,50 +994,33 @@ private:
         if (!m_xml.attributes().hasAttribute(QStringLiteral("kind"))) {
             failAttribute(QStringLiteral("kind"));
         }
-        item.rect = QRectF(coordinate(QStringLiteral("x")), coordinate(QStringLiteral("y")),
-                           coordinate(QStringLiteral("w")), coordinate(QStringLiteral("h")));
-        item.fill = color(QStringLiteral("fill"), QColor());
-        item.frameSides = integer(QStringLiteral("frame"), 0, 15, 0);
-        item.pen.color = color(QStringLiteral("pencolor"), item.pen.color);
-        item.pen.widthMm = real(QStringLiteral("penwidth"), 0, 1000, item.pen.widthMm);
-        item.pen.style = Qt::PenStyle(integer(QStringLiteral("penstyle"), 0, int(Qt::DashDotDotLine), item.pen.style));
-        item.pen.doubleLine = integer(QStringLiteral("pendouble"), 0, 1, 0) != 0;
-        item.text = string(QStringLiteral("text"));
-        TextStyle& style = item.style;
-        if (has(QStringLiteral("font"))) {
-            style.font.family = string(QStringLiteral("font"));
+        for (const ItemField& field : itemFields()) {
+            const QString name = QString::fromLatin1(field.name);
+            switch (field.type) {
+            case ItemField::Type::Number:
+                field.setNumber(item, real(name, field.low, field.high, field.number(item)));
+                break;
+            case ItemField::Type::Integer:
+                field.setNumber(item, integer(name, int(field.low), int(field.high), int(field.number(item))));
+                break;
+            case ItemField::Type::Color:
+                field.setColor(item, color(name, field.color(item)));
+                break;
+            case ItemField::Type::Text:
+                if (has(name)) {
+                    field.setText(item, string(name));
+                }
+                break;
+            }
         }
-        style.font.pointSize = real(QStringLiteral("size"), 0, 10000, style.font.pointSize);
-        const int fontStyle = integer(QStringLiteral("fontstyle"), 0, 15, 0);
-        style.font.bold = fontStyle & 1;
-        style.font.italic = fontStyle & 2;
-        style.font.underline = fontStyle & 4;
-        style.font.strikeOut = fontStyle & 8;
-        style.font.color = color(QStringLiteral("color"), style.font.color);
-        style.hAlign = HAlign(integer(QStringLiteral("halign"), 0, int(HAlign::Block), 0));
-        style.vAlign = VAlign(integer(QStringLiteral("valign"), 0, int(VAlign::Center), 0));
-        style.wordWrap = integer(QStringLiteral("wrap"), 0, 1, 1) != 0;
-        style.gapXMm = real(QStringLiteral("textgapx"), -1000, 1000, 0);
-        style.gapYMm = real(QStringLiteral("textgapy"), -1000, 1000, 0);
-        style.lineSpacingMm = real(QStringLiteral("spacing"), -1000, 1000, 0);
-        style.clipped = integer(QStringLiteral("clip"), 0, 1, 1) != 0;
         const int document = integer(QStringLiteral("document"), 0, int(m_documents.size()) - 1, -1);
         if (document >= 0) {
             item.document = m_documents[size_t(document)];
         }
-        item.docOffsetPx = real(QStringLiteral("docoffset"), 0, kMaxCoordinate, 0);
-        item.gapXMm = real(QStringLiteral("gapx"), -1000, 1000, 0);
-        item.gapYMm = real(QStringLiteral("gapy"), -1000, 1000, 0);
-        item.imageRect = QRectF(coordinate(QStringLiteral("ix")), coordinate(QStringLiteral("iy")),
-                                coordinate(QStringLiteral("iw")), coordinate(QStringLiteral("ih")));
         if (m_xml.attributes().hasAttribute(QStringLiteral("image"))) {
             const QRectF place = item.imageRect.isEmpty() ? item.rect : item.imageRect;
             item.image = image(QStringLiteral("image"), QStringLiteral("image"), place.size());
         }
-        item.line = QLineF(coordinate(QStringLiteral("x1")), coordinate(QStringLiteral("y1")),
-                           coordinate(QStringLiteral("x2")), coordinate(QStringLiteral("y2")));
-        item.shape = ShapeKind(integer(QStringLiteral("shape"), 0, int(ShapeKind::Diagonal2), 0));
-        item.cornerMm = real(QStringLiteral("corner"), 0, 1000, 0);
         return item;
     }
 

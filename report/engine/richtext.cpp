@@ -53,12 +53,13 @@ bool RichText::sourceIsText(const QTextDocument* doc)
     return doc && doc->property(kSourceIsText).toBool();
 }
 
-std::shared_ptr<QTextDocument> RichText::fromSource(const QByteArray& source, bool isText)
+std::shared_ptr<QTextDocument> RichText::fromSource(const QByteArray& source, bool isText,
+                                                    rtf::PictureBudget* budget)
 {
     if (source.isEmpty()) {
         return nullptr;
     }
-    return isText ? fromText(QString::fromUtf8(source)) : fromBytes(source);
+    return isText ? fromText(QString::fromUtf8(source), budget) : fromBytes(source, budget);
 }
 
 QPaintDevice* RichText::designDevice()
@@ -72,12 +73,12 @@ QPaintDevice* RichText::designDevice()
     return &device;
 }
 
-std::shared_ptr<QTextDocument> RichText::fromBytes(const QByteArray& data)
+std::shared_ptr<QTextDocument> RichText::fromBytes(const QByteArray& data, rtf::PictureBudget* budget)
 {
     auto doc = newDocument();
     QByteArrayView view(data);
     if (rtf::isRtf(view)) {
-        if (!rtf::readRtf(view, doc.get())) {
+        if (!rtf::readRtf(view, doc.get(), budget)) {
             doc->setPlainText(QString());
         } else {
             keepSource(doc.get(), data, false);
@@ -91,11 +92,11 @@ std::shared_ptr<QTextDocument> RichText::fromBytes(const QByteArray& data)
     return doc;
 }
 
-std::shared_ptr<QTextDocument> RichText::fromText(const QString& text)
+std::shared_ptr<QTextDocument> RichText::fromText(const QString& text, rtf::PictureBudget* budget)
 {
     auto doc = newDocument();
     if (rtf::isRtf(text)) {
-        if (!rtf::readRtf(text, doc.get())) {
+        if (!rtf::readRtf(text, doc.get(), budget)) {
             doc->setPlainText(QString());
         } else {
             keepSource(doc.get(), text.toUtf8(), true);

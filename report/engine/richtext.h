@@ -12,6 +12,10 @@ class QPaintDevice;
 class QPainter;
 class QTextDocument;
 
+namespace ruduzav::rtf {
+struct PictureBudget;
+}
+
 namespace ruduzav::report {
 
 /// Rich text objects: RTF into a document laid out in design units (px at 96 dpi), expressions replaced in
@@ -20,8 +24,9 @@ class RichText
 {
 public:
     /// A document from RTF bytes, RTF held as text, or plain text (shown as it stands).
-    static std::shared_ptr<QTextDocument> fromBytes(const QByteArray& data);
-    static std::shared_ptr<QTextDocument> fromText(const QString& text);
+    /// Pictures count against budget when one is given (shared by the documents of one file).
+    static std::shared_ptr<QTextDocument> fromBytes(const QByteArray& data, rtf::PictureBudget* budget = nullptr);
+    static std::shared_ptr<QTextDocument> fromText(const QString& text, rtf::PictureBudget* budget = nullptr);
 
     /// Replaces every [expression] of the document's text; failures stay as written and are reported.
     static void expand(QTextDocument* doc, const QString& open, const QString& close, NameResolver& names,
@@ -45,7 +50,8 @@ public:
     /// True when the source was RTF held as text (fromText), false for bytes (fromBytes).
     static bool sourceIsText(const QTextDocument* doc);
     /// A document read again from its source; nullptr when it has none.
-    static std::shared_ptr<QTextDocument> fromSource(const QByteArray& source, bool isText);
+    static std::shared_ptr<QTextDocument> fromSource(const QByteArray& source, bool isText,
+                                                     rtf::PictureBudget* budget = nullptr);
 
     /// The 96 dpi device documents are laid out against, so one document unit is one design px everywhere
     /// (also in documents read back from a prepared file).
