@@ -26,8 +26,8 @@ QByteArray twips(double px)
 class BodyWriter
 {
 public:
-    BodyWriter(const QTextDocument& doc, RtfTables& tables, const QByteArray& start)
-        : m_doc(doc), m_layout(doc.documentLayout()), m_tables(tables), m_start(start)
+    BodyWriter(const QTextDocument& doc, RtfTables& tables, const QByteArray& start, bool pictures)
+        : m_doc(doc), m_layout(doc.documentLayout()), m_tables(tables), m_start(start), m_pictures(pictures)
     {
         const QFont font = doc.defaultFont();
         m_defaultSize = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
@@ -152,7 +152,9 @@ private:
         }
         out += ' ';
         if (f.isImageFormat()) {
-            out += picture(f.toImageFormat());
+            if (m_pictures) {
+                out += picture(f.toImageFormat());
+            }
         } else {
             QString text = fragment.text();
             text.remove(QChar::ObjectReplacementCharacter);
@@ -309,6 +311,7 @@ private:
     QAbstractTextDocumentLayout* m_layout;
     RtfTables& m_tables;
     QByteArray m_start;
+    bool m_pictures;
     double m_defaultSize = 10.0;
     QString m_defaultFamily;
 };
@@ -352,9 +355,9 @@ QByteArray RtfTables::header() const
 }
 
 QByteArray DocumentRtf::body(const QTextDocument& doc, double fromPx, double toPx, RtfTables& tables,
-                             const QByteArray& paragraphStart)
+                             const QByteArray& paragraphStart, bool pictures)
 {
-    return BodyWriter(doc, tables, paragraphStart).run(fromPx, toPx);
+    return BodyWriter(doc, tables, paragraphStart, pictures).run(fromPx, toPx);
 }
 
 QByteArray DocumentRtf::file(const QTextDocument& doc, double fromPx, double toPx)

@@ -32,9 +32,10 @@ class DocumentRtf
 public:
     /// The body (no tables or braces around it) for the paragraphs and table rows whose top lies in
     /// [fromPx, toPx) of the laid-out document (96 dpi units). paragraphStart begins every paragraph and
-    /// table row's paragraph (for example a frame's position); empty gives "\pard".
+    /// table row's paragraph (for example a frame's position); empty gives "\pard". Without pictures the
+    /// document's pictures are left out.
     static QByteArray body(const QTextDocument& doc, double fromPx, double toPx, RtfTables& tables,
-                           const QByteArray& paragraphStart = QByteArray());
+                           const QByteArray& paragraphStart = QByteArray(), bool pictures = true);
     /// A whole RTF file of that part.
     static QByteArray file(const QTextDocument& doc, double fromPx = 0, double toPx = 1e12);
     /// Text escaped for RTF: \uN with the Windows-1254 byte as the fallback.

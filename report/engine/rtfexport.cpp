@@ -28,6 +28,8 @@ qint64 emu(double mm)
 class Writer
 {
 public:
+    explicit Writer(bool pictures) : m_pictures(pictures) {}
+
     QByteArray run(const PreparedReport& report)
     {
         QByteArray body;
@@ -165,7 +167,7 @@ private:
             }
             break;
         case PageItem::Kind::Picture:
-            if (!item.image.isNull()) {
+            if (m_pictures && !item.image.isNull()) {
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
@@ -189,7 +191,7 @@ private:
         const QRectF content = item.rect.adjusted(item.gapXMm, item.gapYMm, -item.gapXMm, 0);
         const double from = item.docOffsetPx;
         const double to = from + content.height() * kPxPerMm;
-        const QByteArray body = DocumentRtf::body(*item.document, from, to, m_tables);
+        const QByteArray body = DocumentRtf::body(*item.document, from, to, m_tables, QByteArray(), m_pictures);
         if (body.isEmpty()) {
             return QByteArray();
         }
@@ -208,18 +210,19 @@ private:
     }
 
     RtfTables m_tables;
+    bool m_pictures;
 };
 
 } // namespace
 
-QByteArray RtfExport::toRtf(const PreparedReport& report)
+QByteArray RtfExport::toRtf(const PreparedReport& report, bool pictures)
 {
-    return Writer().run(report);
+    return Writer(pictures).run(report);
 }
 
-void RtfExport::write(const PreparedReport& report, const QString& fileName)
+void RtfExport::write(const PreparedReport& report, const QString& fileName, bool pictures)
 {
-    const QByteArray rtf = toRtf(report);
+    const QByteArray rtf = toRtf(report, pictures);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit()) {
         throw LayerError(fileName + QStringLiteral(": ") + file.errorString());

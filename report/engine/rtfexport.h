@@ -13,9 +13,10 @@ namespace ruduzav::report {
 class RtfExport
 {
 public:
-    static QByteArray toRtf(const PreparedReport& report);
+    /// Without pictures, no picture is written: neither picture objects nor the pictures inside rich texts.
+    static QByteArray toRtf(const PreparedReport& report, bool pictures = true);
     /// Throws LayerError with the file's error text.
-    static void write(const PreparedReport& report, const QString& fileName);
+    static void write(const PreparedReport& report, const QString& fileName, bool pictures = true);
 };
 
 } // namespace ruduzav::report

@@ -755,7 +755,7 @@ bool ReportPreview::exportRtf()
             return false;
         }
         PreviewExports::prepareRtf(&chosen, options);
-        RtfExport::write(chosen, file);
+        RtfExport::write(chosen, file, options.pictures);
         return true;
     } catch (const Failure& failure) {
         Dialogs::showError(this, failure.message());

@@ -306,6 +306,27 @@ private Q_SLOTS:
         QVERIFY(indented >= 2);
     }
 
+    // "Without pictures" leaves out every picture a person would see: the picture objects and the pictures
+    // inside the rich texts (the pathologist's signature); the words stay as they were.
+    void rtfWithoutPicturesLeavesOutEveryPicture()
+    {
+        const test::DemoReport demo;
+        const PreparedReport report = demo.prepare();
+        QVERIFY(picturesOf(report) >= 3);
+        QTemporaryDir dir;
+        const QString with = dir.filePath(QStringLiteral("resimli.rtf"));
+        const QString without = dir.filePath(QStringLiteral("resimsiz.rtf"));
+        RtfExport::write(report, with);
+        RtfExport::write(report, without, false);
+        const OfficeReading full = readWithOffice(with, dir.path());
+        const OfficeReading bare = readWithOffice(without, dir.path());
+        QVERIFY2(full.error.isEmpty() && bare.error.isEmpty(), qPrintable(full.error + bare.error));
+        QCOMPARE(full.pictures, picturesOf(report));
+        QCOMPARE(bare.pictures, 0);
+        QCOMPARE(bare.words, full.words);
+        QCOMPARE(bare.tableRows, full.tableRows);
+    }
+
     void symbolFontBulletsReachPdfAndPicture()
     {
         // Report text with rich edit bullets in the Symbol font: the PDF's text and the page picture have them.
