@@ -197,8 +197,9 @@ void runInput(benchmark::State& state, const Input& input)
     state.counters["file_KB"] = double(QFileInfo(path).size()) / 1024.0;
     for (auto _ : state) {
         // The cap is far above the targets: it only keeps a runaway input from taking the machine down.
-        const test::ChildOutcome outcome = test::runCapped(
-            g_self, {QStringLiteral("--case"), QString::fromLatin1(input.kind), path}, kChildAddressSpace, kChildTimeoutMs);
+        const test::ChildOutcome outcome =
+            test::runCapped(g_self, {QStringLiteral("--case"), QString::fromLatin1(input.kind), path},
+                            kChildAddressSpace, kChildTimeoutMs);
         state.SetIterationTime(double(outcome.elapsedMs) / 1000.0);
         for (const QByteArray& line : outcome.output.split('\n')) {
             if (line.startsWith("peak_kB ")) {

@@ -162,8 +162,8 @@ ItemField coordinateField(const char* name, double (*get)(const PageItem&), void
 ItemField integerField(const char* name, int low, int high, double (*get)(const PageItem&),
                        void (*set)(PageItem&, double))
 {
-    return {name, ItemField::Type::Integer, double(low), double(high), false, get, set,
-            nullptr, nullptr, nullptr, nullptr};
+    return {name,   ItemField::Type::Integer, double(low), double(high), false, get, set, nullptr, nullptr, nullptr,
+            nullptr};
 }
 
 ItemField colorField(const char* name, QColor (*get)(const PageItem&), void (*set)(PageItem&, const QColor&))

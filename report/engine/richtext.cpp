@@ -53,8 +53,7 @@ bool RichText::sourceIsText(const QTextDocument* doc)
     return doc && doc->property(kSourceIsText).toBool();
 }
 
-std::shared_ptr<QTextDocument> RichText::fromSource(const QByteArray& source, bool isText,
-                                                    rtf::PictureBudget* budget)
+std::shared_ptr<QTextDocument> RichText::fromSource(const QByteArray& source, bool isText, rtf::PictureBudget* budget)
 {
     if (source.isEmpty()) {
         return nullptr;

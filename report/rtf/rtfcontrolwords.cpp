@@ -77,55 +77,38 @@ struct ControlWords
     static CellDef& cellDef(Parser& p) { return p.m_cell; }
     static Parser& self(Parser& p) { return p; }
 
-    template <auto Part, auto Field>
-    static void toggle(Parser& p, const Word& w)
-    {
-        Part(p).*Field = w.on;
-    }
+    template <auto Part, auto Field> static void toggle(Parser& p, const Word& w) { Part(p).*Field = w.on; }
 
-    template <auto Part, auto Field, auto Value>
-    static void flag(Parser& p, const Word&)
-    {
-        Part(p).*Field = Value;
-    }
+    template <auto Part, auto Field, auto Value> static void flag(Parser& p, const Word&) { Part(p).*Field = Value; }
 
-    template <auto Part, auto Field, int Low, int High>
-    static void value(Parser& p, const Word& w)
+    template <auto Part, auto Field, int Low, int High> static void value(Parser& p, const Word& w)
     {
         Part(p).*Field = qBound(Low, w.param, High);
     }
 
-    template <Underline U>
-    static void underline(Parser& p, const Word& w)
+    template <Underline U> static void underline(Parser& p, const Word& w)
     {
         p.m_state.chr.underline = w.on ? U : Underline::None;
     }
 
-    template <Script S>
-    static void script(Parser& p, const Word& w)
+    template <Script S> static void script(Parser& p, const Word& w)
     {
         p.m_state.chr.script = w.on ? S : Script::Normal;
     }
 
-    template <int Alignment>
-    static void cellAlign(Parser& p, const Word&)
+    template <int Alignment> static void cellAlign(Parser& p, const Word&)
     {
         p.m_cell.vAlign = Qt::Alignment(Alignment);
     }
 
-    template <BorderStyle S>
-    static void borderStyle(Parser& p, const Word&)
+    template <BorderStyle S> static void borderStyle(Parser& p, const Word&)
     {
         if (Border* b = p.borderTarget()) {
             b->style = S;
         }
     }
 
-    template <int CodePage>
-    static void codePage(Parser& p, const Word&)
-    {
-        p.setAnsiCodePage(CodePage);
-    }
+    template <int CodePage> static void codePage(Parser& p, const Word&) { p.setAnsiCodePage(CodePage); }
 
     static void ansiCodePage(Parser& p, const Word& w)
     {
@@ -191,7 +174,10 @@ struct ControlWords
         p.m_state.chr.raiseHalfPt = 0;
     }
 
-    static void up(Parser& p, const Word& w) { p.m_state.chr.raiseHalfPt = qBound(-200, w.hasParam ? w.param : 6, 200); }
+    static void up(Parser& p, const Word& w)
+    {
+        p.m_state.chr.raiseHalfPt = qBound(-200, w.hasParam ? w.param : 6, 200);
+    }
 
     static void down(Parser& p, const Word& w)
     {
@@ -641,7 +627,8 @@ void Parser::dispatch(std::string_view name, bool hasParam, int param)
     const bool ignorable = m_starPending;
     m_starPending = false;
     if (!word || word->kind == Kind::Destination || ignorable) {
-        const int destination = word && word->kind == Kind::Destination ? word->destination : ControlWords::NotADestination;
+        const int destination =
+            word && word->kind == Kind::Destination ? word->destination : ControlWords::NotADestination;
         if (handleDestination(destination, ignorable)) {
             return;
         }

@@ -115,8 +115,8 @@ class HostileNestingTest : public QObject
 private Q_SLOTS:
     void readersKeepTheStack_data()
     {
-        QTest::addColumn<int>("deepest");   // deepest nesting the reader accepts
-        QTest::addColumn<int>("hostile");   // far beyond it
+        QTest::addColumn<int>("deepest");     // deepest nesting the reader accepts
+        QTest::addColumn<int>("hostile");     // far beyond it
         QTest::addColumn<QString>("refusal"); // the message beyond the cap; empty: read as far as it goes
         QTest::addColumn<Reader>("read");
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
             doc.setTextWidth(400);
             doc.size();
             return doc.toPlainText().contains(QStringLiteral("derin")) ? QStringLiteral("ok")
-                                                                        : QStringLiteral("metin yok");
+                                                                       : QStringLiteral("metin yok");
         };
         // Groups are kept in a list of saved states, not on the stack: any depth reads.
         QTest::newRow("RTF groups") << 2000 << 1000000 << QString() << rtf;
@@ -148,8 +148,8 @@ private Q_SLOTS:
             return evaluate(QStringLiteral("-").repeated(depth) + u'1');
         };
         const int deepestSigns = deepestAccepted(1000, [&](int n) { return signs(n) == QLatin1String("ok"); });
-        QTest::newRow("expression signs") << deepestSigns << 1000000 << QStringLiteral("iç içe yapı çok derin")
-                                          << signs;
+        QTest::newRow("expression signs")
+            << deepestSigns << 1000000 << QStringLiteral("iç içe yapı çok derin") << signs;
 
         // A long chain of operators is read in a loop but is a tree as deep as it is long.
         const std::function<QString(int)> sums = [](int length) {
@@ -170,7 +170,8 @@ private Q_SLOTS:
         QTest::newRow("script blocks") << deepestBlocks << 90000 << QStringLiteral("çok derin") << blocks;
 
         const std::function<QString(int)> items = [](int depth) {
-            return openAndPaint("<preparedreport version=\"1\"><page>" + QByteArray("<item kind=\"0\">").repeated(depth) +
+            return openAndPaint("<preparedreport version=\"1\"><page>" +
+                                QByteArray("<item kind=\"0\">").repeated(depth) +
                                 QByteArray("</item>").repeated(depth) + "</page></preparedreport>");
         };
         // The file's own elements have a fixed shape: an item holds nothing.

@@ -284,8 +284,7 @@ private Q_SLOTS:
         }
         QTest::newRow("pictures in rich texts kept as RTF")
             << rtfDocuments + "<page>" + rtfItems + "</page></preparedreport>" << false;
-        QTest::newRow("one document of them")
-            << test::hostile::preparedFileWithRtf(rtf) << true;
+        QTest::newRow("one document of them") << test::hostile::preparedFileWithRtf(rtf) << true;
 
         QByteArray hugePaper = "<preparedreport version=\"1\">";
         QByteArray largestPaper = hugePaper;

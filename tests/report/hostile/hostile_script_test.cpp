@@ -83,15 +83,17 @@ private Q_SLOTS:
         const QString time = QStringLiteral("betik süresi");
         QTest::newRow("megabytes in Report.Variables")
             << megabyteScript() + "  i := 0;\n  while True do begin\n    Report.Variables['v' + IntToStr(i)] := s;\n"
-                           "    i := i + 1;\n  end;\n"
+                                  "    i := i + 1;\n  end;\n"
             << 3 << bytes;
         QTest::newRow("megabytes through Set")
-            << megabyteScript() + "  i := 0;\n  while True do begin\n    Set('v' + IntToStr(i), s);\n    i := i + 1;\n  end;\n"
+            << megabyteScript() +
+                   "  i := 0;\n  while True do begin\n    Set('v' + IntToStr(i), s);\n    i := i + 1;\n  end;\n"
             << 3 << bytes;
         QTest::newRow("megabytes in messages")
-            << megabyteScript() + "  i := 0;\n  while True do begin\n    ShowMessage(IntToStr(i) + Copy(s, 2, 400000));\n    "
-                           "i := i + 1;\n"
-                           "  end;\n"
+            << megabyteScript() +
+                   "  i := 0;\n  while True do begin\n    ShowMessage(IntToStr(i) + Copy(s, 2, 400000));\n    "
+                   "i := i + 1;\n"
+                   "  end;\n"
             << 3 << bytes;
         QTest::newRow("megabytes in the locals of a recursion") << QStringLiteral("  n := Tut(0);\n") << 3 << bytes;
         QTest::newRow("costly steps on a long memo")
