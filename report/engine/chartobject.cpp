@@ -538,6 +538,16 @@ std::shared_ptr<ChartSpec> ChartObject::read(const XmlElement& element, int code
         }
         spec->series.push_back(std::move(series));
     }
+    // A chart with a pie is drawn as that pie alone; its other series are named.
+    const auto pie = std::find_if(spec->series.begin(), spec->series.end(),
+                                  [](const ChartSeries& s) { return s.kind == ChartSeries::Kind::Pie; });
+    if (pie != spec->series.end()) {
+        for (const ChartSeries& other : spec->series) {
+            if (&other != &*pie) {
+                warn(QStringLiteral("Pasta grafiğinin yanındaki seri çizilmedi: ") + objectName + u'.' + other.name);
+            }
+        }
+    }
     return spec;
 }
 

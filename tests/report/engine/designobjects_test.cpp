@@ -476,6 +476,14 @@ const char* const kChartOnMissingData =
     "2058547970653D227874546578742220536F75726365313D22796F6B2E262333343B41262333343B2220536F75726365323D22796F6B2E2623"
     "33343B42262333343B22200000";
 
+// A pie of a, b and a bar series of the same points in one chart.
+const char* const kPieBesideBars =
+    "0543686172740A390000005450463006544368617274054368617274000A5450696553657269657305506173746100000A5442617253657269"
+    "657305437562756B0000000E4368617274456C65766174696F6E0359010A53657269657344617461010C430000002044617461547970653D22"
+    "64744669786564446174612220536F75726365313D22613B622220536F75726365323D22313B32222058547970653D2278745465787422200C"
+    "430000002044617461547970653D2264744669786564446174612220536F75726365313D22613B622220536F75726365323D22333B34222058"
+    "547970653D2278745465787422200000";
+
 } // namespace
 
 void DesignObjectsTest::faultsAreNamedAndTheRestPrints_data()
@@ -491,6 +499,9 @@ void DesignObjectsTest::faultsAreNamedAndTheRestPrints_data()
         << chart.arg(QStringLiteral("ChartBos"), QString()) << "Grafiğin ayarları okunamadı, basılmadı: ChartBos";
     QTest::newRow("chart on a missing dataset")
         << chart.arg(QStringLiteral("ChartYok"), hex) << "Grafiğin verisi bulunamadı: ChartYok (yok)";
+    QTest::newRow("pie beside another series")
+        << chart.arg(QStringLiteral("ChartPastaCubuk"), QString::fromLatin1(kPieBesideBars))
+        << "Pasta grafiğinin yanındaki seri çizilmedi: ChartPastaCubuk.Cubuk";
     QTest::newRow("cross-tab without fields")
         << "<TfrxDBCrossView Name=\"CrossBos\" DataSetName=\"liste\" RowFields.Text=\"ADI\"/>"
         << "Çapraz tablonun satır, sütun ya da hücre alanı yok, basılmadı: CrossBos";
