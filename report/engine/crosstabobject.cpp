@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace ruduzav::report {
 
@@ -88,7 +89,7 @@ struct KeyLess
                 return order == CrossTabSpec::Sort::Descending ? c > 0 : c < 0;
             }
         }
-        return false;
+        return a.size() < b.size();
     }
 };
 
@@ -180,8 +181,6 @@ std::shared_ptr<CrossTabSpec> CrossTabObject::read(const XmlElement& element, in
     const QString name = text("Name");
     if (spec->rowFields.isEmpty() || spec->columnFields.isEmpty() || spec->cellFields.isEmpty()) {
         warn(QStringLiteral("Çapraz tablonun satır, sütun ya da hücre alanı yok, basılmadı: ") + name);
-    } else if (spec->rowFields.size() > 1 || spec->columnFields.size() > 1) {
-        warn(QStringLiteral("Çapraz tablonun iç düzeylerinin ara toplamları basılmadı: ") + name);
     }
 
     // The sample memos: a small XML document in the Memos attribute (its numbered items written <item 1/>), or
@@ -265,35 +264,62 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
         return items;
     }
 
-    // Sum up: one accumulator per row, column and cell field; totals under empty keys.
+    // Sum up by every leading part of the row values and of the column values: all of them give the cells,
+    // fewer the subtotals of the outer levels, none the grand totals.
     using Cells = std::vector<Accumulator>;
-    std::map<Key, std::map<Key, Cells, KeyLess>, KeyLess> table{KeyLess{&spec.rowSort}};
-    std::map<Key, Cells, KeyLess> columnTotals{KeyLess{&spec.columnSort}};
-    std::map<Key, Cells, KeyLess> rowTotals{KeyLess{&spec.rowSort}};
-    Cells grand(cellLevels);
+    const KeyLess rowLess{&spec.rowSort};
+    const KeyLess columnLess{&spec.columnSort};
+    auto pairLess = [&](const std::pair<Key, Key>& a, const std::pair<Key, Key>& b) {
+        if (rowLess(a.first, b.first)) {
+            return true;
+        }
+        if (rowLess(b.first, a.first)) {
+            return false;
+        }
+        return columnLess(a.second, b.second);
+    };
+    std::map<std::pair<Key, Key>, Cells, decltype(pairLess)> sums(pairLess);
+    std::set<Key, KeyLess> rowKeys(rowLess);
+    std::set<Key, KeyLess> columnKeys(columnLess);
     for (const auto& record : records) {
-        Key row(record.begin(), record.begin() + qsizetype(rowLevels));
-        Key column(record.begin() + qsizetype(rowLevels), record.begin() + qsizetype(rowLevels + columnLevels));
-        auto& rowMap = table.try_emplace(row, std::map<Key, Cells, KeyLess>{KeyLess{&spec.columnSort}}).first->second;
-        Cells& cell = rowMap.try_emplace(column, Cells(cellLevels)).first->second;
-        Cells& columnTotal = columnTotals.try_emplace(column, Cells(cellLevels)).first->second;
-        Cells& rowTotal = rowTotals.try_emplace(row, Cells(cellLevels)).first->second;
-        for (size_t c = 0; c < cellLevels; ++c) {
-            const QVariant& value = record[rowLevels + columnLevels + c];
-            cell[c].add(value);
-            columnTotal[c].add(value);
-            rowTotal[c].add(value);
-            grand[c].add(value);
+        const Key row(record.begin(), record.begin() + qsizetype(rowLevels));
+        const Key column(record.begin() + qsizetype(rowLevels), record.begin() + qsizetype(rowLevels + columnLevels));
+        rowKeys.insert(row);
+        columnKeys.insert(column);
+        for (size_t a = 0; a <= rowLevels; ++a) {
+            for (size_t b = 0; b <= columnLevels; ++b) {
+                Cells& cells = sums.try_emplace({Key(row.begin(), row.begin() + qsizetype(a)),
+                                                 Key(column.begin(), column.begin() + qsizetype(b))},
+                                                Cells(cellLevels))
+                                   .first->second;
+                for (size_t c = 0; c < cellLevels; ++c) {
+                    cells[c].add(record[rowLevels + columnLevels + c]);
+                }
+            }
         }
     }
-    std::vector<Key> rows;
-    for (const auto& entry : rowTotals) {
-        rows.push_back(entry.first);
-    }
-    std::vector<Key> columns;
-    for (const auto& entry : columnTotals) {
-        columns.push_back(entry.first);
-    }
+    // The lines and columns in order, each subtotal after the last entry of its outer value, the grand total last.
+    auto withTotals = [](const std::set<Key, KeyLess>& keys, size_t levels, const KeyLess& less, bool grand) {
+        std::vector<Key> entries;
+        const std::vector<Key> sorted(keys.begin(), keys.end());
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            entries.push_back(sorted[i]);
+            for (size_t a = levels - 1; a >= 1 && a < levels; --a) {
+                const Key prefix(sorted[i].begin(), sorted[i].begin() + qsizetype(a));
+                const bool last = i + 1 == sorted.size() ||
+                                  less(prefix, Key(sorted[i + 1].begin(), sorted[i + 1].begin() + qsizetype(a)));
+                if (last) {
+                    entries.push_back(prefix);
+                }
+            }
+        }
+        if (grand) {
+            entries.emplace_back();
+        }
+        return entries;
+    };
+    const std::vector<Key> lines = withTotals(rowKeys, rowLevels, rowLess, spec.showRowTotal);
+    const std::vector<Key> columns = withTotals(columnKeys, columnLevels, columnLess, spec.showColumnTotal);
 
     const View fallback = defaultStyle(view);
     const View& cellStyle = spec.cell ? *spec.cell : fallback;
@@ -308,17 +334,26 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
     const QString columnTotalText = spec.columnTotal && !spec.columnTotal->text.trimmed().isEmpty()
                                         ? spec.columnTotal->text
                                         : QStringLiteral("Grand Total");
+    const QString subtotalText = QStringLiteral("Total");
     auto function = [&](size_t c) {
         return c < spec.functions.size() ? spec.functions[c] : CrossTabSpec::Function::Sum;
     };
-    auto cellText = [&](const Cells* cells, size_t c) {
-        if (!cells) {
+    auto cellText = [&](const Key& line, const Key& column, size_t c) {
+        const auto found = sums.find({line, column});
+        if (found == sums.end()) {
             return QString();
         }
-        return ValueFormat::format((*cells)[c].result(function(c)), cellStyle.format, cellStyle.hideZeros);
+        return ValueFormat::format(found->second[c].result(function(c)), cellStyle.format, cellStyle.hideZeros);
+    };
+    // A header's text at one level: the value there, the total's caption at the first level it sums over.
+    auto headerText = [](const Key& key, size_t level, size_t levels, const QString& grand, const QString& sub) {
+        if (level < key.size()) {
+            return ValueFormat::defaultText(key[level]);
+        }
+        return level == key.size() && key.size() < levels ? (key.empty() ? grand : sub) : QString();
     };
 
-    // The grid of texts: header rows, then one row per row key, then the total row.
+    // The grid of texts: header rows, then one row per line.
     struct Cell
     {
         QString text;
@@ -327,7 +362,7 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
     const bool cellHeaders = cellLevels > 1;
     const size_t headerRows = (spec.showColumnHeader ? columnLevels : 0) + (cellHeaders ? 1 : 0);
     const size_t leftColumns = spec.showRowHeader ? rowLevels : 0;
-    const size_t dataColumns = (columns.size() + (spec.showColumnTotal ? 1 : 0)) * cellLevels;
+    const size_t dataColumns = columns.size() * cellLevels;
     std::vector<std::vector<Cell>> grid;
     auto newRow = [&]() -> std::vector<Cell>& {
         grid.emplace_back(leftColumns + dataColumns, Cell{QString(), &cellStyle});
@@ -343,53 +378,33 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
                                                     : QString(),
                       &cornerStyle};
         }
-        for (size_t k = 0; k < columns.size() + (spec.showColumnTotal ? 1 : 0); ++k) {
-            const bool total = k == columns.size();
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const bool total = columns[k].size() < columnLevels;
             for (size_t c = 0; c < cellLevels; ++c) {
                 Cell& cell = row[leftColumns + k * cellLevels + c];
                 if (cellHeaderRow) {
                     cell = {spec.cellFields.at(qsizetype(c)), &cellHeaderStyle};
-                } else if (total) {
-                    cell = {level == 0 ? columnTotalText : QString(), &columnTotalStyle};
                 } else {
-                    cell = {ValueFormat::defaultText(columns[k][level]), &columnStyle};
+                    cell = {headerText(columns[k], level, columnLevels, columnTotalText, subtotalText),
+                            total ? &columnTotalStyle : &columnStyle};
                 }
             }
         }
     }
-    for (const Key& key : rows) {
+    for (const Key& line : lines) {
         auto& row = newRow();
+        const bool totalLine = line.size() < rowLevels;
         for (size_t l = 0; l < leftColumns; ++l) {
-            row[l] = {ValueFormat::defaultText(key[l]), &rowStyle};
-        }
-        const auto& rowMap = table.at(key);
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const auto found = rowMap.find(columns[k]);
-            for (size_t c = 0; c < cellLevels; ++c) {
-                row[leftColumns + k * cellLevels + c] = {cellText(found == rowMap.end() ? nullptr : &found->second, c),
-                                                         &cellStyle};
-            }
-        }
-        if (spec.showColumnTotal) {
-            for (size_t c = 0; c < cellLevels; ++c) {
-                row[leftColumns + columns.size() * cellLevels + c] = {cellText(&rowTotals.at(key), c),
-                                                                      &columnTotalStyle};
-            }
-        }
-    }
-    if (spec.showRowTotal) {
-        auto& row = newRow();
-        for (size_t l = 0; l < leftColumns; ++l) {
-            row[l] = {l == 0 ? rowTotalText : QString(), &rowTotalStyle};
+            row[l] = {headerText(line, l, rowLevels, rowTotalText, subtotalText),
+                      totalLine ? &rowTotalStyle : &rowStyle};
         }
         for (size_t k = 0; k < columns.size(); ++k) {
+            const bool totalColumn = columns[k].size() < columnLevels;
             for (size_t c = 0; c < cellLevels; ++c) {
-                row[leftColumns + k * cellLevels + c] = {cellText(&columnTotals.at(columns[k]), c), &rowTotalStyle};
-            }
-        }
-        if (spec.showColumnTotal) {
-            for (size_t c = 0; c < cellLevels; ++c) {
-                row[leftColumns + columns.size() * cellLevels + c] = {cellText(&grand, c), &rowTotalStyle};
+                row[leftColumns + k * cellLevels + c] = {cellText(line, columns[k], c), totalLine ? &rowTotalStyle
+                                                                                        : totalColumn
+                                                                                            ? &columnTotalStyle
+                                                                                            : &cellStyle};
             }
         }
     }

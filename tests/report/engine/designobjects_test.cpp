@@ -175,6 +175,7 @@ private Q_SLOTS:
     void highlightsApplyPerRecord();
     void bandsAcrossPrintRecordsSideBySide();
     void crossTabsSumUpRowsAndColumns();
+    void crossTabLevelsHaveSubtotals();
     void faultsAreNamedAndTheRestPrints_data();
     void faultsAreNamedAndTheRestPrints();
 };
@@ -464,6 +465,50 @@ void DesignObjectsTest::crossTabsSumUpRowsAndColumns()
     const auto after = find(words, QStringLiteral("SONU"));
     QCOMPARE(after.size(), size_t(1));
     QVERIFY(after.front().mm.top() > find(words, QStringLiteral("GENEL")).back().mm.bottom());
+}
+
+void DesignObjectsTest::crossTabLevelsHaveSubtotals()
+{
+    MemoryDataSource satis(QStringLiteral("satis"), {QStringLiteral("BOLGE"), QStringLiteral("IL"),
+                                                     QStringLiteral("YIL"), QStringLiteral("TUTAR")});
+    satis.addRecord({QStringLiteral("Marmara"), QStringLiteral("İstanbul"), 2024.0, 20.0});
+    satis.addRecord({QStringLiteral("Ege"), QStringLiteral("Aydın"), 2023.0, 100.0});
+    satis.addRecord({QStringLiteral("Marmara"), QStringLiteral("Bursa"), 2023.0, 10.0});
+    satis.addRecord({QStringLiteral("Ege"), QStringLiteral("Manisa"), 2024.0, 30.0});
+    satis.addRecord({QStringLiteral("Ege"), QStringLiteral("Aydın"), 2023.0, 50.0});
+    satis.addRecord({QStringLiteral("Marmara"), QStringLiteral("İstanbul"), 2024.0, 5.0});
+    const Printed printed = print(test::templateBytes(QStringLiteral("objects/crosstab_levels.fr3")), {&satis});
+    QVERIFY2(printed.report.warnings.isEmpty(), qPrintable(allWarnings(printed.report)));
+    const auto& words = printed.words.at(0);
+    // Each line read left to right: the region, the city or the subtotal's caption, the two years and the total.
+    std::vector<std::pair<double, std::vector<Word>>> lines;
+    for (const Word& w : words) {
+        auto it = std::find_if(lines.begin(), lines.end(),
+                               [&](const auto& line) { return std::abs(line.first - w.mm.center().y()) < 1; });
+        if (it == lines.end()) {
+            lines.push_back({w.mm.center().y(), {}});
+            it = lines.end() - 1;
+        }
+        it->second.push_back(w);
+    }
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList table;
+    for (auto& line : lines) {
+        std::sort(line.second.begin(), line.second.end(),
+                  [](const Word& x, const Word& y) { return x.mm.left() < y.mm.left(); });
+        QStringList texts;
+        for (const Word& w : line.second) {
+            texts << w.text;
+        }
+        table << texts.join(u' ');
+    }
+    const QStringList expected{
+        QStringLiteral("Bölge IL 2023 2024 TOPLAM"),       QStringLiteral("Ege Aydın 150,00 150,00"),
+        QStringLiteral("Ege Manisa 30,00 30,00"),          QStringLiteral("Ege Total 150,00 30,00 180,00"),
+        QStringLiteral("Marmara Bursa 10,00 10,00"),       QStringLiteral("Marmara İstanbul 25,00 25,00"),
+        QStringLiteral("Marmara Total 10,00 25,00 35,00"), QStringLiteral("GENEL TOPLAM 160,00 55,00 215,00"),
+    };
+    QCOMPARE(table, expected);
 }
 
 namespace {

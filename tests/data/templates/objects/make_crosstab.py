@@ -16,7 +16,7 @@ def memo(name, text, extra=''):
             'VAlign="vaCenter" Text="%s"%s/>' % (name, text, extra))
 
 
-def memos(function, total):
+def memos(function, total, rowsort='<item 1/>'):
     return ('<?xml version="1.0" encoding="utf-16" standalone="no"?><cross>'
             '<cellmemos>' + memo('Cell0', '0', ' HAlign="haRight" DisplayFormat.FormatStr="%2.2n" '
                                  'DisplayFormat.Kind="fkNumeric"') + '</cellmemos>'
@@ -26,8 +26,8 @@ def memos(function, total):
             '<cornermemos>' + memo('Corner0', 'Bölge') + '</cornermemos>'
             '<rowmemos>' + memo('Row0', 'BOLGE') + '</rowmemos>'
             '<rowtotalmemos>' + memo('RowTotal0', 'GENEL TOPLAM', ' Font.Style="1" Color="15000804"') + '</rowtotalmemos>'
-            '<cellfunctions><item %d/></cellfunctions><columnsort><item 0/></columnsort><rowsort><item 1/></rowsort>'
-            '</cross>' % function)
+            '<cellfunctions><item %d/></cellfunctions><columnsort><item 0/></columnsort><rowsort>%s</rowsort>'
+            '</cross>' % (function, rowsort))
 
 
 def cross(name, top, function, total, extra=''):
@@ -49,3 +49,14 @@ with open('crosstab.fr3', 'w', encoding='utf-8') as out:
               + cross('Sayilar', '80', 5, 'ADET', ' ShowColumnTotal="False"') +
               '      <TfrxMemoView Name="Alt" Left="0" Top="140" Width="400" Height="18" Text="TABLO SONU"/>\n'
               '    </TfrxReportSummary>\n  </TfrxReportPage>\n</TfrxReport>\n')
+
+# Two row levels, region and city: a subtotal line after each region's cities.
+with open('crosstab_levels.fr3', 'w', encoding='utf-8') as out:
+    out.write('<?xml version="1.0" encoding="utf-8" standalone="no"?>\n<TfrxReport Version="6.9.14">\n'
+              '  <Datasets>\n    <item DataSet="frxdssatis" DataSetName="satis"/>\n  </Datasets>\n'
+              '  <TfrxReportPage Name="Page1">\n'
+              '    <TfrxReportTitle Name="ReportTitle1" Height="60" Left="0" Top="18,89765" Width="718,1107">\n'
+              '      <TfrxDBCrossView Name="Duzeyler" Left="0" Top="0" Width="200" Height="60" DataSet="frxdssatis" '
+              'DataSetName="satis" RowFields.Text="BOLGE&#13;&#10;IL" ColumnFields.Text="YIL" CellFields.Text="TUTAR" '
+              'Memos=%s/>\n    </TfrxReportTitle>\n  </TfrxReportPage>\n</TfrxReport>\n'
+              % escape(memos(1, 'TOPLAM', '<item 0/><item 0/>')))
