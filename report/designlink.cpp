@@ -52,6 +52,8 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
             const report::RenderedPage page = target->report().pages[size_t(index)];
             const QByteArray pageTemplate = report::PreparedPageTemplate::toTemplate(page);
             report::ReportDesigner designer(pageTemplate, target);
+            designer.setCloseQuestion(QStringLiteral("Değişiklikler önizlemedeki sayfaya aktarılacak; bir şablon "
+                                                     "dosyasına kaydedilmediler. Tasarımcı kapatılsın mı?"));
             designer.setPreviewHandler([&designer, &page](const QByteArray& bytes) {
                 try {
                     report::PreparedReport one;
@@ -76,6 +78,9 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
                      [target, copy, paper, sources, printTime] {
                          try {
                              report::ReportDesigner designer(*copy, target);
+                             designer.setCloseQuestion(
+                                 QStringLiteral("Rapor değişen şablonla yeniden hazırlanacak; şablon bir dosyaya "
+                                                "kaydedilmedi. Tasarımcı kapatılsın mı?"));
                              designer.setDataSources(sources);
                              designer.setPreviewHandler([&](const QByteArray& bytes) {
                                  try {

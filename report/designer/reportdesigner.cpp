@@ -181,13 +181,22 @@ void ReportDesigner::build()
     }
     bandButton->setMenu(bandMenu);
     toolbar->addWidget(bandButton);
-    toolbar->addAction(addAction(QStringLiteral("actYeniSayfa"), QStringLiteral("Yeni sayfa"), QKeySequence(),
-                                 [this] { insertPage(); }));
-    QAction* pageSettings = addAction(QStringLiteral("actSayfaAyarlari"), QStringLiteral("Sayfa ayarları"),
-                                      QKeySequence(), [this] { inspectPage(); });
-    pageSettings->setToolTip(QStringLiteral("Sayfanın kâğıdı, yönü ve kenar boşlukları (nesne denetçisinde; sayfa "
-                                            "sekmesine çift tıklayarak da)"));
-    toolbar->addAction(pageSettings);
+    // The page: a new one, and the paper, orientation and margins of the one shown (in the inspector; a
+    // double-click on a page tab does the same).
+    auto* pageButton = new QToolButton(toolbar);
+    pageButton->setObjectName(QStringLiteral("btnSayfa"));
+    pageButton->setText(QStringLiteral("Sayfa"));
+    pageButton->setPopupMode(QToolButton::InstantPopup);
+    auto* pageMenu = new QMenu(pageButton);
+    pageMenu->setObjectName(QStringLiteral("menuSayfa"));
+    pageMenu->addAction(addAction(QStringLiteral("actSayfaAyarlari"),
+                                  QStringLiteral("Sayfa ayarları (kâğıt, yön, "
+                                                 "kenar boşlukları)"),
+                                  QKeySequence(), [this] { inspectPage(); }));
+    pageMenu->addAction(addAction(QStringLiteral("actYeniSayfa"), QStringLiteral("Yeni sayfa"), QKeySequence(),
+                                  [this] { insertPage(); }));
+    pageButton->setMenu(pageMenu);
+    toolbar->addWidget(pageButton);
     toolbar->addSeparator();
 
     QAction* grid = addAction(QStringLiteral("actIzgara"), QStringLiteral("Izgara"), QKeySequence(), [this] {});
@@ -340,9 +349,12 @@ void ReportDesigner::inspectPage()
 
 void ReportDesigner::reject()
 {
-    if (isModified() &&
-        !Dialogs::ask(this, QStringLiteral("Şablondaki değişiklikler bir dosyaya kaydedilmedi. Tasarımcı yine de "
-                                           "kapatılsın mı?"))) {
+    const QString question =
+        m_closeQuestion.isEmpty()
+            ? QStringLiteral("Şablondaki değişiklikler bir dosyaya kaydedilmedi. Tasarımcı yine de "
+                             "kapatılsın mı?")
+            : m_closeQuestion;
+    if (isModified() && !Dialogs::ask(this, question)) {
         return;
     }
     QDialog::reject();

@@ -49,6 +49,8 @@ public:
     /// The datasets the template may use: their fields fill the data tree, and "preview again" prepares
     /// the pages from them. Not owned; they must outlive the designer.
     void setDataSources(std::vector<const DataSource*> sources);
+    /// What closing with unsaved changes asks (by default: that nothing was saved to a file).
+    void setCloseQuestion(const QString& question) { m_closeQuestion = question; }
     /// Replaces what "preview again" does (by default: prepare from the data sources and show the preview).
     void setPreviewHandler(std::function<void(const QByteArray&)> handler) { m_previewHandler = std::move(handler); }
 
@@ -103,6 +105,7 @@ private:
     std::vector<const DataSource*> m_sources;
     std::function<void(const QByteArray&)> m_previewHandler;
     QString m_lastFileName;
+    QString m_closeQuestion;
     std::vector<QAction*> m_selectionActions;
 };
 

@@ -184,6 +184,12 @@ private Q_SLOTS:
                     changeText(designer, object, QStringLiteral("[Düzeltilmiş kayıt]"));
                 }
             }
+            // Closing asks, saying where the change goes; "no" keeps the designer open.
+            Dialogs::setNextAnswer(false);
+            designer.reject();
+            QVERIFY(designer.isVisible());
+            QCOMPARE(Dialogs::shownQuestions().size(), 1);
+            QVERIFY(Dialogs::shownQuestions().front().startsWith(QStringLiteral("Değişiklikler önizlemedeki sayfaya")));
         });
         Q_EMIT preview.editPageRequested(0);
         QCOMPARE(Dialogs::shownErrors(), QStringList());

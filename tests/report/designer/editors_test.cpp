@@ -19,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -237,7 +238,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&designer));
         auto* properties = widget<PageProperties>(designer, "sayfaOzellikleri");
         QVERIFY(!properties->isVisible());
-        clickAction(designer, "actSayfaAyarlari");
+        // "Sayfa" > "Sayfa ayarları".
+        auto* pageButton = widget<QToolButton>(designer, "btnSayfa");
+        QVERIFY(pageButton->isVisible());
+        QVERIFY(
+            pageButton->menu()->actions().contains(designer.findChild<QAction*>(QStringLiteral("actSayfaAyarlari"))));
+        QTimer::singleShot(0, [pageButton] {
+            QMenu* menu = pageButton->menu();
+            QTRY_VERIFY(menu->isVisible());
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(pageButton, Qt::LeftButton);
         QVERIFY(properties->isVisible());
         QVERIFY(!widget<QDoubleSpinBox>(designer, "edGenislik")->isVisible());
         auto* paper = widget<QComboBox>(designer, "cbKagit");
