@@ -345,14 +345,17 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QUndoStack& undo, QWidget* par
 
     // A picture from a file.
     m_pictureBox = new QWidget(this);
-    auto* pictureLayout = new QHBoxLayout(m_pictureBox);
-    pictureLayout->setContentsMargins(0, 0, 0, 0);
+    auto* pictureColumn = new QVBoxLayout(m_pictureBox);
+    pictureColumn->setContentsMargins(0, 0, 0, 0);
+    auto* pictureLayout = new QHBoxLayout;
+    pictureColumn->addLayout(pictureLayout);
     auto* loadPicture = named(new QPushButton(QStringLiteral("Dosyadan yükle..."), m_pictureBox), "btnResimYukle");
     m_clearPicture = named(new QPushButton(QStringLiteral("Temizle"), m_pictureBox), "btnResimTemizle");
     m_pictureInfo = named(new QLabel(m_pictureBox), "lbResimBilgi");
     pictureLayout->addWidget(loadPicture);
     pictureLayout->addWidget(m_clearPicture);
-    pictureLayout->addWidget(m_pictureInfo, 1);
+    pictureLayout->addStretch(1);
+    pictureColumn->addWidget(m_pictureInfo);
     addRow(QStringLiteral("Resim"), m_pictureBox);
     connect(loadPicture, &QPushButton::clicked, this, &PropertyPanel::loadPicture);
     connect(m_clearPicture, &QPushButton::clicked, this, [this] {

@@ -18,12 +18,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabBar>
@@ -111,7 +113,12 @@ void ReportDesigner::build()
     setObjectName(QStringLiteral("frxDesigner1"));
     setWindowTitle(QStringLiteral("Rapor Tasarımcısı"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    resize(1280, 860);
+    // As large as the screen allows, title bar included.
+    QSize size(1280, 860);
+    if (const QScreen* screen = parent() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    }
+    resize(size);
 
     m_scene = new DesignScene(*m_doc, m_undo, this);
     m_view = new DesignView(m_scene);
@@ -377,7 +384,8 @@ void ReportDesigner::updatePageTabs()
         if (pages[i] == m_scene->page()) {
             m_pageTabs->setCurrentIndex(int(i));
         }
-    }
+    } // The tabs keep their row under the page whatever room the window has.
+    m_pageTabs->setMinimumHeight(m_pageTabs->sizeHint().height());
 }
 
 void ReportDesigner::showPage(int index)

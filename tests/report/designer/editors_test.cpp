@@ -234,6 +234,7 @@ private Q_SLOTS:
         const test::Datasets data;
         const QByteArray original = test::demoTemplate();
         ReportDesigner designer(original);
+        designer.resize(1280, 860);
         designer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&designer));
         auto* properties = widget<PageProperties>(designer, "sayfaOzellikleri");
@@ -318,6 +319,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&designer));
         auto* tabs = widget<QTabBar>(designer, "sayfaSekmeleri");
         QCOMPARE(tabs->count(), 2);
+        // On a 1280 × 800 screen the tabs stand whole inside the window, under the page.
+        designer.resize(1264, 752);
+        QTRY_COMPARE(tabs->height(), tabs->sizeHint().height());
+        QVERIFY(designer.rect().contains(QRect(tabs->mapTo(&designer, QPoint(0, 0)), tabs->size())));
         QVERIFY(tabs->isVisible());
         auto* title = widget<QLabel>(designer, "lbNesne");
         auto* properties = widget<PageProperties>(designer, "sayfaOzellikleri");
