@@ -1,17 +1,176 @@
 #include "app/backgroundwork.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWindow>
 #include <climits>
 #include <exception>
 #include <thread>
 
 namespace ruduzav {
 
-bool runInBackground(QWidget* parent, const QString& label, qint64 total,
+namespace {
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Holds the clerk's input to one window back while work reads what it shows: clicks, keys, shortcuts and
+/// closing. Painting, timers and other windows (the progress window, a message box) go on.
+class InputHold : public QObject
+{
+public:
+    explicit InputHold(QWidget* parent) : m_window(parent ? parent->window() : nullptr)
+    {
+        if (m_window) {
+            qApp->installEventFilter(this);
+        }
+    }
+    ~InputHold() override
+    {
+        if (m_window) {
+            qApp->removeEventFilter(this);
+        }
+    }
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_window || !isInput(event->type())) {
+            return false;
+        }
+        bool held = false;
+        if (watched->isWidgetType()) {
+            held = static_cast<QWidget*>(watched)->window() == m_window;
+        } else if (watched->isWindowType()) {
+            held = watched == m_window->windowHandle();
+        }
+        if (!held) {
+            return false;
+        }
+        // An accepted override keeps a shortcut from firing; a refused close keeps the window open.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+QString countText(const WaitView& view)
+{
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    if (view.total > 0) {
+        return QStringLiteral("%1 %2 / %3").arg(view.label, turkish.toString(view.done), turkish.toString(view.total));
+    }
+    if (view.done > 0) {
+        return QStringLiteral("%1 %2").arg(view.label, turkish.toString(view.done));
+    }
+    return view.label;
+}
+
+/// Runs the window's events with its input held until finished(); the progress window shows after
+/// showAfterMs. On "İptal", cancel() is called; with waitAfterCancel the loop still waits for finished().
+/// Returns false when cancelled.
+bool progressLoop(QWidget* parent, const std::function<bool()>& finished, const std::function<WaitView()>& view,
+                  int showAfterMs, const std::function<void()>& cancel, bool waitAfterCancel)
+{
+    if (finished()) {
+        return true;
+    }
+    const InputHold hold(parent);
+    QProgressDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("arkaPlanIlerleme"));
+    dialog.setWindowTitle(QStringLiteral("RE RUVEVID"));
+    dialog.setCancelButtonText(QStringLiteral("İptal"));
+    dialog.setWindowModality(Qt::WindowModal);
+    // Shown here, not by the dialog's own estimate.
+    dialog.setMinimumDuration(INT_MAX);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    bool cancelled = false;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(30);
+    auto update = [&] {
+        if (finished()) {
+            loop.quit();
+            return;
+        }
+        if (!cancelled && dialog.wasCanceled()) {
+            cancelled = true;
+            cancel();
+            if (!waitAfterCancel) {
+                loop.quit();
+                return;
+            }
+        }
+        if (cancelled) {
+            // Work that cannot stop at once ends its current step; the window says so meanwhile.
+            if (!dialog.isVisible()) {
+                dialog.show();
+            }
+            dialog.setLabelText(QStringLiteral("İptal ediliyor..."));
+            dialog.setCancelButton(nullptr);
+            return;
+        }
+        const WaitView now = view();
+        const qint64 total = now.total > 0 && now.total < INT_MAX ? now.total : 0;
+        if (dialog.maximum() != int(total)) {
+            dialog.setRange(0, int(total));
+        }
+        dialog.setLabelText(countText(now));
+        if (total > 0) {
+            dialog.setValue(int(qBound<qint64>(0, now.done, total - 1)));
+        }
+        if (!dialog.isVisible() && clock.elapsed() >= showAfterMs) {
+            dialog.show();
+        }
+    };
+    QObject::connect(&poll, &QTimer::timeout, &loop, update);
+    poll.start();
+    QTimer::singleShot(showAfterMs, &loop, update);
+    loop.exec();
+    poll.stop();
+    dialog.hide();
+    return !cancelled;
+}
+
+} // namespace
+
+bool runInBackground(QWidget* parent, const std::vector<WorkStage>& stages,
                      const std::function<void(WorkProgress&)>& work, int showAfterMs)
 {
     WorkProgress progress;
@@ -28,45 +187,43 @@ bool runInBackground(QWidget* parent, const QString& label, qint64 total,
         }
         finished.store(true, std::memory_order_release);
     });
-
-    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    QProgressDialog dialog(label, QStringLiteral("İptal"), 0, total > 0 && total < INT_MAX ? int(total) : 0, parent);
-    dialog.setObjectName(QStringLiteral("arkaPlanIlerleme"));
-    dialog.setWindowTitle(QStringLiteral("RE RUVEVID"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(showAfterMs);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.setValue(0);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(30);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished.load(std::memory_order_acquire)) {
-            loop.quit();
-            return;
-        }
-        if (dialog.wasCanceled()) {
-            progress.cancel();
-        }
-        const qint64 done = progress.done();
-        if (dialog.maximum() > 0 && done > 0 && done < dialog.maximum()) {
-            dialog.setLabelText(
-                QStringLiteral("%1 %2 / %3").arg(label, turkish.toString(done), turkish.toString(total)));
-            dialog.setValue(int(done));
-        }
-    });
-    poll.start();
-    if (!finished.load(std::memory_order_acquire)) {
-        loop.exec();
+    try {
+        progressLoop(
+            parent, [&] { return finished.load(std::memory_order_acquire); },
+            [&] {
+                const size_t stage = std::min(size_t(progress.stage()), stages.empty() ? 0 : stages.size() - 1);
+                WaitView view;
+                if (!stages.empty()) {
+                    view.label = stages[stage].label;
+                    view.total = stages[stage].total;
+                }
+                view.done = progress.done();
+                return view;
+            },
+            showAfterMs, [&] { progress.cancel(); }, true);
+    } catch (...) {
+        progress.cancel();
+        worker.join();
+        throw;
     }
-    poll.stop();
     worker.join();
-    dialog.reset();
     if (failure) {
         std::rethrow_exception(failure);
     }
     return !cancelled;
+}
+
+bool runInBackground(QWidget* parent, const QString& label, qint64 total,
+                     const std::function<void(WorkProgress&)>& work, int showAfterMs)
+{
+    return runInBackground(parent, std::vector<WorkStage>{{label, total}}, work, showAfterMs);
+}
+
+bool waitWithProgress(QWidget* parent, const std::function<bool()>& finished, const std::function<WaitView()>& view,
+                      int showAfterMs)
+{
+    return progressLoop(
+        parent, finished, view, showAfterMs, [] {}, false);
 }
 
 } // namespace ruduzav

@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -17,10 +18,19 @@ public:
     qint64 done() const { return m_done.load(std::memory_order_relaxed); }
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    /// The work goes on to its next stage (the progress window shows that stage's label); the count starts
+    /// again from 0.
+    void nextStage()
+    {
+        m_done.store(0, std::memory_order_relaxed);
+        m_stage.fetch_add(1, std::memory_order_relaxed);
+    }
+    int stage() const { return m_stage.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<qint64> m_done{0};
     std::atomic<bool> m_cancelled{false};
+    std::atomic<int> m_stage{0};
 };
 
 /// Thrown by work that saw its cancel: nothing of it is kept.
@@ -28,12 +38,38 @@ struct WorkCancelled
 {
 };
 
-/// Runs work on a thread of its own while the window keeps answering its events. When it takes longer than
-/// showAfterMs a progress window over parent shows label, the count (of total) and "İptal", which asks the
-/// work to stop (it polls WorkProgress::cancelled() and throws WorkCancelled). Returns false when the work
-/// was cancelled; an error the work throws is thrown again here, on the window's thread. The window is
-/// blocked for input meanwhile (the progress window is modal to it).
+/// One stage of a piece of work as its progress window names it: "Satırlar okunuyor..." of 100.000 rows.
+struct WorkStage
+{
+    QString label;
+    /// What the count goes up to; 0 when the stage cannot say (the window then shows that it is busy).
+    qint64 total = 0;
+};
+
+/// Runs work on a thread of its own while the window keeps answering its events (painting, timers). When it
+/// takes longer than showAfterMs a progress window over parent shows the current stage's label, its count
+/// (of total) and "İptal", which asks the work to stop (it polls WorkProgress::cancelled() and throws
+/// WorkCancelled). The clerk's input to the program's windows is held back from the start (only the progress
+/// window takes it), so nothing the work reads changes under it. Returns false when the work was cancelled;
+/// an error the work throws is thrown again here, on the window's thread.
+bool runInBackground(QWidget* parent, const std::vector<WorkStage>& stages,
+                     const std::function<void(WorkProgress&)>& work, int showAfterMs = 300);
+/// The same with one stage.
 bool runInBackground(QWidget* parent, const QString& label, qint64 total,
                      const std::function<void(WorkProgress&)>& work, int showAfterMs = 300);
+
+/// What a progress window shows while the window's own events do the work (waitWithProgress).
+struct WaitView
+{
+    QString label;
+    qint64 done = 0;
+    qint64 total = 0;
+};
+
+/// Lets the window's events run (timers, painting) with the clerk's input held back until finished() is
+/// true; after showAfterMs a progress window over parent shows what view() says and "İptal". Returns false
+/// when the clerk cancelled the wait (the events' own work goes on).
+bool waitWithProgress(QWidget* parent, const std::function<bool()>& finished, const std::function<WaitView()>& view,
+                      int showAfterMs = 300);
 
 } // namespace ruduzav

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
@@ -39,15 +40,6 @@ QAction* addCommand(QTableView* view, const char* name, const QString& text, con
     view->addAction(action);
     return action;
 }
-
-/// The wait cursor while a long list is read and written.
-struct BusyCursor
-{
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 /// Export and print take the whole result: while a search is still reading rows they wait for it.
 void requireCompleteList(const QTableView& view)
@@ -90,9 +82,9 @@ void fitPrintedColumns(report::ListTable& table)
     }
 }
 
-QString rowCountText(const report::ListTable& table)
+QString countText(qint64 count)
 {
-    return QLocale(QLocale::Turkish, QLocale::Turkey).toString(qlonglong(table.rows.size()));
+    return QLocale(QLocale::Turkish, QLocale::Turkey).toString(qlonglong(count));
 }
 
 } // namespace
@@ -156,12 +148,34 @@ void ListCommands::run(const std::function<void()>& command)
 
 void ListCommands::copyRows()
 {
-    const report::ListTable table = readListTable(*m_view, ListRows::Selection);
-    if (table.rows.empty()) {
+    const ListSnapshot rows(*m_view, ListRows::Selection);
+    const qint64 count = rows.rowCount();
+    if (count == 0) {
         return;
     }
-    QGuiApplication::clipboard()->setMimeData(listMimeData(table));
-    tell(QStringLiteral("%1 satır panoya kopyalandı").arg(rowCountText(table)));
+    QString text;
+    QString html;
+    auto build = [&](WorkProgress* progress) {
+        const report::ListTable table = rows.read(progress);
+        text = listTabText(table);
+        html = listHtml(table);
+    };
+    // A few rows at once; many (Ctrl+A over a whole result) aside, while the window answers. Rows still
+    // arriving are added on the window's thread, so a selection is then read there.
+    const auto* model = qobject_cast<const ReportListModel*>(m_view->model());
+    if (count < kRowsReadAtOnce || (model && model->query()->isLoading())) {
+        build(nullptr);
+    } else if (!runInBackground(
+                   m_view->window(), {{QStringLiteral("Satırlar okunuyor..."), count}},
+                   [&](WorkProgress& progress) { build(&progress); }, m_progressDelayMs)) {
+        tell(QStringLiteral("Kopyalama iptal edildi"));
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(data);
+    tell(QStringLiteral("%1 satır panoya kopyalandı").arg(countText(count)));
 }
 
 qsizetype ListCommands::readRowCount() const
@@ -197,20 +211,23 @@ bool ListCommands::exportXlsx()
     if (fileName.isEmpty()) {
         return false;
     }
-    report::ListTable table;
-    {
-        const BusyCursor busy;
-        table = readListTable(*m_view, ListRows::ShownOrSelection);
-    }
-    // Written on a thread of its own: the window keeps answering, with progress and a cancel.
+    // Read and written on a thread of its own: the window keeps answering, with progress and a cancel.
+    const ListSnapshot rows(*m_view, ListRows::ShownOrSelection);
+    const qint64 count = rows.rowCount();
     if (!runInBackground(
-            m_view->window(), QStringLiteral("Excel dosyası yazılıyor..."), qint64(table.rows.size()),
-            [&](WorkProgress& progress) { writeListXlsx(table, fileName, &progress); }, m_progressDelayMs)) {
+            m_view->window(),
+            {{QStringLiteral("Satırlar okunuyor..."), count}, {QStringLiteral("Excel dosyası yazılıyor..."), count}},
+            [&](WorkProgress& progress) {
+                const report::ListTable table = rows.read(&progress);
+                progress.nextStage();
+                writeListXlsx(table, fileName, &progress);
+            },
+            m_progressDelayMs)) {
         tell(QStringLiteral("Excel dosyasına aktarma iptal edildi"));
         return false;
     }
-    tell(QStringLiteral("%1 satır Excel dosyasına aktarıldı: %2")
-             .arg(rowCountText(table), QFileInfo(fileName).fileName()));
+    tell(
+        QStringLiteral("%1 satır Excel dosyasına aktarıldı: %2").arg(countText(count), QFileInfo(fileName).fileName()));
     return true;
 }
 
@@ -222,27 +239,32 @@ bool ListCommands::exportCsv()
     if (fileName.isEmpty()) {
         return false;
     }
-    report::ListTable table;
-    {
-        const BusyCursor busy;
-        table = readListTable(*m_view, ListRows::ShownOrSelection);
-    }
+    const ListSnapshot rows(*m_view, ListRows::ShownOrSelection);
+    const qint64 count = rows.rowCount();
     if (!runInBackground(
-            m_view->window(), QStringLiteral("CSV dosyası yazılıyor..."), qint64(table.rows.size()),
-            [&](WorkProgress& progress) { writeListCsv(table, fileName, &progress); }, m_progressDelayMs)) {
+            m_view->window(),
+            {{QStringLiteral("Satırlar okunuyor..."), count}, {QStringLiteral("CSV dosyası yazılıyor..."), count}},
+            [&](WorkProgress& progress) {
+                const report::ListTable table = rows.read(&progress);
+                progress.nextStage();
+                writeListCsv(table, fileName, &progress);
+            },
+            m_progressDelayMs)) {
         tell(QStringLiteral("CSV dosyasına aktarma iptal edildi"));
         return false;
     }
-    tell(QStringLiteral("%1 satır CSV dosyasına aktarıldı: %2")
-             .arg(rowCountText(table), QFileInfo(fileName).fileName()));
+    tell(QStringLiteral("%1 satır CSV dosyasına aktarıldı: %2").arg(countText(count), QFileInfo(fileName).fileName()));
     return true;
 }
 
 report::PreparedReport ListCommands::listPages() const
 {
     requireCompleteList(*m_view);
-    report::ListTable table = readListTable(*m_view, ListRows::ShownOrSelection);
-    fitPrintedColumns(table);
+    return pagesOf(readListTable(*m_view, ListRows::ShownOrSelection), printInfo());
+}
+
+report::ListPrintInfo ListCommands::printInfo() const
+{
     report::ListPrintInfo info = m_host.printInfo ? m_host.printInfo() : report::ListPrintInfo();
     // Time fields left blank show only their mask characters.
     if (std::none_of(info.timeRange.begin(), info.timeRange.end(), [](QChar c) { return c.isDigit(); })) {
@@ -251,6 +273,12 @@ report::PreparedReport ListCommands::listPages() const
     if (!info.printedAt.isValid()) {
         info.printedAt = QDateTime::currentDateTime();
     }
+    return info;
+}
+
+report::PreparedReport ListCommands::pagesOf(report::ListTable table, report::ListPrintInfo info)
+{
+    fitPrintedColumns(table);
     // The legend counts the printed rows of each state colour.
     if (info.legend.empty()) {
         const std::pair<const ContentStyle*, QString> states[] = {
@@ -297,10 +325,27 @@ void ListCommands::printList()
                                QLocale(QLocale::Turkish, QLocale::Turkey).toString(pagesAbout)))) {
         return;
     }
+    requireCompleteList(*m_view);
+    // Read and laid out on a thread of their own: the window keeps answering, with progress and a cancel.
+    const ListSnapshot snapshot(*m_view, ListRows::ShownOrSelection);
+    const report::ListPrintInfo info = printInfo();
     report::PreparedReport pages;
-    {
-        const BusyCursor busy;
-        pages = listPages();
+    if (!runInBackground(
+            m_view->window(),
+            {{QStringLiteral("Satırlar okunuyor..."), snapshot.rowCount()},
+             {QStringLiteral("Sayfalar hazırlanıyor..."), 0}},
+            [&](WorkProgress& progress) {
+                report::ListTable table = snapshot.read(&progress);
+                progress.nextStage();
+                pages = pagesOf(std::move(table), info);
+                // The layout cannot stop half-way; pages cancelled meanwhile are not shown.
+                if (progress.cancelled()) {
+                    throw WorkCancelled();
+                }
+            },
+            m_progressDelayMs)) {
+        tell(QStringLiteral("Liste yazdırma iptal edildi"));
+        return;
     }
     if (m_host.showPages) {
         m_host.showPages(std::move(pages));

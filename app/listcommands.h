@@ -53,6 +53,11 @@ public:
     /// How long an export may take before its progress window shows (tests use 0).
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
     static constexpr int kPrintedRowsPerPage = 30;
+    /// Fewer rows than this are copied to the clipboard at once; more are read aside with progress.
+    static constexpr int kRowsReadAtOnce = 5000;
+    /// The printed list of a table: columns fitted for paper, the colour legend, waiting rows as a light tint,
+    /// the institution's name when the rows agree on one. Any thread.
+    static report::PreparedReport pagesOf(report::ListTable table, report::ListPrintInfo info);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +65,8 @@ protected:
 private:
     QString askFileName(const QString& caption, const QString& extension, const QString& filter) const;
     void run(const std::function<void()>& command);
+    /// The host's page header, with the print date and without a blank time range.
+    report::ListPrintInfo printInfo() const;
     void tell(const QString& text) const;
     /// The rows a list command takes: the selected ones when several are, else every shown row.
     qsizetype readRowCount() const;

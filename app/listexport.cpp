@@ -3,6 +3,7 @@
 #include "app/reportlistmodel.h"
 #include "common/cnumeric.h"
 #include "common/error.h"
+#include "db/reportquery.h"
 
 #include <QBrush>
 #include <QDir>
@@ -283,25 +284,28 @@ ListTable::Kind reportColumnKind(const QString& caption)
 
 ListTable readListTable(const QTableView& view, ListRows choice)
 {
-    ListTable table;
+    return ListSnapshot(view, choice).read();
+}
+
+ListSnapshot::ListSnapshot(const QTableView& view, ListRows choice)
+{
     const QAbstractItemModel* model = view.model();
     if (!model) {
-        return table;
+        return;
     }
     const QHeaderView* header = view.horizontalHeader();
-    std::vector<int> logical;
     for (int v = 0; v < header->count(); ++v) {
         const int c = header->logicalIndex(v);
         if (c < 0 || header->isSectionHidden(c)) {
             continue;
         }
-        logical.push_back(c);
+        m_columns.push_back(c);
         ListTable::Column column;
         column.caption = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         column.kind = reportColumnKind(column.caption);
         const int width = view.columnWidth(c);
         column.widthPx = width > 0 ? width : header->defaultSectionSize();
-        table.columns.push_back(column);
+        m_table.columns.push_back(column);
     }
 
     const int rowCount = model->rowCount();
@@ -315,15 +319,57 @@ ListTable readListTable(const QTableView& view, ListRows choice)
         rows.push_back(view.currentIndex().row());
     }
 
-    table.rows.reserve(rows.size());
+    if (const auto* reports = qobject_cast<const ReportListModel*>(model)) {
+        m_rows.reserve(rows.size());
+        for (const int r : rows) {
+            const int q = reports->queryRow(r);
+            if (q >= 0) {
+                m_rows.push_back(&reports->query()->row(q));
+            }
+        }
+        return;
+    }
+    m_table.rows.reserve(rows.size());
     for (const int r : rows) {
         ListTable::Row row;
-        row.cells.reserve(qsizetype(logical.size()));
-        for (const int c : logical) {
+        row.cells.reserve(qsizetype(m_columns.size()));
+        for (const int c : m_columns) {
             row.cells.append(model->data(model->index(r, c), Qt::DisplayRole).toString());
         }
-        if (!logical.empty()) {
-            row.fill = rowFill(*model, model->index(r, logical.front()));
+        if (!m_columns.empty()) {
+            row.fill = rowFill(*model, model->index(r, m_columns.front()));
+        }
+        m_table.rows.push_back(std::move(row));
+    }
+}
+
+qsizetype ListSnapshot::rowCount() const
+{
+    return m_rows.empty() ? qsizetype(m_table.rows.size()) : qsizetype(m_rows.size());
+}
+
+ListTable ListSnapshot::read(WorkProgress* progress) const
+{
+    ListTable table = m_table;
+    if (m_rows.empty()) {
+        return table;
+    }
+    table.rows.reserve(m_rows.size());
+    qint64 done = 0;
+    for (const ReportRow* source : m_rows) {
+        if (progress && (++done & 1023) == 0) {
+            progress->set(done);
+            if (progress->cancelled()) {
+                throw WorkCancelled();
+            }
+        }
+        ListTable::Row row;
+        row.cells.reserve(qsizetype(m_columns.size()));
+        for (const int c : m_columns) {
+            row.cells.append(ReportListModel::cellText(*source, c));
+        }
+        if (!m_columns.empty()) {
+            row.fill = cxGrid1DBTableView1StylesGetContentStyle(*source).background;
         }
         table.rows.push_back(std::move(row));
     }

@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 class QTableView;
 
 namespace ruduzav {
+
+struct ReportRow;
 
 /// Which rows of a view a list command takes.
 enum class ListRows {
@@ -22,6 +25,25 @@ enum class ListRows {
 /// columns in display order (hidden ones left out), captions, widths, the cells' display text and each
 /// row's background. Sort and filter are whatever the view's model applies.
 report::ListTable readListTable(const QTableView& view, ListRows rows);
+
+/// What a list command will read, taken from the view on the window's thread (columns, and which rows in
+/// which order); read() then builds the table on any thread. Over the report list it keeps the rows
+/// themselves (a result's rows never move while it is shown), so rows arriving or a filter changing in the
+/// meantime change nothing of it; the rows must live and stay unchanged until read() ends. Over another
+/// model the cells are read at once.
+class ListSnapshot
+{
+public:
+    ListSnapshot(const QTableView& view, ListRows rows);
+    qsizetype rowCount() const;
+    /// The table; with progress, the rows done are counted there and a cancel throws WorkCancelled.
+    report::ListTable read(WorkProgress* progress = nullptr) const;
+
+private:
+    report::ListTable m_table;
+    std::vector<int> m_columns;
+    std::vector<const ReportRow*> m_rows;
+};
 
 /// Column kinds of the report list, found by caption: the key is a number, the three dates are dates.
 report::ListTable::Kind reportColumnKind(const QString& caption);

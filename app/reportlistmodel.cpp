@@ -194,12 +194,27 @@ int ReportListModel::viewRow(int queryRow) const
 
 QString ReportListModel::displayText(int queryRow, int column) const
 {
+    return cellText(m_query->row(queryRow), column);
+}
+
+QString ReportListModel::cellText(const ReportRow& row, int column)
+{
     QString scratch;
-    const QStringView shown = shownText(m_query->row(queryRow), column, scratch);
+    const QStringView shown = shownText(row, column, scratch);
     if (shown.isEmpty()) {
         return {};
     }
-    return shown.data() == scratch.constData() ? scratch : shown.toString();
+    if (shown.data() == scratch.constData()) {
+        return scratch;
+    }
+    // A text the row holds is shared, not copied.
+    for (const QString* text :
+         {&row.ADISOYADI, &row.DEFTER_NO, &row.KURUMADI, &row.DOKTORADISOYADI, &row.TESLIMDURUMU}) {
+        if (shown.data() == text->constData() && shown.size() == text->size()) {
+            return *text;
+        }
+    }
+    return shown.toString();
 }
 
 QVariant ReportListModel::data(const QModelIndex& index, int role) const

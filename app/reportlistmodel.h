@@ -80,6 +80,8 @@ public:
 
     /// The text a cell shows.
     QString displayText(int queryRow, int column) const;
+    /// The text a row's cell shows, from the row alone: safe on any thread while the row is not changed.
+    static QString cellText(const ReportRow& row, int column);
     /// The column's distinct shown values over the fetched rows that the other columns' filters keep, in
     /// Turkish order (dates by time, grouped by day), blanks left out.
     QStringList distinctValues(int column) const;

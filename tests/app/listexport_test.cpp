@@ -755,6 +755,69 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), csvWritten ? 1 : 0);
     }
 
+    // The rows are read aside too, with their own stage of progress, and the clerk's keys wait meanwhile:
+    // nothing the work reads moves under it.
+    void rowsAreReadAsideWhileTheListHoldsStill()
+    {
+        showList(manyRows(60000));
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        m_grid->setCurrentIndex(m_model->index(0, 1));
+        m_commands->setProgressDelay(0);
+        QStringList labels;
+        int keys = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QProgressDialog* dialog : m_grid->findChildren<QProgressDialog*>(QStringLiteral("arkaPlanIlerleme"))) {
+                if (dialog->isVisible()) {
+                    labels << dialog->labelText();
+                }
+            }
+            if (keys++ < 3) {
+                QTest::keyClick(m_grid.get(), Qt::Key_Down);
+            }
+        });
+        watch.start(0);
+        Dialogs::setNextFileName(path("uzun.csv"));
+        QVERIFY(m_commands->exportCsv());
+        watch.stop();
+        QVERIFY(keys >= 3);
+        QVERIFY2(!labels.filter(QStringLiteral("Satırlar okunuyor...")).isEmpty(), qPrintable(labels.join(u'|')));
+        QCOMPARE(m_grid->currentIndex().row(), 0);
+        QCOMPARE(readAll(path("uzun.csv")).count("\r\n"), qsizetype(60001));
+        // Afterwards the keys answer again.
+        QTest::keyClick(m_grid.get(), Qt::Key_Down);
+        QCOMPARE(m_grid->currentIndex().row(), 1);
+
+        // A long print is laid out aside as well; "İptal" while its pages are made shows nothing.
+        showList(manyRows(ListCommands::kPrintPagesToAsk * ListCommands::kPrintedRowsPerPage + 100));
+        labels.clear();
+        bool cancelled = false;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QProgressDialog* dialog : m_grid->findChildren<QProgressDialog*>(QStringLiteral("arkaPlanIlerleme"))) {
+                if (dialog->isVisible() && dialog->labelText().startsWith(QStringLiteral("Sayfalar hazırlanıyor")) &&
+                    !cancelled) {
+                    cancelled = true;
+                    dialog->cancel();
+                }
+            }
+        });
+        watch.start(0);
+        Dialogs::setNextAnswer(true);
+        m_commands->printAction()->trigger();
+        QVERIFY(cancelled);
+        QVERIFY(m_shown.empty());
+        // Not cancelled: the pages come.
+        cancelled = true;
+        Dialogs::setNextAnswer(true);
+        m_commands->printAction()->trigger();
+        watch.stop();
+        QVERIFY(!labels.filter(QStringLiteral("Sayfalar hazırlanıyor...")).isEmpty());
+        QCOMPARE(m_shown.size(), size_t(1));
+        QVERIFY(m_shown.front().pages.size() > size_t(100));
+        QVERIFY(Dialogs::shownErrors().isEmpty());
+    }
+
     void aLongPrintAsksFirst()
     {
         // About 304 pages: the clerk is asked before they are built; "Hayır" builds nothing.
