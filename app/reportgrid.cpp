@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionViewItem>
+#include <algorithm>
+#include <array>
 
 namespace ruduzav {
 
@@ -117,11 +120,39 @@ void ReportGrid::setWidthSetByUser(int column, bool set)
 
 void ReportGrid::fitColumns()
 {
+    // The rows from the first one shown on, as many as the view itself would measure; but only the few
+    // longest texts of each column are laid out (laying out every cell of 1,000 rows held the window for
+    // over 100 ms at the end of a large search).
+    const int rows = m_model->rowCount();
+    const int first = qMax(0, rowAt(0));
+    const int last = qMin(rows, first + kFitRows);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
     for (int c = 0; c < ReportListModel::kColumnCount; ++c) {
         if (isWidthSetByUser(c)) {
             continue;
         }
-        const int fitted = qMax(m_header->sectionSizeHint(c), sizeHintForColumn(c));
+        std::array<std::pair<qsizetype, int>, kFitMeasured> longest{};
+        longest.fill({-1, -1});
+        for (int r = first; r < last; ++r) {
+            const qsizetype length = m_model->displayText(m_model->queryRow(r), c).size();
+            if (length > longest.back().first) {
+                longest.back() = {length, r};
+                std::sort(longest.begin(), longest.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+            }
+        }
+        int widest = 0;
+        for (const auto& [length, r] : longest) {
+            if (r >= 0) {
+                const QModelIndex index = m_model->index(r, c);
+                widest = qMax(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+            }
+        }
+        if (showGrid() && widest > 0) {
+            widest += 1;
+        }
+        const int fitted = qMax(m_header->sectionSizeHint(c), widest);
         setProgramWidth(c, qMin(fitted, kMaxFittedWidth));
     }
 }

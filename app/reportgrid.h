@@ -22,6 +22,9 @@ public:
     static QString emptyText();
     /// The widest a column grows when it fits its contents after a search.
     static constexpr int kMaxFittedWidth = 320;
+    /// Fitting a column reads this many rows from the first one shown, and lays out its few longest texts.
+    static constexpr int kFitRows = 1000;
+    static constexpr int kFitMeasured = 4;
 
     void setListModel(ReportListModel* model);
     ReportListModel* listModel() const { return m_model; }

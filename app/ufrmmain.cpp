@@ -1,5 +1,6 @@
 #include "app/ufrmmain.h"
 
+#include "app/backgroundwork.h"
 #include "app/bitbutton.h"
 #include "app/glyphs.h"
 #include "app/hotspotsplitter.h"
@@ -12,6 +13,7 @@
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "db/delivery.h"
+#include "db/disposal.h"
 #include "db/reportquery.h"
 #include "db/search.h"
 #include "db/udm.h"
@@ -31,6 +33,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -700,13 +703,14 @@ void Tfrmmain::btnaraClick()
         return;
     }
     // The first rows show at once; the rest arrive while the window stays usable.
+    m_partRows = m_pace.aheadRows;
     qrhasta->openLoading(std::move(first), order);
     m_cancelKey->setEnabled(true);
     btnIptal->show();
     m_readTimer->start(m_reader->readsAhead() ? m_pace.pollMs : 0);
 }
 
-void Tfrmmain::readMoreRows(bool toTheEnd)
+void Tfrmmain::readMoreRows()
 {
     if (!m_reader) {
         m_readTimer->stop();
@@ -714,11 +718,11 @@ void Tfrmmain::readMoreRows(bool toTheEnd)
     }
     std::vector<ReportRow> rows;
     bool done = false;
+    QElapsedTimer took;
+    took.start();
     try {
-        if (toTheEnd) {
-            done = m_reader->read(rows, std::numeric_limits<int>::max());
-        } else if (m_reader->readsAhead()) {
-            const int most = m_pace.maxRows >= 0 ? m_pace.maxRows : m_pace.aheadRows;
+        if (m_reader->readsAhead()) {
+            const int most = m_pace.maxRows >= 0 ? m_pace.maxRows : m_partRows;
             done = m_reader->read(rows, 0, most);
             // Rows still waiting are taken at the next turn of the event loop.
             m_readTimer->setInterval(static_cast<int>(rows.size()) >= most ? 0 : m_pace.pollMs);
@@ -731,7 +735,16 @@ void Tfrmmain::readMoreRows(bool toTheEnd)
         endLoading();
         throw;
     }
+    const int taken = static_cast<int>(rows.size());
     qrhasta->append(std::move(rows));
+    // Rows put between rows already shown cost more the longer the list is: the next part is sized so that
+    // taking it in keeps near partMs (the window paints in between).
+    if (m_reader && m_reader->readsAhead() && m_pace.maxRows < 0 && taken >= 100) {
+        const double ms = static_cast<double>(took.nsecsElapsed()) / 1e6;
+        if (ms > 0.1) {
+            m_partRows = qBound(200, static_cast<int>(taken * m_pace.partMs / ms), m_pace.aheadRows);
+        }
+    }
     if (done) {
         endLoading();
         qrhasta->finishLoading();
@@ -742,6 +755,8 @@ void Tfrmmain::endLoading()
 {
     m_readTimer->stop();
     m_reader.reset();
+    // The result shown before the search is no longer needed for a cancel; a large one is freed aside.
+    Disposal::dropAside(std::move(m_previous));
     m_previous = ReportQuery::Result();
     m_cancelKey->setEnabled(false);
     btnIptal->hide();
@@ -788,12 +803,32 @@ void Tfrmmain::btnraporClick()
     runModal([&] { printReport(*m_dm, this, kodu, doktorKodu); });
 }
 
+bool Tfrmmain::finishReadBeforeWriting()
+{
+    // The row the viewer shows is the one to mark, whatever rows arrive before it; chosen rows stay chosen
+    // as the list takes the rest in (the clerk's input waits meanwhile).
+    qrhasta->keepCurrent();
+    const bool waited = waitWithProgress(
+        this, [this] { return m_reader == nullptr; },
+        [this] {
+            return WaitView{QStringLiteral("Teslim almadan önce aramanın kalan kayıtları okunuyor:"),
+                            qrhasta->rowCount(), 0};
+        },
+        m_finishReadShowAfterMs);
+    if (!waited) {
+        setLastResult(QStringLiteral("Teslim alma iptal edildi"));
+        return false;
+    }
+    // A read that failed said so and left the list closed: nothing to mark.
+    return qrhasta->isOpen();
+}
+
 void Tfrmmain::RzBitBtn2Click()
 {
     // The embedded engine lets no one write a file while a read of it is open: a search still reading
-    // ahead ends first (the rows the clerk chose stay chosen), then the reports are marked.
-    if (m_reader && m_reader->readsAhead()) {
-        readMoreRows(true);
+    // ahead ends first, with the window answering, then the reports are marked.
+    if (m_reader && m_reader->readsAhead() && !finishReadBeforeWriting()) {
+        return;
     }
     const std::vector<int> rows = grid()->selectedQueryRows();
     if (rows.size() > 1) {

@@ -131,8 +131,9 @@ public:
 
     /// How a search reads: the first part within firstMs (shown at once), then parts of chunkMs on the
     /// event loop. Rows read ahead on a thread of their own are taken every pollMs instead, at most
-    /// aheadRows at a time (the list takes them in between two events), and at once while more wait.
-    /// maxRows limits every part (tests use it to see a search in progress).
+    /// aheadRows at a time (the list takes them in between two events), and at once while more wait; each
+    /// part is sized so that taking it in lasts about partMs. maxRows limits every part (tests use it to see
+    /// a search in progress).
     struct SearchPace
     {
         int firstMs = 60;
@@ -140,6 +141,7 @@ public:
         int pollMs = 20;
         int aheadRows = 2000;
         int maxRows = -1;
+        int partMs = 15;
     };
     void setSearchPace(SearchPace pace) { m_pace = pace; }
     /// Stops a search that is still reading: the list shows the previous result again (or nothing).
@@ -154,6 +156,8 @@ public:
         m_deliveryProgressRows = progressRows;
         m_deliveryStepMs = stepMs;
     }
+    /// How long "Teslim Al" waits for a search's last rows before it shows that wait with "İptal".
+    void setFinishReadProgressDelay(int ms) { m_finishReadShowAfterMs = ms; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -166,10 +170,13 @@ private:
     /// Wraps the top panel's groups onto further rows when the window is too narrow for one.
     void flowTopPanel(int width);
     void updateStatus();
-    /// Takes the rows that have arrived; toTheEnd waits for the rest of the result.
-    void readMoreRows(bool toTheEnd = false);
+    /// Takes the rows that have arrived.
+    void readMoreRows();
     void endLoading();
     void buildKeyboard();
+    /// Waits, with the window answering, for a search still reading ahead to end before a delivery writes;
+    /// false when the clerk cancelled or the read failed.
+    bool finishReadBeforeWriting();
     /// "Teslim Al" on several rows: asks first, marks the waiting ones, keeps received ones as they are.
     void deliverRows(const std::vector<int>& rows);
     /// Makes the next waiting row after the current one (in the list's order) current.
@@ -190,8 +197,11 @@ private:
     QDate m_today;
     QString m_lastResult;
     SearchPace m_pace;
+    /// The size of the next part of rows read ahead.
+    int m_partRows = 2000;
     int m_deliveryProgressRows = 100;
     int m_deliveryStepMs = 25;
+    int m_finishReadShowAfterMs = 300;
     std::unique_ptr<SearchReader> m_reader;
     QTimer* m_readTimer = nullptr;
     QShortcut* m_cancelKey = nullptr;

@@ -1,6 +1,7 @@
 #include "db/reportquery.h"
 
 #include "db/delivery.h"
+#include "db/disposal.h"
 #include "db/search.h"
 
 #include <algorithm>
@@ -40,6 +41,10 @@ ReportQuery::ReportQuery(QObject* parent)
 
 void ReportQuery::reset(std::vector<std::vector<ReportRow>> parts, std::vector<ReportRow*> order, int current)
 {
+    // Rows replaced by others are freed aside: a large result takes long to free.
+    if (!m_parts.empty()) {
+        Disposal::dropAside(std::move(m_parts));
+    }
     m_parts = std::move(parts);
     m_order = std::move(order);
     m_open = true;
@@ -203,6 +208,9 @@ void ReportQuery::close()
     finishLoading();
     const bool wasOpen = m_open;
     m_open = false;
+    if (!m_parts.empty()) {
+        Disposal::dropAside(std::move(m_parts));
+    }
     std::vector<std::vector<ReportRow>>().swap(m_parts);
     std::vector<ReportRow*>().swap(m_order);
     std::vector<OrderKey>().swap(m_keys);

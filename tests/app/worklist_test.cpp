@@ -978,7 +978,7 @@ private Q_SLOTS:
         search();
         header()->setSortIndicator(2, Qt::AscendingOrder);
         m_w->rdteslim->setItemIndex(1);
-        m_w->setSearchPace({100, 25, 10000, 2000, 2});
+        m_w->setSearchPace({100, 25, 20, 2000, 2});
         m_w->btnara->click();
         QVERIFY(m_w->qrhasta->isLoading());
         QCOMPARE(model()->rowCount(), 2);
@@ -1004,6 +1004,67 @@ private Q_SLOTS:
         for (const int key : waiting) {
             QCOMPARE(teslim(key), QStringLiteral("|"));
         }
+    }
+
+    void deliveryDuringASearchWaitsWithTheWindowAnswering()
+    {
+        // One row a part. Nothing picked: the first row shown is current while rows arrive, and "Teslim Al"
+        // marks that row even when rows that come before it arrive during the wait. The window's events go
+        // on while the rest is read; the clerk's keys wait (Escape would have dropped the search).
+        search();
+        const int deliveredBefore = countDelivered();
+        m_w->rdteslim->setItemIndex(1);
+        m_w->setSearchPace({100, 25, 20, 2000, 1});
+        m_w->btnara->click();
+        QVERIFY(m_w->qrhasta->isLoading());
+        QCOMPARE(model()->rowCount(), 1);
+        const int shown = currentReport();
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (++ticks == 1) {
+                QTest::keyClick(m_w->editadisoyadi, Qt::Key_Escape);
+            }
+        });
+        tick.start(0);
+        m_w->RzBitBtn2->click();
+        tick.stop();
+        QVERIFY(ticks > 1);
+        QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
+        QVERIFY(!m_w->qrhasta->isLoading());
+        QCOMPARE(model()->rowCount(), 4);
+        QVERIFY2(teslim(shown).startsWith(QStringLiteral("A|")), qPrintable(teslim(shown)));
+        QCOMPARE(countDelivered(), deliveredBefore + 1);
+        // Rows arrived before the marked one: the first row at the end is another report.
+        QVERIFY(m_w->qrhasta->row(model()->queryRow(0)).RAPORKODU.value_or(-1) != shown);
+
+        // "İptal" in the wait marks nothing; the search goes on to its end.
+        m_w->setSearchPace({100, 25, 150, 2000, 1});
+        m_w->setFinishReadProgressDelay(0);
+        m_w->btnara->click();
+        QVERIFY(m_w->qrhasta->isLoading());
+        const int second = currentReport();
+        QTimer canceller;
+        int cancels = 0;
+        connect(&canceller, &QTimer::timeout, this, [&] {
+            for (QProgressDialog* dialog : m_w->findChildren<QProgressDialog*>(QStringLiteral("arkaPlanIlerleme"))) {
+                if (dialog->isVisible() && !dialog->wasCanceled()) {
+                    ++cancels;
+                    dialog->cancel();
+                }
+            }
+        });
+        canceller.start(0);
+        m_w->RzBitBtn2->click();
+        canceller.stop();
+        QCOMPARE(cancels, 1);
+        QVERIFY(m_w->qrhasta->isLoading());
+        QCOMPARE(teslim(second), QStringLiteral("|"));
+        QCOMPARE(countDelivered(), deliveredBefore + 1);
+        QVERIFY2(m_w->lblDurum->text().endsWith(QStringLiteral("Teslim alma iptal edildi")),
+                 qPrintable(m_w->lblDurum->text()));
+        QTRY_VERIFY(!m_w->qrhasta->isLoading());
+        QCOMPARE(model()->rowCount(), 3);
     }
 
     void searchShowsRowsWhileTheyArriveAndCanBeCancelled()
