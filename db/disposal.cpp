@@ -15,7 +15,16 @@ namespace {
 class Worker
 {
 public:
-    Worker() : m_thread([this] { run(); }) {}
+    Worker() : m_thread([this] { run(); })
+    {
+#if defined(__GLIBC__)
+        // glibc raises its thresholds for giving memory back each time a large block is freed, until freed
+        // results stay with the program: a second search of 100k rows left the memory of two. Fixed at
+        // their first values, freed memory goes back to the system.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+    }
     ~Worker()
     {
         {
@@ -58,8 +67,8 @@ private:
             job();
             job = nullptr;
 #if defined(__GLIBC__)
-            // glibc keeps freed memory in its arenas, and a result read on another thread lies in another
-            // arena than the next one: without this every search would add to what the program holds.
+            // What is freed inside glibc's arenas (a result read on another thread lies in an arena of its
+            // own) goes back as well.
             if (last) {
                 malloc_trim(0);
             }
@@ -92,6 +101,11 @@ Worker& worker()
 void Disposal::enqueue(std::function<void()> job)
 {
     worker().add(std::move(job));
+}
+
+void Disposal::start()
+{
+    worker();
 }
 
 void Disposal::waitIdle()

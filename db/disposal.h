@@ -17,6 +17,8 @@ public:
         auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
         enqueue([held]() mutable { held.reset(); });
     }
+    /// Starts the thread and sets how the C library gives freed memory back; before the first result is read.
+    static void start();
     /// Waits until everything handed over so far is freed (tests and benchmarks).
     static void waitIdle();
 

@@ -37,6 +37,8 @@ ReportQuery::ReportQuery(QObject* parent)
     : QObject(parent), SQL(searchStatementLines()), SQLUpdate(deliveryUpdateLines())
 {
     setObjectName(QStringLiteral("qrhasta"));
+    // Results replaced later are freed aside, and their memory goes back to the system.
+    Disposal::start();
 }
 
 void ReportQuery::reset(std::vector<std::vector<ReportRow>> parts, std::vector<ReportRow*> order, int current)
