@@ -61,6 +61,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <limits>
 
 namespace ruduzav {
@@ -181,6 +182,7 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
     buildTopPanel();
     buildLowerArea();
     buildKeyboard();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Tfrmmain::noteFocusWindow);
     column->addWidget(RzPanel1);
     column->addWidget(RzSplitter1, 1);
 
@@ -646,8 +648,22 @@ void Tfrmmain::FormActivate()
 void Tfrmmain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shown && m_modalDepth == 0) {
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) {
+        return;
+    }
+    // The focus coming back from a modal window of the program (a message box, a progress window, a dialog)
+    // is no activate step.
+    const bool fromModal = m_lastWindowWasModal;
+    m_lastWindowWasModal = false;
+    if (m_shown && m_modalDepth == 0 && !fromModal) {
         guard([this] { FormActivate(); });
+    }
+}
+
+void Tfrmmain::noteFocusWindow(QWindow* window)
+{
+    if (window && window != windowHandle()) {
+        m_lastWindowWasModal = window->modality() != Qt::NonModal;
     }
 }
 

@@ -21,6 +21,7 @@ class QTimer;
 class QTableView;
 class QTextEdit;
 class QWidget;
+class QWindow;
 class QMouseEvent;
 
 namespace ruduzav {
@@ -191,6 +192,8 @@ private:
     void runModal(const std::function<void()>& show);
     void buildLowerArea();
     void buildMenu();
+    /// Follows which window has the focus, so the focus coming back from a modal window is told apart.
+    void noteFocusWindow(QWindow* window);
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
 
     Tdm* m_dm = nullptr;
@@ -214,6 +217,8 @@ private:
     bool m_shown = false;
     /// Set while a modal window of the program runs: closing it does not run the activate step.
     int m_modalDepth = 0;
+    /// Whether the window that last had the focus, other than this one, was a modal window of the program.
+    bool m_lastWindowWasModal = false;
 };
 
 class RadioGroup : public QWidget

@@ -1,6 +1,7 @@
 // What the main window shows and where: every fixed text, the delivery filter's place, the splitter's hot
 // spot, and the activate step on focus return.
 
+#include "app/backgroundwork.h"
 #include "app/hotspotsplitter.h"
 #include "app/settings.h"
 #include "app/ufrmmain.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -135,8 +137,8 @@ private Q_SLOTS:
         };
         QHash<QString, QString> actual;
         actual[QStringLiteral("window caption")] = m_w->windowTitle();
-        for (QLabel* label : {m_w->RzLabel1, m_w->RzLabel2, m_w->RzLabel3, m_w->RzLabel6, m_w->RzLabel4,
-                              m_w->RzLabel5}) {
+        for (QLabel* label :
+             {m_w->RzLabel1, m_w->RzLabel2, m_w->RzLabel3, m_w->RzLabel6, m_w->RzLabel4, m_w->RzLabel5}) {
             actual[label->objectName()] = label->text();
         }
         actual[QStringLiteral("rdteslim")] = m_w->rdteslim->caption();
@@ -250,6 +252,67 @@ private Q_SLOTS:
         focusElsewhereAndBack();
         QTRY_COMPARE(m_w->editkurumno->text(), QStringLiteral("kurum2"));
         QVERIFY(m_w->editkurumno->isHidden());
+    }
+
+    // Closing a modal window of the program (a message box, a progress window, the update dialog) gives the
+    // focus back without an activate step; a later return from another window runs it.
+    void noActivateStepAfterAModalWindow_data()
+    {
+        QTest::addColumn<QString>("modal");
+        QTest::newRow("message box") << QStringLiteral("message box");
+        QTest::newRow("progress window") << QStringLiteral("progress window");
+        QTest::newRow("update dialog") << QStringLiteral("update dialog");
+    }
+
+    void noActivateStepAfterAModalWindow()
+    {
+        QFETCH(QString, modal);
+        startWindow("USER=sgk\n");
+        QTRY_COMPARE(m_w->editkurumno->text(), QStringLiteral("sgk"));
+        m_w->activateWindow();
+        QTRY_VERIFY(m_w->isActiveWindow());
+
+        writeSettings("USER=kurum2\n");
+        bool closed = false;
+        int shownTicks = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            // Closed once it has had the focus (or after a few ticks where the platform gives none).
+            if (!closed && dialog && dialog->isVisible() && (dialog->isActiveWindow() || ++shownTicks > 10)) {
+                closed = true;
+                if (auto* progress = qobject_cast<QProgressDialog*>(dialog)) {
+                    progress->cancel();
+                } else {
+                    dialog->close();
+                }
+                // The window system gives the focus back to the window below, as a desktop does.
+                m_w->activateWindow();
+            }
+        });
+        closer.start(20);
+        Dialogs::setRecording(false);
+        if (modal == QStringLiteral("message box")) {
+            Dialogs::showInformation(m_w.get(), QStringLiteral("Bilgi"));
+        } else if (modal == QStringLiteral("progress window")) {
+            waitWithProgress(
+                m_w.get(), [&] { return closed; },
+                [] {
+                    return WaitView{QStringLiteral("Bekleniyor"), 0, 0};
+                },
+                0);
+        } else {
+            m_w->OnlineGncelle1->trigger();
+        }
+        Dialogs::setRecording(true);
+        closer.stop();
+        QVERIFY(closed);
+        QTRY_VERIFY(m_w->isActiveWindow());
+        QTest::qWait(100);
+        QCOMPARE(m_w->editkurumno->text(), QStringLiteral("sgk"));
+
+        focusElsewhereAndBack();
+        QTRY_COMPARE(m_w->editkurumno->text(), QStringLiteral("kurum2"));
     }
 };
 
