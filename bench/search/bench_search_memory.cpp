@@ -124,5 +124,5 @@ void BM_RepeatedWindowSearches(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RepeatedWindowSearches)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MemoryOfRows)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RepeatedWindowSearches)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

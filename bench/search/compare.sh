@@ -2,7 +2,8 @@
 # Runs the search benchmarks and prints the side-by-side figures: the search of 20k report rows with their
 # texts into the list against the bare SQLite loop over the same statement (target <= 1.3 x), one filter-row
 # keystroke over 100k rows (target <= 16 ms median) and the heap that 20k loaded rows hold and need at peak
-# (target <= 2 x the raw size of the fetched data).
+# (target <= 2 x the raw size of the fetched data), and what the main window holds after five searches of 100k
+# rows (target <= 1.5 x).
 # Usage: bench/search/compare.sh [build-dir]   (default: build-search beside this repository's sources)
 set -euo pipefail
 
@@ -52,8 +53,16 @@ median, worst = f["BM_FilterRowKeystroke/median"], f["BM_FilterRowKeystroke/max"
 print(f"filter-row keystroke over {int(median['rows'])} rows: median {median['real_time']:.2f} ms,"
       f" slowest {worst['real_time']:.2f} ms (target <= 16 ms median): {'met' if median['real_time'] <= 16 else 'NOT met'}")
 
-m = json.load(open(os.path.join(work, "memory.json")))["benchmarks"][0]
+memory = {}
+for b in json.load(open(os.path.join(work, "memory.json")))["benchmarks"]:
+    memory.setdefault(b["run_name"].split("/")[0], b)
+m = memory["BM_MemoryOfRows"]
 print(f"memory of {int(m['rows'])} loaded rows: raw {m['raw_MB']:.1f} MB, held {m['held_MB']:.1f} MB"
       f" ({m['held_x_raw']:.2f} x), peak {m['peak_MB']:.1f} MB ({m['peak_x_raw']:.2f} x)"
       f" (target <= 2 x): {'met' if m['peak_x_raw'] <= 2 else 'NOT met'}")
+r = memory["BM_RepeatedWindowSearches"]
+print(f"the main window after {int(r['run_name'].split('/')[1])} searches of {int(r['rows'])} rows ({r['raw_MB']:.1f} MB fetched):"
+      f" resident {r['rss_MB_first']:.1f} MB after the first ({r['rss_x_raw_first']:.2f} x), {r['rss_MB_last']:.1f} MB"
+      f" after the last ({r['rss_x_raw_last']:.2f} x); heap {r['heap_MB_first']:.1f} / {r['heap_MB_last']:.1f} MB"
+      f" (target <= 1.5 x): {'met' if r['rss_x_raw_last'] <= 1.5 else 'NOT met'}")
 PY
