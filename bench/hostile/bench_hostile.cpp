@@ -96,7 +96,7 @@ const std::vector<Input>& inputs()
         {"fp3/200000_char_word_rich_text", "fp3",
          [] { return fileWithHtml(QStringLiteral("<p>") + QString(200000, u'W') + QStringLiteral("</p>")); }},
         {"fp3/200000_char_word_narrow_memo", "fp3",
-         [] {
+         []() -> QByteArray {
              return "<preparedreport version=\"1\"><page><item kind=\"0\" x=\"10\" y=\"10\" w=\"15\" h=\"270\" "
                     "text=\"" +
                     QByteArray(200000, 'W') + "\"/></page></preparedreport>";
