@@ -451,7 +451,8 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
                          .arg(columnCount - shown)
                          .arg(view.name));
     }
-    double y = topLeftMm.y();
+    std::vector<double> heights;
+    heights.reserve(grid.size());
     for (const auto& row : grid) {
         double height = 0;
         for (size_t c = 0; c < shown; ++c) {
@@ -459,14 +460,72 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
             const TextBlock block(row[c].text, style, std::max(0.1, widths[c] - 2 * style.gapXMm));
             height = std::max(height, block.heightMm() + 2 * style.gapYMm);
         }
-        height = std::max(height, row[0].style->geometry.height() / kPxPerMm);
+        heights.push_back(std::max(height, row[0].style->geometry.height() / kPxPerMm));
+    }
+    // An outer value is one cell over all its entries (and their subtotal): down the left, across the top.
+    auto samePrefix = [](const Key& a, const Key& b, size_t level, const KeyLess& less) {
+        if (a.size() <= level || b.size() <= level) {
+            return false;
+        }
+        const Key x(a.begin(), a.begin() + qsizetype(level + 1));
+        const Key y(b.begin(), b.begin() + qsizetype(level + 1));
+        return !less(x, y) && !less(y, x);
+    };
+    std::vector<std::vector<size_t>> down(grid.size(), std::vector<size_t>(columnCount, 1));
+    std::vector<std::vector<size_t>> across(grid.size(), std::vector<size_t>(columnCount, 1));
+    std::vector<std::vector<bool>> covered(grid.size(), std::vector<bool>(columnCount, false));
+    for (size_t l = 0; l + 1 < leftColumns; ++l) {
+        for (size_t i = 0; i < lines.size();) {
+            size_t n = 1;
+            while (i + n < lines.size() && samePrefix(lines[i], lines[i + n], l, rowLess)) {
+                ++n;
+            }
+            down[headerRows + i][l] = n;
+            for (size_t k = 1; k < n; ++k) {
+                covered[headerRows + i + k][l] = true;
+            }
+            i += n;
+        }
+    }
+    const size_t valueRows = spec.showColumnHeader ? columnLevels : 0;
+    for (size_t level = 0; level < valueRows; ++level) {
+        for (size_t k = 0; k < columns.size();) {
+            size_t n = 1;
+            while (k + n < columns.size() && samePrefix(columns[k], columns[k + n], level, columnLess)) {
+                ++n;
+            }
+            const size_t first = leftColumns + k * cellLevels;
+            if (first < shown) {
+                across[level][first] = std::min(n * cellLevels, shown - first);
+                for (size_t j = first + 1; j < first + across[level][first]; ++j) {
+                    covered[level][j] = true;
+                }
+            }
+            k += n;
+        }
+    }
+    double y = topLeftMm.y();
+    for (size_t r = 0; r < grid.size(); ++r) {
         double x = topLeftMm.x();
         for (size_t c = 0; c < shown; ++c) {
-            const View& style = *row[c].style;
+            const double left = x;
+            x += widths[c];
+            if (covered[r][c]) {
+                continue;
+            }
+            double width = 0;
+            for (size_t j = c; j < c + across[r][c] && j < shown; ++j) {
+                width += widths[j];
+            }
+            double height = 0;
+            for (size_t i = r; i < r + down[r][c] && i < grid.size(); ++i) {
+                height += heights[i];
+            }
+            const View& style = *grid[r][c].style;
             PageItem item;
             item.kind = PageItem::Kind::Text;
-            item.rect = QRectF(x, y, widths[c], height);
-            item.text = row[c].text;
+            item.rect = QRectF(left, y, width, height);
+            item.text = grid[r][c].text;
             item.style = styleOf(style);
             item.fill = style.fill;
             item.frameSides = style.frame.sides;
@@ -474,9 +533,8 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
             item.pen.widthMm = style.frame.widthPx / kPxPerMm;
             item.pen.style = style.frame.style;
             items.push_back(std::move(item));
-            x += widths[c];
         }
-        y += height;
+        y += heights[r];
     }
     *heightMm = y - topLeftMm.y();
     return items;

@@ -502,11 +502,12 @@ void DesignObjectsTest::crossTabLevelsHaveSubtotals()
         }
         table << texts.join(u' ');
     }
+    // The region is one cell over its cities and its subtotal: its name stands on the middle line.
     const QStringList expected{
-        QStringLiteral("Bölge IL 2023 2024 TOPLAM"),       QStringLiteral("Ege Aydın 150,00 150,00"),
-        QStringLiteral("Ege Manisa 30,00 30,00"),          QStringLiteral("Ege Total 150,00 30,00 180,00"),
-        QStringLiteral("Marmara Bursa 10,00 10,00"),       QStringLiteral("Marmara İstanbul 25,00 25,00"),
-        QStringLiteral("Marmara Total 10,00 25,00 35,00"), QStringLiteral("GENEL TOPLAM 160,00 55,00 215,00"),
+        QStringLiteral("Bölge IL 2023 2024 TOPLAM"), QStringLiteral("Aydın 150,00 150,00"),
+        QStringLiteral("Ege Manisa 30,00 30,00"),    QStringLiteral("Total 150,00 30,00 180,00"),
+        QStringLiteral("Bursa 10,00 10,00"),         QStringLiteral("Marmara İstanbul 25,00 25,00"),
+        QStringLiteral("Total 10,00 25,00 35,00"),   QStringLiteral("GENEL TOPLAM 160,00 55,00 215,00"),
     };
     QCOMPARE(table, expected);
 }
