@@ -83,6 +83,39 @@ Tfrmrapor::Tfrmrapor(Tdm& dm, QWidget* owner)
 {
     setObjectName(QStringLiteral("frmrapor"));
     frxReport1.setDataSources({&hastaraporu, &imzadoktor});
+    // A stored template made from another one finds its parent stored under the parent's name (also
+    // without the file extension the designer gives it).
+    frxReport1.setTemplateLoader([this](const QString& name) { return fetchStoredTemplate(name); });
+}
+
+std::optional<QByteArray> Tfrmrapor::fetchStoredTemplate(const QString& name)
+{
+    QStringList names{name.trimmed()};
+    QString base = name.trimmed();
+    base.replace(u'\\', u'/');
+    base = base.section(u'/', -1);
+    if (base.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive)) {
+        base.chop(4);
+    }
+    if (!names.contains(base)) {
+        names << base;
+    }
+    for (const QString& candidate : names) {
+        if (candidate.isEmpty()) {
+            continue;
+        }
+        try {
+            m_dm.qrrapor.setLine(5, QStringLiteral(" and rp.adi=:radi"));
+            QSqlQuery query = m_dm.baglan.execute(m_dm.qrrapor, {{QStringLiteral("radi"), candidate}});
+            if (query.next()) {
+                const QVariant value = query.value(1);
+                return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            }
+        } catch (const Failure&) {
+            return std::nullopt; // the template then prints alone and says its parent was not found
+        }
+    }
+    return std::nullopt;
 }
 
 Tfrmrapor::~Tfrmrapor() = default;

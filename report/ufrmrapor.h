@@ -61,6 +61,8 @@ private:
     void openPatientReport(double kodu);
     void openDoctor(double doktorKodu);
     QByteArray fetchTemplate();
+    /// A template stored in GNL_RAPORLAR under name; nullopt when there is none.
+    std::optional<QByteArray> fetchStoredTemplate(const QString& name);
     void showReport(const QByteArray& templateBytes);
     /// Lays the loaded datasets out on the template; engine failures are shown and give false.
     bool prepare(const QByteArray& templateBytes, report::PreparedReport& prepared);

@@ -4,6 +4,7 @@
 #include "report/engine/chartobject.h"
 #include "report/engine/crosstabobject.h"
 #include "report/engine/highlight.h"
+#include "report/engine/htmltext.h"
 #include "report/engine/propdata.h"
 #include "report/engine/richtext.h"
 #include "report/engine/tableobject.h"
@@ -29,6 +30,16 @@ PenSpec penOf(const FrameSpec& frame)
     pen.style = frame.style;
     pen.doubleLine = frame.doubleLine;
     return pen;
+}
+
+// Each side's own pen when the frame's sides differ.
+std::vector<PenSpec> sidePensOf(const FrameSpec& frame)
+{
+    std::vector<PenSpec> pens;
+    for (const FrameLine& line : frame.lines) {
+        pens.push_back(PenSpec{line.color, line.widthPx / kPxPerMm, line.style, line.doubleLine});
+    }
+    return pens;
 }
 
 QRectF toMm(const QRectF& px)
@@ -93,9 +104,13 @@ std::vector<PageItem> barcodeItems(const View& view, bool bound, const QVariant&
         }
     }
     QString error;
-    std::vector<PageItem> items = Barcode::layout(view.barcode, data, rect, view.font, &error);
+    QString notice;
+    std::vector<PageItem> items = Barcode::layout(view.barcode, data, rect, view.font, &error, &notice);
     if (!error.isEmpty()) {
         context.warn(QStringLiteral("Barkod basılamadı: ") + view.name + QStringLiteral(": ") + error);
+    }
+    if (!notice.isEmpty()) {
+        context.warn(QStringLiteral("Barkod: ") + view.name + QStringLiteral(": ") + notice);
     }
     return items;
 }
@@ -196,6 +211,11 @@ BandInstance BandInstance::splitAt(double cutMm)
             upper.text = block.textOfLines(0, fitting);
             upper.style.vAlign = VAlign::Top;
             lower.text = block.textOfLines(fitting, block.lineCount());
+            if (!lower.style.spans.empty()) {
+                const int at = block.offsetOfLine(fitting);
+                upper.style.spans = TextBlock::spansIn(lower.style.spans, 0, int(upper.text.size()));
+                lower.style.spans = TextBlock::spansIn(lower.style.spans, at, at + int(lower.text.size()));
+            }
             lower.style.vAlign = VAlign::Top;
             const double remaining = block.heightMm() - block.lineBottomMm(fitting - 1) + 2 * lower.style.gapYMm;
             lower.rect.setHeight(std::max(lower.rect.height(), remaining));
@@ -257,11 +277,12 @@ void BandInstance::translate(double dxMm, double dyMm)
 
 BandInstance BandLayout::layout(const Band& band, double widthPx, Context& context)
 {
-    return layoutViews(band.views, band.height, widthPx, band.stretched, band.fill, band.frame, context);
+    return layoutViews(band.views, band.height, widthPx, band.stretched, band.fill, band.frame, context, band.gradient);
 }
 
 BandInstance BandLayout::layoutViews(const std::vector<View>& views, double designHeightPx, double widthPx,
-                                     bool stretched, const QColor& fill, const FrameSpec& frame, Context& context)
+                                     bool stretched, const QColor& fill, const FrameSpec& frame, Context& context,
+                                     const GradientSpec& gradient)
 {
     std::vector<Placed> placed;
     placed.reserve(views.size());
@@ -288,7 +309,9 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         p.designTop = p.item.rect.top();
         p.designBottom = p.item.rect.bottom();
         p.item.fill = view.fill;
+        p.item.gradient = view.gradient;
         p.item.pen = penOf(view.frame);
+        p.item.sidePens = sidePensOf(view.frame);
         const bool bound = !view.dataField.isEmpty() && !view.dataSetName.isEmpty();
         QVariant fieldValue;
         if (bound && !(context.field && context.field(view.dataSetName, view.dataField, &fieldValue))) {
@@ -309,18 +332,12 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             } else {
                 p.item.text = view.text;
             }
-            if (view.allowHtmlTags) {
-                static const QRegularExpression tags(QStringLiteral("</?(b|i|u|s|sub|sup|br|font)(\\s[^>]*)?/?>"),
-                                                     QRegularExpression::CaseInsensitiveOption);
-                p.item.text.replace(
-                    QRegularExpression(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption),
-                    QStringLiteral("\n"));
-                p.item.text.remove(tags);
-                p.item.text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-                p.item.text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-                p.item.text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-            }
             TextStyle& style = p.item.style;
+            if (view.allowHtmlTags) {
+                HtmlText::Result marked = HtmlText::parse(p.item.text, view.font);
+                p.item.text = std::move(marked.text);
+                style.spans = std::move(marked.spans);
+            }
             style.font = view.font;
             style.hAlign = view.hAlign;
             style.vAlign = view.vAlign;
@@ -370,6 +387,21 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
                 const QByteArray blob = fieldValue.typeId() == QMetaType::QByteArray ? fieldValue.toByteArray()
                                                                                      : fieldValue.toString().toLatin1();
                 bytes = PropData::blobPictureBytes(blob);
+            }
+            if (!bound && !view.fileLink.isEmpty() && context.pictureFile) {
+                // A file link: its expressions first ("[ds."PATH"]"), then the file.
+                QString link = view.fileLink;
+                if (link.contains(view.openDelimiter)) {
+                    link = TextExpander::expand(
+                        link, view.openDelimiter, view.closeDelimiter, *context.names,
+                        [](const QVariant& value) { return ValueFormat::format(value, DisplayFormat{}, false); },
+                        &failures);
+                }
+                p.item.image =
+                    link.trimmed().isEmpty() ? QImage() : context.pictureFile(view, link, p.item.rect.size());
+                if (!p.item.image.isNull()) {
+                    bytes.clear(); // the file's picture replaces the stored one
+                }
             }
             if (!bytes.isEmpty()) {
                 if (!bound && context.imageCache) {
@@ -526,8 +558,10 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         background.kind = PageItem::Kind::Shape;
         background.rect = QRectF(0, 0, widthPx / kPxPerMm, instance.heightMm);
         background.fill = fill;
+        background.gradient = gradient;
         background.frameSides = frame.sides;
         background.pen = penOf(frame);
+        background.sidePens = sidePensOf(frame);
         background.pen.widthMm = background.frameSides ? background.pen.widthMm : 0.0;
         instance.items.push_back(std::move(background));
     }

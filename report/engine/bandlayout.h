@@ -38,6 +38,8 @@ public:
         std::function<bool(const QString& dataSet, const QString& field, QVariant* value)> field;
         /// Pictures stored in the template, decoded once per report.
         std::map<const View*, QImage>* imageCache = nullptr;
+        /// The picture a file link names, for a place of placeMm; null (and warned about) when it cannot be shown.
+        std::function<QImage(const View& view, const QString& link, const QSizeF& placeMm)> pictureFile;
         /// Lays out the page a subreport object names, for widthPx; its items in mm from the object's top-left.
         std::function<BandInstance(const View& view, double widthPx)> subreport;
         /// The values of expressions for every record of a dataset (band false) or for the records a data band
@@ -50,7 +52,8 @@ public:
 
     static BandInstance layout(const Band& band, double widthPx, Context& context);
     static BandInstance layoutViews(const std::vector<View>& views, double designHeightPx, double widthPx,
-                                    bool stretched, const QColor& fill, const FrameSpec& frame, Context& context);
+                                    bool stretched, const QColor& fill, const FrameSpec& frame, Context& context,
+                                    const GradientSpec& gradient = GradientSpec());
 };
 
 } // namespace ruduzav::report

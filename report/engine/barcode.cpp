@@ -174,6 +174,25 @@ PageItem filled(const QRectF& rect, const QColor& color, ShapeKind shape)
     return item;
 }
 
+bool hasCheckDigit(int symbology)
+{
+    return symbology == BARCODE_EANX || symbology == BARCODE_UPCA;
+}
+
+// The EAN/UPC check digit of digits (without it): weights 3 and 1 from the right; null when not all digits.
+QChar checkDigit(const QString& digits)
+{
+    int sum = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const QChar c = digits.at(digits.size() - 1 - i);
+        if (c < u'0' || c > u'9') {
+            return {};
+        }
+        sum += (c.unicode() - u'0') * (i % 2 == 0 ? 3 : 1);
+    }
+    return QChar(u'0' + (10 - sum % 10) % 10);
+}
+
 } // namespace
 
 int Barcode::symbology(const QString& type, bool* twoD)
@@ -198,7 +217,7 @@ QString Barcode::typeName(const QString& type, bool twoD)
 }
 
 std::vector<PageItem> Barcode::layout(const BarcodeSpec& def, const QString& data, const QRectF& rectMm,
-                                      const FontSpec& font, QString* error)
+                                      const FontSpec& font, QString* error, QString* warning)
 {
     std::vector<PageItem> items;
     bool matrix = false;
@@ -230,6 +249,18 @@ std::vector<PageItem> Barcode::layout(const BarcodeSpec& def, const QString& dat
         input = input.trimmed();
         if (input.size() < kind->digits) {
             input = input.rightJustified(kind->digits, u'0');
+        } else if (input.size() == kind->digits + 1 && hasCheckDigit(kind->symbology) && kind->digits > 5) {
+            // A stored check digit that is wrong: the code prints with the right one, and the caller is told.
+            const QChar right = checkDigit(input.left(kind->digits));
+            if (!right.isNull() && input.back() != right) {
+                if (warning) {
+                    *warning =
+                        QStringLiteral("denetim hanesi yanlış: %1 yerine %2 basıldı").arg(input.back()).arg(right);
+                }
+                input.chop(1);
+            } else {
+                symbol->symbology = kind->symbology == BARCODE_EANX ? BARCODE_EANX_CHK : BARCODE_UPCA_CHK;
+            }
         } else if (input.size() == kind->digits + 1) {
             symbol->symbology = kind->symbology == BARCODE_EANX   ? BARCODE_EANX_CHK
                                 : kind->symbology == BARCODE_UPCA ? BARCODE_UPCA_CHK
@@ -320,7 +351,12 @@ std::vector<PageItem> Barcode::layout(const BarcodeSpec& def, const QString& dat
     const bool withText = def.showText && !humanText.isEmpty() && def.rotation == 0;
     const double textH = withText ? font.pointSize * 25.4 / 72.0 * 1.25 : 0.0;
     double sx = 0, sy = 0;
-    if (matrix) {
+    if (matrix && def.pixelSize > 0 && symbol->width > 0 &&
+        (kind->symbology == BARCODE_QRCODE || kind->symbology == BARCODE_DATAMATRIX ||
+         kind->symbology == BARCODE_AZTEC)) {
+        // The module size the template gives (px a module) sets the printed size, whatever the box.
+        sx = sy = symbol->width * def.pixelSize / kPxPerMm / (maxX - minX);
+    } else if (matrix) {
         // Square modules, from the object's top-left corner.
         sx = sy = std::min(frameW / (maxX - minX), frameH / (maxY - minY));
     } else {

@@ -22,9 +22,10 @@ public:
     static QString typeName(const QString& type, bool twoD);
 
     /// Items for data inside rectMm (mm, on the band), font for the human-readable line. Empty data draws
-    /// nothing. Data the kind cannot encode returns no items and *error the reason in Turkish.
+    /// nothing. Data the kind cannot encode returns no items and *error the reason in Turkish. Data printed
+    /// otherwise than given (an EAN/UPC check digit put right) sets *warning.
     static std::vector<PageItem> layout(const BarcodeSpec& def, const QString& data, const QRectF& rectMm,
-                                        const FontSpec& font, QString* error);
+                                        const FontSpec& font, QString* error, QString* warning = nullptr);
 };
 
 } // namespace ruduzav::report

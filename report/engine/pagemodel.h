@@ -16,6 +16,32 @@ class QTextDocument;
 
 namespace ruduzav::report {
 
+/// A run of a text item's characters drawn otherwise than the item's font (markup in the text).
+struct TextSpan
+{
+    int start = 0;
+    int length = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    /// -1 subscript, 1 superscript.
+    int vertical = 0;
+    /// Invalid: the item's colour.
+    QColor color;
+    /// 0: the item's size.
+    double pointSize = 0.0;
+    /// Empty: the item's family.
+    QString family;
+
+    bool operator==(const TextSpan& o) const
+    {
+        return start == o.start && length == o.length && bold == o.bold && italic == o.italic &&
+               underline == o.underline && strikeOut == o.strikeOut && vertical == o.vertical && color == o.color &&
+               pointSize == o.pointSize && family == o.family;
+    }
+};
+
 /// Everything a text item needs to be drawn again the same way it was measured.
 struct TextStyle
 {
@@ -28,6 +54,9 @@ struct TextStyle
     double lineSpacingMm = 0.0;
     /// Text is cut at the item's rectangle; when false it may run past it.
     bool clipped = true;
+    /// Runs of the text in other fonts, ascending and not overlapping; offsets into the text with its line
+    /// breaks as "\n".
+    std::vector<TextSpan> spans;
 };
 
 /// Pen of a frame, line or shape outline; width in mm.
@@ -45,11 +74,14 @@ struct PageItem
     enum class Kind { Text, RichText, Picture, Line, Shape };
     Kind kind = Kind::Text;
     QRectF rect;
-    /// Background; invalid when transparent.
+    /// Background; invalid when transparent. With a gradient, the colour it starts from.
     QColor fill;
+    GradientSpec gradient;
     /// Sides of rect that carry a frame (1 left, 2 right, 4 top, 8 bottom) and its pen.
     int frameSides = 0;
     PenSpec pen;
+    /// Each side's own pen (left, right, top, bottom); empty: every side uses pen.
+    std::vector<PenSpec> sidePens;
 
     // Text
     QString text;

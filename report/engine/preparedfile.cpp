@@ -19,6 +19,7 @@
 #include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextTable>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
@@ -236,6 +237,9 @@ const std::vector<ItemField>& itemFields()
         integerField("shape", 0, int(ShapeKind::Diagonal2), [](I i) { return double(i.shape); },
                      [](M i, double v) { i.shape = ShapeKind(int(v)); }),
         numberField("corner", 0, 1000, [](I i) { return i.cornerMm; }, [](M i, double v) { i.cornerMm = v; }),
+        colorField("fillend", [](I i) { return i.gradient.endColor; }, [](M i, const QColor& v) { i.gradient.endColor = v; }),
+        integerField("gradient", 0, int(GradientSpec::Style::HorizCenter), [](I i) { return double(i.gradient.style); },
+                     [](M i, double v) { i.gradient.style = GradientSpec::Style(int(v)); }),
     };
     return fields;
 }
@@ -400,6 +404,30 @@ private:
                 }
                 break;
             }
+        }
+        if (item.sidePens.size() == 4) {
+            QStringList sides;
+            for (const PenSpec& pen : item.sidePens) {
+                sides << pen.color.name(QColor::HexArgb) + u' ' + number(pen.widthMm) + u' ' +
+                             QString::number(int(pen.style)) + u' ' + QString::number(int(pen.doubleLine));
+            }
+            m_xml.writeAttribute(QStringLiteral("sides"), sides.join(u';'));
+        }
+        if (!item.style.spans.empty()) {
+            QStringList spans;
+            for (const TextSpan& span : item.style.spans) {
+                const int flags =
+                    int(span.bold) | int(span.italic) << 1 | int(span.underline) << 2 | int(span.strikeOut) << 3;
+                spans << QStringList{QString::number(span.start),
+                                     QString::number(span.length),
+                                     QString::number(flags),
+                                     QString::number(span.vertical),
+                                     span.color.isValid() ? span.color.name(QColor::HexArgb) : QStringLiteral("-"),
+                                     number(span.pointSize),
+                                     QString::fromLatin1(QUrl::toPercentEncoding(span.family))}
+                             .join(u' ');
+            }
+            m_xml.writeAttribute(QStringLiteral("spans"), spans.join(u';'));
         }
         if (item.document) {
             m_xml.writeAttribute(QStringLiteral("document"), QString::number(m_documentIds.at(item.document.get())));
@@ -1013,6 +1041,12 @@ private:
                 break;
             }
         }
+        if (has(QStringLiteral("sides"))) {
+            readSides(item);
+        }
+        if (has(QStringLiteral("spans"))) {
+            readSpans(item);
+        }
         const int document = integer(QStringLiteral("document"), 0, int(m_documents.size()) - 1, -1);
         if (document >= 0) {
             item.document = m_documents[size_t(document)];
@@ -1022,6 +1056,68 @@ private:
             item.image = image(QStringLiteral("image"), QStringLiteral("image"), place.size());
         }
         return item;
+    }
+
+    void readSides(PageItem& item)
+    {
+        const QStringList sides = string(QStringLiteral("sides")).split(u';');
+        if (sides.size() != 4) {
+            failAttribute(QStringLiteral("sides"));
+        }
+        for (const QString& side : sides) {
+            const QStringList parts = side.split(u' ');
+            bool widthOk = false;
+            bool styleOk = false;
+            PenSpec pen;
+            pen.color = QColor::fromString(parts.value(0));
+            pen.widthMm = parts.value(1).toDouble(&widthOk);
+            const int penStyle = parts.value(2).toInt(&styleOk);
+            pen.doubleLine = parts.value(3) == QLatin1String("1");
+            if (parts.size() != 4 || !pen.color.isValid() || !widthOk || !std::isfinite(pen.widthMm) ||
+                pen.widthMm < 0 || pen.widthMm > 1000 || !styleOk || penStyle < 0 ||
+                penStyle > int(Qt::DashDotDotLine)) {
+                failAttribute(QStringLiteral("sides"));
+            }
+            pen.style = Qt::PenStyle(penStyle);
+            item.sidePens.push_back(pen);
+        }
+    }
+
+    void readSpans(PageItem& item)
+    {
+        const QStringList spans = string(QStringLiteral("spans")).split(u';');
+        if (spans.size() > 100000) {
+            failAttribute(QStringLiteral("spans"));
+        }
+        int end = 0;
+        for (const QString& text : spans) {
+            const QStringList parts = text.split(u' ');
+            bool ok[5] = {};
+            TextSpan span;
+            span.start = parts.value(0).toInt(&ok[0]);
+            span.length = parts.value(1).toInt(&ok[1]);
+            const int flags = parts.value(2).toInt(&ok[2]);
+            span.vertical = parts.value(3).toInt(&ok[3]);
+            if (parts.value(4) != QLatin1String("-")) {
+                span.color = QColor::fromString(parts.value(4));
+            }
+            span.pointSize = parts.value(5).toDouble(&ok[4]);
+            span.family = QUrl::fromPercentEncoding(parts.value(6).toLatin1());
+            const bool valid = parts.size() == 7 && ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && span.start >= end &&
+                               span.length > 0 && span.start <= item.text.size() - span.length && flags >= 0 &&
+                               flags <= 15 && span.vertical >= -1 && span.vertical <= 1 &&
+                               (parts.value(4) == QLatin1String("-") || span.color.isValid()) &&
+                               std::isfinite(span.pointSize) && span.pointSize >= 0 && span.pointSize <= 400;
+            if (!valid) {
+                failAttribute(QStringLiteral("spans"));
+            }
+            span.bold = flags & 1;
+            span.italic = flags & 2;
+            span.underline = flags & 4;
+            span.strikeOut = flags & 8;
+            end = span.start + span.length;
+            item.style.spans.push_back(std::move(span));
+        }
     }
 
     QXmlStreamReader m_xml;

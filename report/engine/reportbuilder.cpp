@@ -4,12 +4,14 @@
 #include "report/engine/bandlayout.h"
 #include "report/engine/bandtree.h"
 #include "report/engine/expression.h"
+#include "report/engine/picturefile.h"
 #include "report/engine/preparedfile.h"
 #include "report/engine/scripthost.h"
 #include "report/engine/valueformat.h"
 #include "report/engine/verticalbands.h"
 #include "report/script/host.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <map>
 #include <optional>
@@ -27,9 +29,9 @@ class Run : public NameResolver
 {
 public:
     Run(const Template& report, const std::vector<const DataSource*>& sources, const QDateTime& printTime,
-        int totalPages, ScriptHost* script = nullptr, Template* live = nullptr, bool finalPass = true)
-        : m_template(report), m_sources(sources), m_printTime(printTime), m_totalPages(totalPages), m_script(script),
-          m_live(live), m_finalPass(finalPass)
+        std::vector<int> sectionTotals, ScriptHost* script = nullptr, Template* live = nullptr, bool finalPass = true)
+        : m_template(report), m_sources(sources), m_printTime(printTime), m_sectionTotals(std::move(sectionTotals)),
+          m_script(script), m_live(live), m_finalPass(finalPass)
     {
         m_context.names = this;
         m_context.warn = [this](const QString& text) { warn(text); };
@@ -41,6 +43,9 @@ public:
         m_context.records = [this](const QString& name, bool band, const QStringList& expressions,
                                    std::vector<std::vector<QVariant>>* rows) {
             return records(name, band, expressions, rows);
+        };
+        m_context.pictureFile = [this](const View& view, const QString& link, const QSizeF& placeMm) {
+            return pictureFile(view, link, placeMm);
         };
     }
 
@@ -78,6 +83,10 @@ public:
         if (m_script) {
             m_script->endPass();
         }
+        for (size_t i = 0; i < m_sectionStarts.size(); ++i) {
+            const int end = i + 1 < m_sectionStarts.size() ? m_sectionStarts[i + 1] : int(m_result.pages.size());
+            m_sectionSizes.push_back(end - m_sectionStarts[i]);
+        }
         m_result.warnings = m_warnings;
         for (const auto& [source, records] : m_used) {
             m_result.printedRecords.emplace_back(source->name(), std::vector<int>(records.begin(), records.end()));
@@ -86,6 +95,9 @@ public:
     }
 
     bool usedTotalPages() const { return m_usedTotalPages; }
+
+    /// Pages of each run of page numbers: a template page that resets the numbers starts a run.
+    const std::vector<int>& sectionSizes() const { return m_sectionSizes; }
 
     // The script sees this run: its names, its datasets and the print position.
     void startScript()
@@ -140,12 +152,14 @@ public:
             return true;
         }
         if (sameName(trimmed, QStringLiteral("Page#")) || sameName(trimmed, QStringLiteral("Page"))) {
-            *value = double(m_result.pages.size());
+            *value = double(int(m_result.pages.size()) - m_sectionStarts.back());
             return true;
         }
         if (sameName(trimmed, QStringLiteral("TotalPages#")) || sameName(trimmed, QStringLiteral("TotalPages"))) {
             m_usedTotalPages = true;
-            *value = double(std::max(m_totalPages, int(m_result.pages.size())));
+            const size_t section = m_sectionStarts.size() - 1;
+            const int known = section < m_sectionTotals.size() ? m_sectionTotals[section] : 0;
+            *value = double(std::max(known, int(m_result.pages.size()) - m_sectionStarts.back()));
             return true;
         }
         if (sameName(trimmed, QStringLiteral("Line#")) || sameName(trimmed, QStringLiteral("Line"))) {
@@ -245,6 +259,26 @@ private:
     {
         const auto it = m_current.find(ds);
         return it == m_current.end() ? 0 : it->second;
+    }
+
+    // A picture named by a file link, read once per report and path.
+    QImage pictureFile(const View& view, const QString& link, const QSizeF& placeMm)
+    {
+        QString why;
+        const QString path = PictureFile::resolve(link, QCoreApplication::applicationDirPath(), &why);
+        QImage image;
+        if (!path.isEmpty()) {
+            const auto cached = m_fileImages.find(path);
+            if (cached != m_fileImages.end()) {
+                return cached->second;
+            }
+            image = PictureFile::load(path, placeMm, &m_fileImageBudget, &why);
+            m_fileImages.emplace(path, image);
+        }
+        if (image.isNull()) {
+            warn(QStringLiteral("Resim dosyası yüklenemedi: %1 (%2): %3").arg(view.name, link.trimmed(), why));
+        }
+        return image;
     }
 
     // ---- aggregates ----
@@ -1166,6 +1200,9 @@ private:
                 m_current[pageSource] = r;
             }
             m_firstPageOfTemplate = int(m_result.pages.size()) + 1;
+            if (page.resetPageNumbers && m_sectionStarts.back() != int(m_result.pages.size())) {
+                m_sectionStarts.push_back(int(m_result.pages.size()));
+            }
             m_reprint.clear();
             if (m_script) {
                 m_script->pageStarts(page);
@@ -1184,7 +1221,11 @@ private:
     const Template& m_template;
     const std::vector<const DataSource*>& m_sources;
     QDateTime m_printTime;
-    int m_totalPages = 0;
+    /// Pages of each run of page numbers in the previous pass; empty in the first.
+    std::vector<int> m_sectionTotals;
+    /// Index of the first output page of each run of page numbers.
+    std::vector<int> m_sectionStarts{0};
+    std::vector<int> m_sectionSizes;
     bool m_usedTotalPages = false;
     int m_variableDepth = 0;
     ScriptHost* m_script = nullptr;
@@ -1196,6 +1237,8 @@ private:
     QSet<QString> m_warningSet;
     BandLayout::Context m_context;
     std::map<const View*, QImage> m_imageCache;
+    std::map<QString, QImage> m_fileImages;
+    qint64 m_fileImageBudget = PreparedFile::kMaxPictureBytes;
     std::map<QString, const DataSource*> m_sourceByAlias;
     std::map<const DataSource*, int> m_current;
 
@@ -1246,16 +1289,18 @@ PreparedReport ReportBuilder::build() const
     const std::unique_ptr<ScriptHost> script = ScriptHost::create(m_template);
     Template live;
     bool usedTotalPages = false;
-    auto pass = [&](int totalPages, bool finalPass) {
+    std::vector<int> sections;
+    auto pass = [&](std::vector<int> totals, bool finalPass) {
         if (script) {
             live = m_template;
         }
-        Run run(script ? live : m_template, m_sources, now, totalPages, script.get(), &live, finalPass);
+        Run run(script ? live : m_template, m_sources, now, std::move(totals), script.get(), &live, finalPass);
         PreparedReport prepared = run.run();
         usedTotalPages = run.usedTotalPages();
+        sections = run.sectionSizes();
         return prepared;
     };
-    PreparedReport result = pass(0, !m_template.doublePass);
+    PreparedReport result = pass({}, !m_template.doublePass);
     if (m_template.doublePass || usedTotalPages) {
         // Second pass with the page count known. Without the designer's two-pass mode the script starts
         // afresh, as if this were the only pass.
@@ -1263,7 +1308,7 @@ PreparedReport ReportBuilder::build() const
             script->restart();
         }
         const QStringList firstWarnings = result.warnings;
-        result = pass(int(result.pages.size()), true);
+        result = pass(sections, true);
         QSet<QString> seen(result.warnings.cbegin(), result.warnings.cend());
         for (const QString& warning : firstWarnings) {
             if (result.warnings.size() < PreparedFile::kMaxWarnings && !seen.contains(warning)) {

@@ -5,6 +5,8 @@
 #include "report/engine/reportbuilder.h"
 #include "report/engine/templatereader.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSet>
 #include <algorithm>
@@ -20,8 +22,25 @@ void ReportEngine::loadFromBytes(const QByteArray& data)
 {
     m_template = Template();
     m_loaded = false;
-    m_template = TemplateReader::read(data);
+    m_template = TemplateReader::read(data, m_loader);
     m_loaded = true;
+}
+
+void ReportEngine::loadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw LayerError(file.errorString());
+    }
+    const TemplateLoader saved = m_loader;
+    m_loader = Inheritance::folderLoader(QFileInfo(fileName).absolutePath());
+    try {
+        loadFromBytes(file.readAll());
+    } catch (...) {
+        m_loader = saved;
+        throw;
+    }
+    m_loader = saved;
 }
 
 PreparedReport ReportEngine::prepare() const

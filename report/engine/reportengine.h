@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/engine/datasource.h"
+#include "report/engine/inheritance.h"
 #include "report/engine/pagemodel.h"
 #include "report/engine/templatemodel.h"
 
@@ -21,6 +22,10 @@ public:
     /// position). Throws ruduzav::Error when it is not a readable template; the definition is then empty.
     void loadFromStream(QIODevice& stream);
     void loadFromBytes(const QByteArray& data);
+    /// Reads a template file; a parent it names is looked up beside it.
+    void loadFromFile(const QString& fileName);
+    /// Where the next loads find the parents of templates made from another one.
+    void setTemplateLoader(TemplateLoader loader) { m_loader = std::move(loader); }
     bool isLoaded() const { return m_loaded; }
     const Template& definition() const { return m_template; }
 
@@ -37,6 +42,7 @@ public:
 private:
     Template m_template;
     bool m_loaded = false;
+    TemplateLoader m_loader;
     std::vector<const DataSource*> m_sources;
     QDateTime m_printTime;
     std::optional<PageSetup> m_pageSetup;

@@ -622,6 +622,10 @@ bool ScriptHost::viewMember(View& view, const QString& k, const std::vector<QVar
         set ? void(view.clipped = script::Values::truthy(*set)) : void(*get = view.clipped);
     } else if (k == QLatin1String("ALLOWEXPRESSIONS")) {
         set ? void(view.allowExpressions = script::Values::truthy(*set)) : void(*get = view.allowExpressions);
+    } else if (k == QLatin1String("FILELINK") && view.kind == ViewKind::Picture) {
+        set ? void(view.fileLink = Functions::toText(*set).left(4096)) : void(*get = view.fileLink);
+    } else if (k == QLatin1String("PICTURE") && view.kind == ViewKind::Picture && !set) {
+        return part("PICTURE");
     } else if (k == QLatin1String("DATAFIELD")) {
         set ? void(view.dataField = Functions::toText(*set)) : void(*get = view.dataField);
     } else if (k == QLatin1String("DATASETNAME")) {
@@ -768,6 +772,13 @@ bool ScriptHost::callMethod(const ObjectRef& object, const QString& method, cons
         return false;
     }
     View& view = *o.view;
+    if (view.kind == ViewKind::Picture && arguments.size() == 1 &&
+        (k == QLatin1String("PICTURE.LOADFROMFILE") || k == QLatin1String("LOADFROMFILE"))) {
+        // Read when the picture prints, with the same rules as a file link; the stored picture gives way.
+        view.fileLink = Functions::toText(arguments[0]).left(4096);
+        view.imageData.clear();
+        return true;
+    }
     const bool lines = k.startsWith(QLatin1String("MEMO.")) || k.startsWith(QLatin1String("LINES."));
     const QString verb = k.section(u'.', -1);
     if (lines && verb == QLatin1String("ADD") && arguments.size() == 1) {

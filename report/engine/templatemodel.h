@@ -25,6 +25,20 @@ struct FontSpec
     QColor color = Qt::black;
 };
 
+/// One side's line of a frame.
+struct FrameLine
+{
+    double widthPx = 1.0;
+    QColor color = Qt::black;
+    Qt::PenStyle style = Qt::SolidLine;
+    bool doubleLine = false;
+
+    bool operator==(const FrameLine& o) const
+    {
+        return widthPx == o.widthPx && color == o.color && style == o.style && doubleLine == o.doubleLine;
+    }
+};
+
 struct FrameSpec
 {
     /// Bit mask of the drawn sides: 1 left, 2 right, 4 top, 8 bottom.
@@ -33,6 +47,18 @@ struct FrameSpec
     QColor color = Qt::black;
     Qt::PenStyle style = Qt::SolidLine;
     bool doubleLine = false;
+    /// Sides drawn otherwise than the frame as a whole (the newer designer's per-side lines): left, right,
+    /// top, bottom; empty when every side is drawn alike.
+    std::vector<FrameLine> lines;
+};
+
+/// A fill that runs from one colour to another; style in the designer's order.
+struct GradientSpec
+{
+    enum class Style { Horizontal, Vertical, Elliptic, Rectangle, VertCenter, HorizCenter };
+    /// Invalid: no gradient, the plain fill applies.
+    QColor endColor;
+    Style style = Style::Horizontal;
 };
 
 enum class HAlign { Left, Right, Center, Block };
@@ -70,6 +96,8 @@ struct BarcodeSpec
     QColor color = Qt::black;
     /// QR error correction level 1 (L) .. 4 (H); 0 the library's default.
     int errorLevel = 0;
+    /// Matrix codes: px a module (the printed size follows it); 0 fits the code into the object.
+    double pixelSize = 0.0;
 };
 
 struct TableSpec;
@@ -112,8 +140,9 @@ struct View
     std::vector<DisplayFormat> formats;
     FontSpec font;
     FrameSpec frame;
-    /// Background; invalid means transparent.
+    /// Background; invalid means transparent. With a gradient it is the colour the gradient starts from.
     QColor fill;
+    GradientSpec gradient;
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
@@ -125,7 +154,7 @@ struct View
     bool canShrink = false;
     /// Text that does not fit the box is cut at its edges (the designer's default).
     bool clipped = true;
-    /// Simple HTML markup in the text (<b>, <i>, <font ...>): the tags are dropped, the text printed plainly.
+    /// Simple HTML markup in the text (<b>, <i>, <u>, <s>, <sub>, <sup>, <font ...>, <br>, entities).
     bool allowHtmlTags = false;
     bool hideZeros = false;
 
@@ -134,6 +163,9 @@ struct View
 
     /// Picture stored in the template: the image file bytes (PNG, JPEG, BMP, GIF).
     QByteArray imageData;
+    /// Picture: a file to load the picture from when none is stored (absolute, or relative to the program's
+    /// folder).
+    QString fileLink;
     bool keepAspectRatio = true;
     bool stretched = true;
     bool center = false;
@@ -248,6 +280,7 @@ struct Band
     /// Expression whose value names the band in the report's outline; empty: no entry.
     QString outlineText;
     QColor fill;
+    GradientSpec gradient;
     FrameSpec frame;
     std::vector<View> views;
     ScriptEvents events;
@@ -265,6 +298,8 @@ struct TemplatePage
     bool landscape = false;
     bool titleBeforeHeader = true;
     bool printIfEmpty = true;
+    /// The page's output pages are numbered from 1, and TotalPages counts them alone.
+    bool resetPageNumbers = false;
     QString dataSetName;
     /// Page columns: the data bands flow down one column after the other (mm; empty positions are spread
     /// evenly by columnWidth).

@@ -5,6 +5,7 @@
 #include "report/engine/barcode.h"
 #include "report/engine/chartobject.h"
 #include "report/engine/crosstabobject.h"
+#include "report/engine/inheritance.h"
 #include "report/engine/propdata.h"
 #include "report/engine/xmlscanner.h"
 
@@ -186,6 +187,11 @@ private:
     int m_codePage;
 };
 
+const std::initializer_list<const char*> kFrameStyleNames = {"fsSolid",      "fsDash",   "fsDot",    "fsDashDot",
+                                                             "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"};
+const Qt::PenStyle kPenStyles[] = {Qt::SolidLine,      Qt::DashLine,  Qt::DotLine, Qt::DashDotLine,
+                                   Qt::DashDotDotLine, Qt::SolidLine, Qt::DotLine, Qt::DotLine};
+
 bool isTrivialScript(const QString& script)
 {
     QString code = script;
@@ -199,19 +205,23 @@ bool isTrivialScript(const QString& script)
 class Reader
 {
 public:
-    Template run(const QByteArray& data)
+    Template run(const QByteArray& data, const TemplateLoader& parents)
     {
         XmlDocument doc = XmlScanner::parse(data);
-        const XmlElement& root = *doc.root;
-        const bool inherited = equalsIgnoreCase(root.name, "inherited");
-        if (!equalsIgnoreCase(root.name, "TfrxReport") && !inherited) {
+        if (!equalsIgnoreCase(doc.root->name, "TfrxReport") && !equalsIgnoreCase(doc.root->name, "inherited")) {
             throw Error(QStringLiteral("Rapor şablonu okunamadı: kök eleman TfrxReport değil!"));
         }
+        if (equalsIgnoreCase(doc.root->name, "inherited")) {
+            QStringList warnings;
+            Inheritance::resolve(doc, parents, &warnings);
+            for (const QString& text : warnings) {
+                warn(text);
+            }
+        }
+        const XmlElement& root = *doc.root;
+        const bool inherited = equalsIgnoreCase(root.name, "inherited");
         m_template.oldFormat = !doc.hasStandalone;
         m_oldFormat = m_template.oldFormat;
-        if (inherited) {
-            warn(QStringLiteral("Şablon başka bir şablondan türetilmiş; yalnız kendi nesneleri basıldı"));
-        }
         if (!doc.encoding.isEmpty() && doc.encoding != "utf-8" && doc.encoding != "utf8") {
             const int cp = doc.encoding.startsWith("windows-") ? doc.encoding.mid(8).toInt() : 0;
             if (TextCodec::isSupported(cp)) {
@@ -324,6 +334,35 @@ private:
         }
     }
 
+    static void collectStrings(const PropValue& value, std::vector<const PropValue*>& out, int depth)
+    {
+        for (const PropValue& item : value.items) {
+            if (item.type == PropValue::Type::String) {
+                out.push_back(&item);
+            } else if (item.type == PropValue::Type::List && depth < 4) {
+                collectStrings(item, out, depth + 1);
+            }
+        }
+    }
+
+    // A stream damaged before its dataset list ends: the pairs of names are still found in its bytes.
+    void readDatasetsFromDamaged(const QByteArray& bytes)
+    {
+        const qsizetype start = bytes.indexOf("Datasets");
+        if (start < 0) {
+            return;
+        }
+        const qsizetype end = bytes.indexOf("Variables", start);
+        const QString text = QString::fromLatin1(bytes.mid(start, end < 0 ? -1 : end - start));
+        static const QRegularExpression pair(
+            QStringLiteral("DataSet=\"([^\"]*)\"[^A-Za-z]{0,4}DataSetName=\"([^\"]*)\""));
+        auto it = pair.globalMatch(text);
+        while (it.hasNext()) {
+            const auto match = it.next();
+            addDataset(match.captured(1), match.captured(2));
+        }
+    }
+
     // Older designers keep the dataset and variable lists in the root's PropData, each item a string of
     // XML attributes.
     void readRootPropData(const QByteArray& hex)
@@ -332,6 +371,9 @@ private:
         const std::vector<PropEntry> entries = PropData::decode(hex, &damaged);
         if (damaged) {
             warn(QStringLiteral("Raporun ek verisi (PropData) bozuk; okunabilen kısmı kullanıldı"));
+            if (!PropData::find(entries, "Datasets")) {
+                readDatasetsFromDamaged(PropData::fromHex(hex));
+            }
         }
         static const QRegularExpression attribute(QStringLiteral("([A-Za-z_.]+)\\s*=\\s*\"([^\"]*)\""));
         for (const char* listName : {"Datasets", "Variables"}) {
@@ -339,12 +381,12 @@ private:
             if (!list) {
                 continue;
             }
-            for (const PropValue& item : list->items) {
-                if (item.type != PropValue::Type::String) {
-                    continue;
-                }
+            // An item is a string of attributes, or (as most older designers write it) a list holding one.
+            std::vector<const PropValue*> strings;
+            collectStrings(*list, strings, 0);
+            for (const PropValue* item : strings) {
                 const QString text =
-                    isUtf8(item.bytes) ? QString::fromUtf8(item.bytes) : TextCodec::decode(item.bytes, m_codePage);
+                    isUtf8(item->bytes) ? QString::fromUtf8(item->bytes) : TextCodec::decode(item->bytes, m_codePage);
                 QString component, alias, name, value;
                 auto it = attribute.globalMatch(text);
                 while (it.hasNext()) {
@@ -426,17 +468,35 @@ private:
         frame.widthPx = std::clamp(attrs.number("Frame.Width", 1.0), 0.0, 100.0);
         const QColor color = attrs.color("Frame.Color", Qt::black);
         frame.color = color.isValid() ? color : QColor(Qt::black);
-        const int style = attrs.enumeration(
-            "Frame.Style",
-            {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"}, 0);
-        static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine,  Qt::DotLine, Qt::DashDotLine,
-                                              Qt::DashDotDotLine, Qt::SolidLine, Qt::DotLine, Qt::DotLine};
-        frame.style = styles[style];
+        const int style = attrs.enumeration("Frame.Style", kFrameStyleNames, 0);
+        frame.style = kPenStyles[style];
         frame.doubleLine = style == 5;
+        // The newer designer's per-side lines: each starts as the whole frame and takes its own attributes.
+        static const char* const sideNames[] = {"Frame.LeftLine.", "Frame.RightLine.", "Frame.TopLine.",
+                                                "Frame.BottomLine."};
+        const FrameLine whole{frame.widthPx, frame.color, frame.style, frame.doubleLine};
+        std::vector<FrameLine> lines(4, whole);
+        bool differs = false;
+        for (int side = 0; side < 4; ++side) {
+            const QByteArray prefix(sideNames[side]);
+            FrameLine& line = lines[size_t(side)];
+            line.widthPx = std::clamp(attrs.number(QByteArray(prefix + "Width").constData(), line.widthPx), 0.0, 100.0);
+            const QColor sideColor = attrs.color(QByteArray(prefix + "Color").constData(), line.color);
+            line.color = sideColor.isValid() ? sideColor : line.color;
+            const int sideStyle = attrs.enumeration(QByteArray(prefix + "Style").constData(), kFrameStyleNames, -1);
+            if (sideStyle >= 0) {
+                line.style = kPenStyles[sideStyle];
+                line.doubleLine = sideStyle == 5;
+            }
+            differs = differs || !(line == whole);
+        }
+        if (differs) {
+            frame.lines = std::move(lines);
+        }
         return frame;
     }
 
-    static QColor readFill(const Attributes& attrs)
+    QColor readFill(const Attributes& attrs, GradientSpec* gradient, const QString& owner)
     {
         QColor fill;
         if (attrs.has("Color")) {
@@ -445,7 +505,39 @@ private:
         if (attrs.has("Fill.BackColor")) {
             fill = attrs.color("Fill.BackColor", QColor());
         }
+        const int type = attrs.enumeration("FillType", {"ftBrush", "ftGradient", "ftGlass"}, 0);
+        if (type == 1) {
+            const QColor start = attrs.color("Fill.StartColor", QColor(Qt::white));
+            const QColor end = attrs.color("Fill.EndColor", QColor(Qt::black));
+            gradient->style = readGradientStyle(attrs, "Fill.GradientStyle");
+            // A transparent end is the other colour throughout.
+            fill = start.isValid() ? start : end;
+            gradient->endColor = end.isValid() ? end : fill;
+        } else if (type == 2) {
+            // A glass fill is its colour with a sheen the engine does not draw.
+            fill = attrs.color("Fill.Color", QColor(Qt::white));
+            warn(QStringLiteral("Cam dolgu düz renkle basıldı: ") + owner);
+        }
         return fill;
+    }
+
+    static GradientSpec::Style readGradientStyle(const Attributes& attrs, const char* name)
+    {
+        return GradientSpec::Style(attrs.enumeration(
+            name, {"gsHorizontal", "gsVertical", "gsElliptic", "gsRectangle", "gsVertCenter", "gsHorizCenter"}, 0));
+    }
+
+    // The gradient object: a box filled from one colour to the other.
+    void readGradient(const Attributes& attrs, View& view)
+    {
+        const QColor begin = attrs.color("BeginColor", QColor(Qt::white));
+        const QColor end = attrs.color("EndColor", QColor(Qt::black));
+        view.fill = begin.isValid() ? begin : end;
+        view.gradient.endColor = end.isValid() ? end : view.fill;
+        view.gradient.style = readGradientStyle(attrs, "Style");
+        if (!view.fill.isValid()) {
+            view.gradient.endColor = QColor(); // both transparent: nothing to fill
+        }
     }
 
     /// signedSize: the designer stores lines drawn upward or leftward with a negative width or height.
@@ -483,6 +575,7 @@ private:
         page.landscape = attrs.enumeration("Orientation", {"poPortrait", "poLandscape"}, 0) == 1;
         page.titleBeforeHeader = attrs.boolean("TitleBeforeHeader", true);
         page.printIfEmpty = attrs.boolean("PrintIfEmpty", true);
+        page.resetPageNumbers = attrs.boolean("ResetPageNumbers", false);
         page.dataSetName = datasetAlias(attrs);
         page.columns = std::clamp(attrs.integer("Columns", 1), 1, 20);
         page.columnWidth = std::clamp(attrs.number("ColumnWidth", 0), 0.0, 5000.0);
@@ -627,7 +720,7 @@ private:
         band.columnGap = std::clamp(attrs.number("ColumnGap", 0), 0.0, 100000.0);
         band.keepTogether = attrs.boolean("KeepTogether", false);
         band.outlineText = attrs.text("OutlineText");
-        band.fill = readFill(attrs);
+        band.fill = readFill(attrs, &band.gradient, band.name);
         band.frame = readFrame(attrs);
         band.events = readEvents(element, band.name);
         const FontSpec bandFont = readFont(attrs, pageFont);
@@ -646,6 +739,8 @@ private:
         if (equalsIgnoreCase(cls, "TfrxMemoView") || equalsIgnoreCase(cls, "TfrxSysMemoView") ||
             equalsIgnoreCase(cls, "TfrxDMPMemoView") || equalsIgnoreCase(cls, "TfrxTableCell")) {
             view.kind = ViewKind::Memo;
+        } else if (equalsIgnoreCase(cls, "TfrxGradientView")) {
+            view.kind = ViewKind::Memo; // a box without text, filled with the gradient
         } else if (equalsIgnoreCase(cls, "TfrxRichView")) {
             view.kind = ViewKind::Rich;
         } else if (equalsIgnoreCase(cls, "TfrxPictureView")) {
@@ -679,7 +774,7 @@ private:
         view.dataSetName = datasetAlias(attrs);
         view.dataField = attrs.text("DataField");
         view.frame = readFrame(attrs);
-        view.fill = readFill(attrs);
+        view.fill = readFill(attrs, &view.gradient, view.name);
         view.font = attrs.boolean("ParentFont", true) ? parentFont : readFont(attrs, parentFont);
         view.stretchMode =
             StretchMode(attrs.enumeration("StretchMode", {"smDontStretch", "smActualHeight", "smMaxHeight"}, 0));
@@ -697,6 +792,10 @@ private:
 
         switch (view.kind) {
         case ViewKind::Memo:
+            if (equalsIgnoreCase(cls, "TfrxGradientView")) {
+                readGradient(attrs, view);
+                break;
+            }
             readMemo(attrs, view);
             readFormats(element, view);
             readHighlights(element, view);
@@ -762,8 +861,11 @@ private:
     void readMemo(const Attributes& attrs, View& view)
     {
         view.text = attrs.text("Text");
-        if (view.text.isEmpty() && attrs.has("Memo.UTF8W")) {
-            view.text = attrs.text("Memo.UTF8W");
+        // Older designers write the lines as a string list property of the memo.
+        for (const char* lines : {"Memo.Text", "Memo.UTF8W", "Memo.UTF8", "Lines.Text"}) {
+            if (view.text.isEmpty() && attrs.has(lines)) {
+                view.text = attrs.text(lines);
+            }
         }
         view.hAlign = HAlign(attrs.enumeration("HAlign", {"haLeft", "haRight", "haCenter", "haBlock"}, 0));
         view.vAlign = VAlign(attrs.enumeration("VAlign", {"vaTop", "vaBottom", "vaCenter"}, 0));
@@ -777,9 +879,6 @@ private:
         view.format.formatStr = attrs.text("DisplayFormat.FormatStr");
         view.format.decimalSeparator = attrs.text("DisplayFormat.DecimalSeparator");
         view.allowHtmlTags = attrs.boolean("AllowHTMLTags", false);
-        if (view.allowHtmlTags) {
-            warn(QStringLiteral("HTML biçimleri uygulanmadı, metin düz basıldı: ") + view.name);
-        }
         if (attrs.number("Rotation", 0) != 0) {
             warn(QStringLiteral("Döndürülmüş metin düz basıldı: ") + view.name);
         }
@@ -880,8 +979,14 @@ private:
         }
         def.errorLevel =
             attrs.enumeration("BarProperties.ErrorLevels", {"ecLevelL", "ecLevelM", "ecLevelQ", "ecLevelH"}, -1) + 1;
+        if (def.errorLevel == 0) {
+            def.errorLevel = attrs.enumeration("BarProperties.ErrorLevels", {"ecL", "ecM", "ecQ", "ecH"}, -1) + 1;
+        }
         if (attrs.has("Font.Color")) {
             def.color = view.font.color;
+        }
+        if (def.twoD) {
+            def.pixelSize = std::clamp(attrs.number("BarProperties.PixelSize", 0), 0.0, 100.0);
         }
     }
 
@@ -890,6 +995,7 @@ private:
         view.keepAspectRatio = attrs.boolean("KeepAspectRatio", true);
         view.stretched = attrs.boolean("Stretched", true);
         view.center = attrs.boolean("Center", false);
+        view.fileLink = attrs.text("FileLink").trimmed();
         if (const QByteArray* hex = attrs.raw("Picture.PropData")) {
             bool damaged = false;
             const std::vector<PropEntry> entries = PropData::decode(*hex, &damaged);
@@ -913,9 +1019,9 @@ private:
 
 } // namespace
 
-Template TemplateReader::read(const QByteArray& data)
+Template TemplateReader::read(const QByteArray& data, const TemplateLoader& parents)
 {
-    return Reader().run(data);
+    return Reader().run(data, parents);
 }
 
 bool TemplateReader::parseNumber(const QByteArray& text, double* value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/engine/inheritance.h"
 #include "report/engine/templatemodel.h"
 
 #include <QByteArray>
@@ -13,7 +14,9 @@ namespace ruduzav::report {
 class TemplateReader
 {
 public:
-    static Template read(const QByteArray& data);
+    /// A template made from another one finds its parent through parents (none: it prints alone, with a
+    /// warning).
+    static Template read(const QByteArray& data, const TemplateLoader& parents = TemplateLoader());
 
     // The value rules, exposed for tests.
     static bool parseNumber(const QByteArray& text, double* value);

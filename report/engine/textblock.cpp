@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
@@ -19,6 +20,30 @@ QFont unitFont(const FontSpec& style)
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
     return font;
+}
+
+QTextCharFormat spanFormat(const TextSpan& span, const FontSpec& base)
+{
+    QTextCharFormat format;
+    format.setFontWeight(span.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(span.italic);
+    format.setFontUnderline(span.underline);
+    format.setFontStrikeOut(span.strikeOut);
+    if (span.color.isValid()) {
+        format.setForeground(span.color);
+    }
+    if (span.pointSize > 0 && span.pointSize != base.pointSize) {
+        format.setProperty(QTextFormat::FontPixelSize,
+                           std::max(1, int(std::lround(span.pointSize * 25.4 / 72.0 * kUnitsPerMm))));
+    }
+    if (!span.family.isEmpty()) {
+        format.setFontFamilies(QStringList{span.family});
+    }
+    if (span.vertical != 0) {
+        format.setVerticalAlignment(span.vertical > 0 ? QTextCharFormat::AlignSuperScript
+                                                      : QTextCharFormat::AlignSubScript);
+    }
+    return format;
 }
 
 bool hasLongRun(QStringView text)
@@ -63,9 +88,28 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style, double widthMm
         break;
     }
 
+    const std::vector<TextSpan>& spans = style.spans;
+    size_t nextSpan = 0;
+    int paragraphStart = 0;
     double y = 0.0;
     for (int p = 0; p < m_paragraphs.size(); ++p) {
         auto layout = std::make_unique<QTextLayout>(m_paragraphs.at(p), font);
+        const int paragraphEnd = paragraphStart + int(m_paragraphs.at(p).size());
+        m_lineStarts.push_back(paragraphStart);
+        if (!spans.empty()) {
+            QList<QTextLayout::FormatRange> formats;
+            while (nextSpan < spans.size() && spans[nextSpan].start + spans[nextSpan].length <= paragraphStart) {
+                ++nextSpan;
+            }
+            for (size_t s = nextSpan; s < spans.size() && spans[s].start < paragraphEnd; ++s) {
+                const int from = std::max(spans[s].start, paragraphStart);
+                const int to = std::min(spans[s].start + spans[s].length, paragraphEnd);
+                if (to > from) {
+                    formats.append({from - paragraphStart, to - from, spanFormat(spans[s], style.font)});
+                }
+            }
+            layout->setFormats(formats);
+        }
         if (style.wordWrap && hasLongRun(m_paragraphs.at(p))) {
             QTextOption anywhere = option;
             anywhere.setWrapMode(QTextOption::WrapAnywhere);
@@ -82,11 +126,13 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style, double widthMm
             }
             line.setLineWidth(width);
             line.setPosition(QPointF(0.0, y));
-            y += lineHeight;
+            // Markup in other sizes makes its lines as tall as their tallest part.
+            y += spans.empty() ? lineHeight : std::max(lineHeight, line.height() + style.lineSpacingMm * kUnitsPerMm);
             m_lines.push_back(Line{p, line.textStart(), line.textLength(), y});
         }
         layout->endLayout();
         m_layouts.push_back(std::move(layout));
+        paragraphStart = paragraphEnd + 1;
     }
     // The spacing after the last line is not part of the text's height.
     m_heightUnits = m_lines.empty() ? 0.0 : y - style.lineSpacingMm * kUnitsPerMm;
@@ -96,6 +142,31 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style, double widthMm
 }
 
 TextBlock::~TextBlock() = default;
+
+int TextBlock::offsetOfLine(int index) const
+{
+    if (index >= int(m_lines.size())) {
+        return m_lines.empty() ? 0 : offsetOfLine(int(m_lines.size()) - 1) + m_lines.back().length;
+    }
+    const Line& line = m_lines[size_t(std::max(0, index))];
+    return m_lineStarts[size_t(line.paragraph)] + line.start;
+}
+
+std::vector<TextSpan> TextBlock::spansIn(const std::vector<TextSpan>& spans, int from, int to)
+{
+    std::vector<TextSpan> out;
+    for (const TextSpan& span : spans) {
+        const int start = std::max(span.start, from);
+        const int end = std::min(span.start + span.length, to);
+        if (end > start) {
+            TextSpan part = span;
+            part.start = start - from;
+            part.length = end - start;
+            out.push_back(std::move(part));
+        }
+    }
+    return out;
+}
 
 double TextBlock::lineBottomMm(int index) const
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QPainter;
+class QTextCharFormat;
 class QTextLayout;
 
 namespace ruduzav::report {
@@ -20,6 +21,9 @@ constexpr double kUnitsPerMm = 100.0;
 
 /// The font of a FontSpec sized in painting units (hinting off, so widths do not depend on the device).
 QFont unitFont(const FontSpec& style);
+
+/// The character format of a run of markup over the item's font (sizes in painting units).
+QTextCharFormat spanFormat(const TextSpan& span, const FontSpec& base);
 
 /// Runs without a break opportunity longer than this are wrapped anywhere: Qt's word wrapping lays such a run
 /// out in time quadratic in its length, wrapping anywhere in linear time, and both break the run at the same
@@ -44,6 +48,10 @@ public:
     double lineBottomMm(int index) const;
     /// The text of lines [first, last), paragraph breaks kept.
     QString textOfLines(int first, int last) const;
+    /// Where line index starts in the text (line breaks as one "\n"); past the last line, the text's end.
+    int offsetOfLine(int index) const;
+    /// The parts of spans inside [from, to), moved to start from from.
+    static std::vector<TextSpan> spansIn(const std::vector<TextSpan>& spans, int from, int to);
     /// Draws the text with its top-left at origin (painting units); with a valid clip only the lines that
     /// reach into it.
     void draw(QPainter* painter, const QPointF& origin, const QRectF& clip = QRectF()) const;
@@ -59,6 +67,8 @@ private:
     QStringList m_paragraphs;
     std::vector<std::unique_ptr<QTextLayout>> m_layouts;
     std::vector<Line> m_lines;
+    /// Offset of each paragraph in the text.
+    std::vector<int> m_lineStarts;
     double m_heightUnits = 0.0;
 };
 
