@@ -11,7 +11,7 @@ packages=(
     python3 python3-pyftpdlib
     libbenchmark-dev
     xvfb xauth imagemagick x11-apps
-    poppler-utils unrtf zxing-cpp-tools libreoffice-writer-nogui
+    poppler-utils unrtf zxing-cpp-tools zbar-tools libreoffice-writer-nogui
     clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation fontconfig
     libzint-dev libqpdf-dev libxlsxwriter-dev
