@@ -106,7 +106,8 @@ BENCHMARK(BM_HundredPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A grouped list: a filter that leaves out one row in nine, sums, counts, averages, least and greatest in
 // group footers, page totals and a running total in the page footer, groups kept together, a barcode per row,
-// highlighted fees and striped names; a chart and a cross-tab in the summary.
+// highlighted fees and striped names, diagnoses in HTML tags, gradient-filled row numbers and a fee column
+// with its own left line; a chart and a cross-tab in the summary.
 QByteArray listTemplate()
 {
     QFile file(QStringLiteral(RUDUZAV_SOURCE_DIR "/bench/template/dokum_toplamlar.fr3"));

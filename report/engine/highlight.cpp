@@ -40,6 +40,7 @@ bool Highlights::apply(const View& view, PageItem& item, BandLayout::Context& co
         }
         if (highlight.applyFill) {
             item.fill = highlight.fill;
+            item.gradient = GradientSpec();
         }
         if (highlight.applyFrame) {
             item.frameSides = highlight.frame.sides;
@@ -47,6 +48,10 @@ bool Highlights::apply(const View& view, PageItem& item, BandLayout::Context& co
             item.pen.widthMm = highlight.frame.widthPx / kPxPerMm;
             item.pen.style = highlight.frame.style;
             item.pen.doubleLine = highlight.frame.doubleLine;
+            item.sidePens.clear();
+            for (const FrameLine& line : highlight.frame.lines) {
+                item.sidePens.push_back(PenSpec{line.color, line.widthPx / kPxPerMm, line.style, line.doubleLine});
+            }
         }
         visible = visible && highlight.visible;
     }

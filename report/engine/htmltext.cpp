@@ -35,10 +35,12 @@ const std::pair<const char*, char16_t> kEntities[] = {
 // The entity at text[at] ('&'): its characters and its length in the text; false when it is none.
 bool readEntity(const QString& text, qsizetype at, QString* out, qsizetype* length)
 {
-    const qsizetype semicolon = text.indexOf(u';', at + 1);
-    if (semicolon < 0 || semicolon - at > 12) {
+    // Looked for within the longest entity only, so text full of '&' takes linear time.
+    const qsizetype found = QStringView(text).mid(at + 1, 12).indexOf(u';');
+    if (found < 0) {
         return false;
     }
+    const qsizetype semicolon = at + 1 + found;
     const QString name = text.mid(at + 1, semicolon - at - 1);
     if (name.startsWith(u'#')) {
         bool ok = false;
@@ -85,10 +87,12 @@ bool isKnownTag(const QString& name)
 // A tag of the markup at text[at] ('<'); false for anything else, which then prints as text.
 bool readTag(const QString& text, qsizetype at, Tag* tag)
 {
-    const qsizetype end = text.indexOf(u'>', at + 1);
-    if (end < 0 || end - at > 512) {
+    // Looked for within the longest tag only, so text full of '<' takes linear time.
+    const qsizetype found = QStringView(text).mid(at + 1, 512).indexOf(u'>');
+    if (found < 0) {
         return false;
     }
+    const qsizetype end = at + 1 + found;
     QStringView inside = QStringView(text).mid(at + 1, end - at - 1).trimmed();
     if (inside.startsWith(u'/')) {
         tag->closing = true;

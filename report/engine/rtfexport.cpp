@@ -80,6 +80,34 @@ private:
         return out + ' ';
     }
 
+    // A text with runs in other fonts: each run in a group of its own over the item's format.
+    QByteArray markedText(const PageItem& item)
+    {
+        const FontSpec& base = item.style.font;
+        QByteArray out;
+        int at = 0;
+        for (const TextSpan& span : item.style.spans) {
+            if (span.start > at) {
+                out += DocumentRtf::escape(item.text.mid(at, span.start - at));
+            }
+            out += '{' + characterFormat(span.family.isEmpty() ? base.family : span.family,
+                                         span.pointSize > 0 ? span.pointSize : base.pointSize, span.bold, span.italic,
+                                         span.underline, span.color.isValid() ? span.color : base.color);
+            if (span.strikeOut) {
+                out += "\\strike ";
+            }
+            if (span.vertical != 0) {
+                out += span.vertical > 0 ? "\\super " : "\\sub ";
+            }
+            out += DocumentRtf::escape(item.text.mid(span.start, span.length)) + '}';
+            at = span.start + span.length;
+        }
+        if (at < item.text.size()) {
+            out += DocumentRtf::escape(item.text.mid(at));
+        }
+        return out;
+    }
+
     static QByteArray alignment(HAlign align)
     {
         switch (align) {
@@ -146,6 +174,9 @@ private:
                 if (item.frameSides & bit) {
                     PageItem side = item;
                     side.line = line;
+                    if (item.sidePens.size() == 4) {
+                        side.pen = item.sidePens[size_t(bit == 8 ? 3 : bit / 2)];
+                    }
                     out += shape(20, QRectF(line.p1(), line.p2()).normalized(), side, false, true);
                 }
             }
@@ -158,7 +189,7 @@ private:
                 out += "{" + frame(content) + alignment(s.hAlign) + ' ' +
                        characterFormat(s.font.family, s.font.pointSize, s.font.bold, s.font.italic, s.font.underline,
                                        s.font.color) +
-                       DocumentRtf::escape(item.text) + "\\par}\n";
+                       (s.spans.empty() ? DocumentRtf::escape(item.text) : markedText(item)) + "\\par}\n";
             }
             break;
         case PageItem::Kind::RichText:

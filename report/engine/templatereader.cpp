@@ -668,7 +668,8 @@ private:
             // The older single highlight changes the fill only where it names one; it keeps the object's own.
             const bool namesFill = item != &single || attrs.has("Color") || attrs.has("Fill.BackColor");
             highlight.applyFill = attrs.boolean("ApplyFill", namesFill);
-            highlight.fill = readFill(attrs);
+            GradientSpec flat; // a highlight's fill is plain (named below when it is not)
+            highlight.fill = readFill(attrs, &flat, view.name);
             highlight.applyFrame = attrs.boolean("ApplyFrame", false);
             highlight.frame = readFrame(attrs);
             highlight.visible = attrs.boolean("Visible", true);

@@ -5,6 +5,7 @@
 #include "enginefixture.h"
 #include "pdfreading.h"
 
+#include "report/engine/htmltext.h"
 #include "report/engine/pdfexport.h"
 #include "report/engine/preparedfile.h"
 #include "report/engine/templatereader.h"
@@ -237,6 +238,53 @@ private Q_SLOTS:
         const std::vector<PdfWord> words2 = pdfWords(writePdf(reopened, again));
         const PdfWord* red2 = findWord(words2, QStringLiteral("KIRMIZI"));
         QVERIFY(red2 && std::abs(red2->box.height() - red->box.height()) < 0.2);
+    }
+
+    void htmlMarkupEdges_data()
+    {
+        QTest::addColumn<QString>("marked");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("bold"); // the characters printed bold, in order
+        QTest::newRow("unclosed tag runs to the end")
+            << QStringLiteral("a <b>bc") << QStringLiteral("a bc") << QStringLiteral("bc");
+        QTest::newRow("stray closing tag") << QStringLiteral("a</b> b") << QStringLiteral("a b") << QString();
+        QTest::newRow("not a tag") << QStringLiteral("1 < 2 <b >x</b> <bb>") << QStringLiteral("1 < 2 x <bb>")
+                                   << QStringLiteral("x");
+        QTest::newRow("upper case and attributes")
+            << QStringLiteral("<B>a</B><FONT COLOR=red>b</FONT>") << QStringLiteral("ab") << QStringLiteral("a");
+        QTest::newRow("entities") << QStringLiteral("&#x41;&#66;&unknown;&amp;lt;&#0;&#xD800;")
+                                  << QStringLiteral("AB&unknown;&lt;&#0;&#xD800;") << QString();
+        QTest::newRow("tag without end") << QStringLiteral("a <b x") << QStringLiteral("a <b x") << QString();
+        QTest::newRow("breaks") << QStringLiteral("a<br>b<br/>c<BR />d\r\ne") << QStringLiteral("a\nb\nc\nd\ne")
+                                << QString();
+    }
+
+    void htmlMarkupEdges()
+    {
+        QFETCH(QString, marked);
+        QFETCH(QString, text);
+        QFETCH(QString, bold);
+        const HtmlText::Result result = HtmlText::parse(marked, FontSpec());
+        QCOMPARE(result.text, text);
+        QString boldText;
+        int end = 0;
+        for (const TextSpan& span : result.spans) {
+            QVERIFY(span.start >= end && span.length > 0 && span.start + span.length <= result.text.size());
+            end = span.start + span.length;
+            if (span.bold) {
+                boldText += result.text.mid(span.start, span.length);
+            }
+        }
+        QCOMPARE(boldText, bold);
+    }
+
+    void htmlMarkupOfLargeTexts()
+    {
+        // A hundred thousand tags and entities, and a text of unmatched brackets.
+        const QString many = QStringLiteral("<b>x</b>&amp;<font size=+1>y").repeated(100000);
+        const QString brackets = QStringLiteral("<<<&&&").repeated(100000);
+        QCOMPARE(HtmlText::parse(many, FontSpec()).text.size(), 300000);
+        QCOMPARE(HtmlText::parse(brackets, FontSpec()).text.size(), brackets.size());
     }
 
     void datasetsAndMemoLinesOfOlderDesigners()
