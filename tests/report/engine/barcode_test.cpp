@@ -103,6 +103,16 @@ private Q_SLOTS:
         QTest::newRow("EAN-13 with its check digit") << "bcCodeEAN13" << false << 0 << "8690123456789"
                                                      << "EAN-13"
                                                      << "8690123456789";
+        // A stored check digit that is wrong is put right.
+        QTest::newRow("EAN-13, wrong check digit") << "bcCodeEAN13" << false << 0 << "8690123456780"
+                                                   << "EAN-13"
+                                                   << "8690123456789";
+        QTest::newRow("EAN-8, wrong check digit") << "bcCodeEAN8" << false << 0 << "96385071"
+                                                  << "EAN-8"
+                                                  << "96385074";
+        QTest::newRow("UPC-A, wrong check digit") << "bcCodeUPC_A" << false << 0 << "036000291450"
+                                                  << "UPC-A"
+                                                  << "036000291452";
         QTest::newRow("EAN-8") << "bcCodeEAN8" << false << 0 << "9638507"
                                << "EAN-8"
                                << "96385074";
@@ -225,9 +235,6 @@ private Q_SLOTS:
         QTest::newRow("EAN-13 too long") << "bcCodeEAN13"
                                          << "86901234567890"
                                          << "çok uzun";
-        QTest::newRow("EAN-13 wrong check digit") << "bcCodeEAN13"
-                                                  << "8690123456780"
-                                                  << "denetim hanesi";
         QTest::newRow("letters in Interleaved 2 of 5") << "bcCode_2_5_interleaved"
                                                        << "12A4"
                                                        << "karakter";

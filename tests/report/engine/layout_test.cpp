@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(single(report.pages.at(0), QStringLiteral("06.05.2024 / 1.234,50 / 1234,5")));
     }
 
-    void htmlTagsAreDroppedFromText()
+    void htmlTagsFormatTheText()
     {
         const QByteArray bytes =
             "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"6.9.14\">"
@@ -235,8 +235,12 @@ private Q_SLOTS:
         ReportEngine engine;
         engine.loadFromBytes(bytes);
         const PreparedReport report = engine.prepare();
-        QVERIFY(single(report.pages.at(0), QStringLiteral("Kalın ve kırmızı <3")));
-        QVERIFY(report.warnings.join(u' ').contains(QStringLiteral("HTML")));
+        const PageItem* text = single(report.pages.at(0), QStringLiteral("Kalın ve kırmızı <3"));
+        QVERIFY(text);
+        QCOMPARE(text->style.spans.size(), size_t(2));
+        QVERIFY(text->style.spans[0].bold && text->style.spans[0].start == 0 && text->style.spans[0].length == 5);
+        QCOMPARE(text->style.spans[1].color, QColor(Qt::red));
+        QVERIFY(!report.warnings.join(u' ').contains(QStringLiteral("HTML")));
     }
 
     void headersFootersGroupsInDesignOrder()
