@@ -266,6 +266,45 @@ private Q_SLOTS:
         QVERIFY(catcher.texts(1).contains(QStringLiteral("SÜRÜM 2")));
     }
 
+    void storedTemplateFindsItsParentUnderItsName()
+    {
+        // The parent is stored without the extension the child names it with.
+        const QByteArray parent =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+            "<TfrxReport Version=\"6.9.14\"><Datasets><item DataSet=\"frxHasta\" DataSetName=\"hastaraporu\"/>"
+            "</Datasets><TfrxReportPage Name=\"Page1\">"
+            "<TfrxReportTitle Name=\"Baslik\" Height=\"30\" Top=\"20\" Width=\"700\">"
+            "<TfrxMemoView Name=\"Kurum\" Width=\"400\" Height=\"20\" Text=\"ANA ŞABLONUN ANTETİ\"/>"
+            "<TfrxMemoView Name=\"Altbaslik\" Left=\"400\" Width=\"300\" Height=\"20\" Text=\"Ana alt başlık\"/>"
+            "</TfrxReportTitle><TfrxMasterData Name=\"Veri\" Height=\"20\" Top=\"80\" Width=\"700\" "
+            "DataSet=\"frxHasta\"><TfrxMemoView Name=\"Ad\" Width=\"400\" Height=\"18\" "
+            "Text=\"Hasta: [hastaraporu.&#34;ADISOYADI&#34;]\"/></TfrxMasterData></TfrxReportPage></TfrxReport>";
+        m_db->exec(QStringLiteral("INSERT INTO ov.GNL_RAPORLAR (ADI, RAPOR) VALUES ('ANA_SABLON', ?)"), {parent});
+        const QByteArray child =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+            "<inherited ParentReport=\"ANA_SABLON.fr3\"><inherited Name=\"Page1\">"
+            "<inherited Name=\"Baslik\"><inherited Name=\"Altbaslik\" Text=\"Türetilmiş alt başlık\"/>"
+            "</inherited></inherited></inherited>";
+        setTemplate(child);
+        PreviewCatcher catcher;
+        printReport(*m_dm, m_window.get(), 2002.0, 7.0);
+        QCOMPARE(catcher.reports().size(), size_t(1));
+        QVERIFY2(catcher.reports().front().warnings.isEmpty(),
+                 qPrintable(catcher.reports().front().warnings.join(u'\n')));
+        const QStringList texts = catcher.texts();
+        QVERIFY2(texts.contains(QStringLiteral("ANA ŞABLONUN ANTETİ")), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(QStringLiteral("Türetilmiş alt başlık")));
+        QVERIFY(!texts.contains(QStringLiteral("Ana alt başlık")));
+        QVERIFY(texts.contains(QStringLiteral("Hasta: Ayşe Gül Çiftçioğlu")));
+
+        // Without the parent the template prints what it has and names the parent.
+        m_db->exec(QStringLiteral("DELETE FROM ov.GNL_RAPORLAR WHERE ADI = 'ANA_SABLON'"));
+        printReport(*m_dm, m_window.get(), 2002.0, 7.0);
+        QCOMPARE(catcher.reports().size(), size_t(2));
+        QVERIFY(catcher.reports().back().warnings.join(u'\n').contains(
+            QStringLiteral("Üst şablon bulunamadı: ANA_SABLON.fr3")));
+    }
+
     void demoTemplatePrintsTheReportPage()
     {
         setTemplate(readFile(test::sourcePath(QStringLiteral("demo/templates/HBS_RAPOR_YAZDIR.fr3"))));
