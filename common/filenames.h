@@ -4,11 +4,22 @@
 
 namespace ruduzav {
 
-/// A file name made of base and tail that stays in its folder and fits the file system: every character a
-/// file name may not hold in base (path separators, the reserved characters of Windows file names, control
-/// characters) becomes "_", so do the dots it begins with (a hidden file on Linux), and base is cut until
-/// the whole name fits (255 bytes on Linux, 255 UTF-16 units on Windows); tail (for example "_123.pdf")
-/// stays whole.
+/// The longest path that the Windows shell and most Windows programs open: MAX_PATH less its closing null.
+constexpr int MaxShellPathLength = 259;
+
+/// A file name made of base and tail that stays in its folder and can be written and opened on Linux and on
+/// Windows alike:
+/// - every character a file name may not hold in base (path separators, the reserved characters of Windows
+///   file names, control characters) becomes "_", so do the dots it begins with (a hidden file on Linux);
+/// - a name Windows keeps for a device ("CON", "nul.txt", "COM1 .pdf", ...) gets a leading "_";
+/// - dots and blanks at the very end, which Windows would silently drop, become "_";
+/// - base is cut until the whole name fits (255 bytes on Linux, 255 UTF-16 units on Windows); tail (for
+///   example "_123.pdf") stays whole.
 QString safeFileName(QString base, const QString& tail);
+
+/// The path of safeFileName(base, tail) in folder. On Windows base is cut further so that the whole path
+/// stays within MaxShellPathLength, because the shell could not open the file otherwise; when the folder
+/// leaves no room for even the tail, the tail is kept whole.
+QString safeFilePath(const QString& folder, const QString& base, const QString& tail);
 
 } // namespace ruduzav

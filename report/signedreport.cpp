@@ -66,15 +66,33 @@ QString signedreport::remoteFileName(std::optional<double> raporKodu)
     return keyText(raporKodu) + QStringLiteral(".pdf");
 }
 
-QString signedreport::localFileName(const QString& adi, const QString& soyadi, std::optional<double> raporKodu)
+namespace {
+
+// ADI_SOYADI as the workstation's Turkish code page gives it, and the "_<key>.pdf" that stays whole.
+std::pair<QString, QString> localNameParts(const QString& adi, const QString& soyadi, std::optional<double> raporKodu)
 {
     // The names pass through the workstation's Turkish code page first: a letter outside it comes back as
     // "?", which the file-name rules then turn into "_".
     const auto throughCodePage = [](const QString& text) {
         return TextCodec::decode(TextCodec::encode1254(text), 1254);
     };
-    return safeFileName(throughCodePage(adi) + QLatin1Char('_') + throughCodePage(soyadi),
-                        QLatin1Char('_') + keyText(raporKodu) + QStringLiteral(".pdf"));
+    return {throughCodePage(adi) + QLatin1Char('_') + throughCodePage(soyadi),
+            QLatin1Char('_') + signedreport::keyText(raporKodu) + QStringLiteral(".pdf")};
+}
+
+} // namespace
+
+QString signedreport::localFileName(const QString& adi, const QString& soyadi, std::optional<double> raporKodu)
+{
+    const auto [base, tail] = localNameParts(adi, soyadi, raporKodu);
+    return safeFileName(base, tail);
+}
+
+QString signedreport::localFilePath(const QString& folder, const QString& adi, const QString& soyadi,
+                                    std::optional<double> raporKodu)
+{
+    const auto [base, tail] = localNameParts(adi, soyadi, raporKodu);
+    return safeFilePath(folder, base, tail);
 }
 
 SignedReportCommand::SignedReportCommand(FtpClient& client, std::function<QString()> readIp, int ftpPort,
@@ -107,8 +125,7 @@ QString SignedReportCommand::download(const SignedReportRow& row)
     }
     const QString folder = signedreport::remoteFolder(row.TARIH);
     const QString remoteFile = signedreport::remoteFileName(row.RAPORKODU);
-    const QString localPath =
-        QDir(m_workingFolder).filePath(signedreport::localFileName(row.ADI, row.SOYADI, row.RAPORKODU));
+    const QString localPath = signedreport::localFilePath(m_workingFolder, row.ADI, row.SOYADI, row.RAPORKODU);
 
     // The server's reason of a failed download is not shown; a download that did not succeed opens nothing.
     // A local file that could not be written (a full disk) is the user's to mend: the system's reason is shown.

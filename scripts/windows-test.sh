@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# windows-test.sh <build folder> <dist folder>: called by `./scripts/windows.sh test`.
+# windows-test.sh <build folder> <dist folder> [ctest arguments]: called by `./scripts/windows.sh test`.
 # Runs the Windows program's test suites under Wine (a fresh prefix of its own, code page 1254, Xvfb), then
-# the installer test, then measures the start-up against a bare Qt window built the same way.
+# the installer test, then measures the start-up against a bare Qt window built the same way. With CTest
+# arguments (for example `-R app_settings`) it runs only the suites they select.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$1"
@@ -18,6 +19,7 @@ mkdir -p "$work"
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1600x900x24" "$0" "$@"
 fi
+shift 2
 
 printf '\n==> Wine öneki hazırlanıyor (%s)\n' "$work/prefix"
 wine_env "$work/prefix" "${dll_dirs[@]}"
@@ -31,6 +33,10 @@ acp="$("$WINE" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v
 
 printf '\n==> Test takımları Wine altında\n'
 # The suites left out are listed in README's Windows section, each with its reason.
+if [ "$#" -gt 0 ]; then
+    ctest --test-dir "$build_dir" --output-on-failure -j1 --timeout 600 -LE 'not-windows' "$@"
+    exit
+fi
 ctest --test-dir "$build_dir" --output-on-failure -j1 --timeout 600 -LE 'not-windows'
 
 printf '\n==> Kurulum programı testi\n'

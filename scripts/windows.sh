@@ -4,6 +4,7 @@
 #   ./scripts/windows.sh          dependencies (once), the program, dist/windows/: folder, zip, installer
 #   ./scripts/windows.sh deps     only the dependencies
 #   ./scripts/windows.sh test     the above, then the test suites and the installer test under Wine
+#   ./scripts/windows.sh test -R x  only the suites CTest selects with the arguments given (no installer test)
 #   ./scripts/windows.sh demo     the above, then the program under Wine on the demo database
 #
 # Qt and the libraries the program links are built from Debian's own source packages (apt-get source) into
@@ -15,6 +16,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 mode="${1:-build}"
+[ "$#" -gt 0 ] && shift
 case "$mode" in build | deps | test | demo) ;; *)
     echo "Kullanım: $0 [build|deps|test|demo]" >&2
     exit 2
@@ -387,6 +389,6 @@ else
 fi
 package
 case "$mode" in
-test) exec "$root/scripts/windows-test.sh" "$build_dir" "$dist" ;;
+test) exec "$root/scripts/windows-test.sh" "$build_dir" "$dist" "$@" ;;
 demo) exec "$root/scripts/windows-demo.sh" "$build_dir" "$dist" ;;
 esac
