@@ -1,7 +1,6 @@
 #include "common/filenames.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -10,16 +9,11 @@ namespace ruduzav {
 
 namespace {
 
-// The longest file name the usual file systems take: 255 bytes on Linux, 255 UTF-16 units on Windows.
-constexpr int MaxFileNameLength = 255;
-
+// The Windows program counts UTF-8 bytes too: its working folder may be a share that a Linux server keeps
+// (and Wine's folders are Linux folders), where a name of 255 Turkish letters would not fit.
 int fileNameLength(const QString& name)
 {
-#ifdef Q_OS_WIN
-    return int(name.size());
-#else
-    return int(QFile::encodeName(name).size());
-#endif
+    return int(name.toUtf8().size());
 }
 
 bool isForbiddenInFileName(QChar c)
@@ -98,7 +92,7 @@ QString safeFileName(QString base, const QString& tail)
     }
     // A name beyond the file system's limit could not be written at all: base is cut so that the tail stays
     // whole.
-    cutUntil(base, [&tail](const QString& b) { return fileNameLength(b + tail) <= MaxFileNameLength; });
+    cutUntil(base, [&tail](const QString& b) { return fileNameLength(b + tail) <= MaxFileNameBytes; });
     return base + tail;
 }
 
@@ -107,15 +101,16 @@ QString safeFilePath(const QString& folder, const QString& base, const QString& 
     const QDir dir(folder);
     QString name = safeFileName(base, tail);
 #ifdef Q_OS_WIN
-    const auto pathLength = [&dir](const QString& fileName) {
-        return int(QDir::toNativeSeparators(dir.absoluteFilePath(fileName)).size());
+    const auto fits = [&dir](const QString& fileName) {
+        return QDir::toNativeSeparators(dir.absoluteFilePath(fileName)).size() + TemporarySuffixLength <=
+               MaxShellPathLength;
     };
-    if (pathLength(name) > MaxShellPathLength) {
+    if (!fits(name)) {
         QString cut = name.left(name.size() - tail.size());
-        cutUntil(cut, [&](const QString& b) { return pathLength(b + tail) <= MaxShellPathLength; });
+        cutUntil(cut, [&](const QString& b) { return fits(b + tail); });
         // Cutting may have ended the name in a dot or a blank, or made a device name of it.
         name = safeFileName(cut, tail);
-        if (pathLength(name) > MaxShellPathLength) {
+        if (!fits(name)) {
             name = safeFileName(QString(), tail);
         }
     }

@@ -38,7 +38,7 @@ QString remoteFileName(std::optional<double> raporKodu);
 /// page becomes "?" and then "_". Every character a file name may not hold (path separators, the reserved
 /// characters of Windows file names, control characters) replaced by "_", so the name stays in its folder;
 /// leading dots become "_" too, so the file is never hidden; a name Windows keeps for a device gets a
-/// leading "_". A name longer than the file system takes (255 bytes on Linux) is cut in the patient's part,
+/// leading "_". A name longer than the file system takes (255 UTF-8 bytes) is cut in the patient's part,
 /// keeping "_<key>.pdf".
 QString localFileName(const QString& adi, const QString& soyadi, std::optional<double> raporKodu);
 /// localFileName in folder; on Windows the patient's part is cut further so that the whole path stays short

@@ -41,7 +41,7 @@ void FileNamesTest::windowsRules_data()
     QTest::newRow("leading dots") << "..x" << ".pdf" << "__x.pdf";
     QTest::newRow("reserved characters") << "a<b>c:d\"e|f?g*h\\i/j" << ".pdf" << "a_b_c_d_e_f_g_h_i_j.pdf";
     QTest::newRow("cut keeps the tail") << QString(300, u'Ş') << "_9.pdf"
-                                        << QString((255 - 6) / 2, u'Ş') + "_9.pdf";
+                                        << QString((ruduzav::MaxFileNameBytes - 6) / 2, u'Ş') + "_9.pdf";
 }
 
 void FileNamesTest::windowsRules()
@@ -49,12 +49,6 @@ void FileNamesTest::windowsRules()
     QFETCH(QString, base);
     QFETCH(QString, tail);
     QFETCH(QString, name);
-#ifdef Q_OS_WIN
-    // Windows counts UTF-16 units, not bytes: the long name keeps more letters there.
-    if (QTest::currentDataTag() == QLatin1String("cut keeps the tail")) {
-        name = QString(255 - 6, u'Ş') + "_9.pdf";
-    }
-#endif
     QCOMPARE(safeFileName(base, tail), name);
 }
 
@@ -103,7 +97,8 @@ void FileNamesTest::pathStaysOpenableByTheShell()
     QVERIFY(path.endsWith(tail));
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
 #ifdef Q_OS_WIN
-    QCOMPARE(QDir::toNativeSeparators(path).size(), qsizetype(ruduzav::MaxShellPathLength));
+    QCOMPARE(QDir::toNativeSeparators(path).size() + ruduzav::TemporarySuffixLength,
+             qsizetype(ruduzav::MaxShellPathLength));
 #else
     QCOMPARE(QFileInfo(path).fileName(), safeFileName(base, tail));
 #endif

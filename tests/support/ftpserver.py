@@ -42,6 +42,8 @@ def parse_args():
                    help="stop sending file data after BYTES, keeping the connections open")
     p.add_argument("--rate", type=int, default=0, metavar="BYTES_PER_SECOND",
                    help="send file data no faster than this")
+    p.add_argument("--port-file", help="file that receives the PORT line too, written whole at once")
+    p.add_argument("--lease", help="the server ends when this file is gone or its parent process ends")
     p.add_argument("--exit-on-stdin-eof", action="store_true",
                    help="end when standard input closes (the starting process ended)")
     return p.parse_args()
@@ -172,7 +174,21 @@ def main():
 
     config_logging(level=logging.WARNING)
     server = FTPServer((args.host, args.port), Handler)
-    print("PORT %d" % server.socket.getsockname()[1], flush=True)
+    port_line = "PORT %d" % server.socket.getsockname()[1]
+    print(port_line, flush=True)
+    if args.port_file:
+        with open(args.port_file + ".part", "w", encoding="ascii") as f:
+            f.write(port_line + "\n")
+        os.replace(args.port_file + ".part", args.port_file)
+
+    def watch_lease():
+        parent = os.getppid()
+        while os.path.exists(args.lease) and os.getppid() == parent:
+            time.sleep(0.05)
+        os._exit(0)
+
+    if args.lease:
+        threading.Thread(target=watch_lease, daemon=True).start()
 
     def watch_stdin():
         try:

@@ -41,7 +41,9 @@ bool FtpTestServer::start()
 bool FtpTestServer::start(const Faults& faults)
 {
     stop();
-    QFile::remove(m_logPath);
+    if (QFile::exists(m_logPath)) {
+        QFile::remove(m_logPath);
+    }
     m_error.clear();
 
     QStringList args{hostPath(sourcePath(QStringLiteral("tests/support/ftpserver.py"))),
@@ -82,6 +84,9 @@ bool FtpTestServer::start(const Faults& faults)
         args << QStringLiteral("--size") << it.key() + QLatin1Char('=') + QString::number(it.value());
     }
 
+    if (underWine()) {
+        return startOnHost(args);
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(SystemPython, args);
     if (!m_process.waitForStarted(10000)) {
@@ -107,8 +112,46 @@ bool FtpTestServer::start(const Faults& faults)
     return m_port > 0;
 }
 
+bool FtpTestServer::startOnHost(QStringList args)
+{
+    m_leasePath = m_work.filePath(QStringLiteral("lease"));
+    const QString portFile = m_work.filePath(QStringLiteral("port"));
+    QFile::remove(portFile);
+    QFile lease(m_leasePath);
+    if (!lease.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("cannot write ") + m_leasePath;
+        return false;
+    }
+    lease.close();
+    args.removeAll(QStringLiteral("--exit-on-stdin-eof"));
+    args << QStringLiteral("--lease") << hostPath(m_leasePath) << QStringLiteral("--port-file") << hostPath(portFile);
+    args.prepend(SystemPython);
+    m_hostServer = std::thread([args] { runOnHost(args); });
+
+    const QDeadlineTimer deadline(15000);
+    QByteArray line;
+    while (!line.startsWith("PORT ") && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        QFile port(portFile);
+        if (port.open(QIODevice::ReadOnly)) {
+            line = port.readAll().trimmed();
+        }
+    }
+    if (!line.startsWith("PORT ")) {
+        m_error = QStringLiteral("FTP test server did not report its port");
+        stop();
+        return false;
+    }
+    m_port = line.mid(5).toInt();
+    return m_port > 0;
+}
+
 void FtpTestServer::stop()
 {
+    if (m_hostServer.joinable()) {
+        QFile::remove(m_leasePath);
+        m_hostServer.join();
+    }
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {

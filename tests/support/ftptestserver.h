@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <thread>
 
 namespace ruduzav::test {
 
@@ -60,11 +61,17 @@ public:
     bool waitForSessionsClosed(int count, int timeoutMs = 5000) const;
 
 private:
+    bool startOnHost(QStringList args);
+
     std::unique_ptr<QTemporaryDir> m_ownRoot;
     QString m_root;
     QTemporaryDir m_work;
     QString m_logPath;
     QProcess m_process;
+    // Under Wine the server is a host process that a thread of ours waits for; it ends when the lease file
+    // is removed.
+    std::thread m_hostServer;
+    QString m_leasePath;
     int m_port = 0;
     QString m_error;
 };

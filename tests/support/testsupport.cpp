@@ -5,6 +5,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include <vector>
 #endif
 
 namespace ruduzav::test {
@@ -39,6 +41,43 @@ QString hostPath(const QString& path)
     return result;
 #else
     return path;
+#endif
+}
+
+bool underWine()
+{
+#ifdef Q_OS_WIN
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+#else
+    return false;
+#endif
+}
+
+int runOnHost(const QStringList& argv)
+{
+#ifdef Q_OS_WIN
+    // Wine's own ntdll export: fork and exec on the host, and with wait set, the exit status of the program.
+    using Spawn = long(__cdecl*)(char* const argv[], int wait);
+    static const auto spawn = reinterpret_cast<Spawn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    if (spawn == nullptr || argv.isEmpty()) {
+        return -1;
+    }
+    std::vector<QByteArray> bytes;
+    bytes.reserve(size_t(argv.size()));
+    for (const QString& arg : argv) {
+        bytes.push_back(arg.toUtf8());
+    }
+    std::vector<char*> pointers;
+    for (QByteArray& b : bytes) {
+        pointers.push_back(b.data());
+    }
+    pointers.push_back(nullptr);
+    return int(spawn(pointers.data(), 1));
+#else
+    Q_UNUSED(argv);
+    return -1;
 #endif
 }
 

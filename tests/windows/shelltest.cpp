@@ -22,7 +22,8 @@ using ruduzav::test::FtpTestServer;
 namespace {
 
 const QByteArray Pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n";
-const QString Classes = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes");
+// Wine reads associations from the machine's classes; the prefix is the test's own.
+const QString Classes = QStringLiteral("HKEY_CLASSES_ROOT");
 const QString ProbeClass = QStringLiteral("RUduzavTest.Pdf");
 
 QString waitForLine(const QString& path, int milliseconds)
@@ -127,7 +128,7 @@ void ShellTest::signedPdfOpensThroughTheShell()
 
     QVERIFY(command.opened());
     const QString native = QDir::toNativeSeparators(path);
-    QVERIFY2(native.size() <= ruduzav::MaxShellPathLength, qPrintable(native));
+    QVERIFY2(native.size() + ruduzav::TemporarySuffixLength <= ruduzav::MaxShellPathLength, qPrintable(native));
     QVERIFY(path.endsWith(QStringLiteral("_10452.pdf")));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
     QFile file(path);

@@ -1,5 +1,6 @@
 #include "report/signedreport.h"
 #include "common/error.h"
+#include "common/filenames.h"
 #include "tests/support/ftptestserver.h"
 #include "transfer/ftpfetch.h"
 
@@ -183,14 +184,16 @@ void SignedReportTest::localFileName_data()
                                          << "<d>|\"e\"" << std::optional<double>(3) << "a_b_c__d___e__3.pdf";
     QTest::newRow("control characters") << QString("x\ny\tz") << QString(QChar(0)) + "q" << std::optional<double>(4)
                                         << "x_y_z__q_4.pdf";
-    // 255 bytes at most: the patient's part is cut, the key and ".pdf" stay.
-    QTest::newRow("just fits") << QString(120, u'A') << QString(120, u'B') << std::optional<double>(123456789)
-                               << QString(120, u'A') + "_" + QString(120, u'B') + "_123456789.pdf";
+    // 255 bytes at most (less the temporary file's suffix on Windows): the patient's part is cut, the key and
+    // ".pdf" stay.
+    const int room = ruduzav::MaxFileNameBytes;
+    QTest::newRow("just fits") << QString(120, u'A') << QString(room - 135, u'B') << std::optional<double>(123456789)
+                               << QString(120, u'A') + "_" + QString(room - 135, u'B') + "_123456789.pdf";
     QTest::newRow("too long, ASCII") << QString(200, u'A') << QString(200, u'B') << std::optional<double>(10452)
-                                     << QString(200, u'A') + "_" + QString(44, u'B') + "_10452.pdf";
+                                     << QString(200, u'A') + "_" + QString(room - 211, u'B') + "_10452.pdf";
     // "Ş" takes two bytes; a letter is never split.
-    QTest::newRow("too long, Turkish letters")
-        << QString(200, u'Ş') << "KAYA" << std::optional<double>(7) << QString(124, u'Ş') + "_7.pdf";
+    QTest::newRow("too long, Turkish letters") << QString(200, u'Ş') << "KAYA" << std::optional<double>(7)
+                                               << QString((room - 6) / 2, u'Ş') + "_7.pdf";
     // Letters outside the Turkish code page do not survive it: each UTF-16 unit becomes "?", then "_".
     QTest::newRow("letters outside the code page") << "Жанна Łucja"
                                                    << "Dvořák€" << std::optional<double>(5)
@@ -241,11 +244,20 @@ void SignedReportTest::longNameDownloads()
     row.ADI = QString(150, u'Ç');
     row.SOYADI = QString(150, u'Ö');
 
-    const QString path = h.command().run(row);
+    QString path;
+    try {
+        path = h.command().run(row);
+    } catch (const ruduzav::Error& e) {
+        QFAIL(qPrintable(e.message()));
+    }
     const QString name = QFileInfo(path).fileName();
     QVERIFY(name.endsWith(QLatin1String("_10452.pdf")));
     QVERIFY(QFile::encodeName(name).size() <= 255);
-    QVERIFY(name.startsWith(QString(120, u'Ç')));
+#ifdef Q_OS_WIN
+    // Windows could neither write nor open a longer path (the temporary file beside it included).
+    QVERIFY(QDir::toNativeSeparators(path).size() + ruduzav::TemporarySuffixLength <= ruduzav::MaxShellPathLength);
+#endif
+    QVERIFY(name.startsWith(QString(110, u'Ç')));
     QCOMPARE(readAll(path), Pdf);
     QCOMPARE(h.opened, QStringList{path});
 }
