@@ -14,6 +14,12 @@ function(ruduzav_add_test)
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RUDUZAV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RUDUZAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    # The Windows program finds Qt's Turkish texts in "translations" beside it; its tests do the same.
+    if(WIN32 AND EXISTS /usr/share/qt6/translations/qtbase_tr.qm)
+        add_custom_command(TARGET ${T_NAME} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different /usr/share/qt6/translations/qtbase_tr.qm
+                    $<TARGET_FILE_DIR:${T_NAME}>/translations/qtbase_tr.qm)
+    endif()
     # The driver route runs on unixODBC and the SQLite ODBC driver, which the Windows build does not have.
     if(T_DRIVER_ROUTE AND NOT WIN32)
         add_test(NAME ${T_NAME}_odbc COMMAND ${T_NAME})

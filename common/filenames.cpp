@@ -37,8 +37,8 @@ bool isForbiddenInFileName(QChar c)
 // Windows opens a device, not a file, for these names, with any extension and whatever the case.
 bool isDeviceName(const QString& name)
 {
-    static const std::array<QString, 6> plain{QStringLiteral("CON"),   QStringLiteral("PRN"),
-                                              QStringLiteral("AUX"),   QStringLiteral("NUL"),
+    static const std::array<QString, 6> plain{QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                              QStringLiteral("AUX"),    QStringLiteral("NUL"),
                                               QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     // The part before the first dot, without the blanks Windows ignores there.
     QString stem = name.left(name.indexOf(QLatin1Char('.'))).toUpper();
@@ -82,8 +82,7 @@ QString safeFileName(QString base, const QString& tail)
     }
     if (tail.isEmpty()) {
         // Windows drops dots and blanks at the end of a name: the file would get another name than shown.
-        for (auto it = base.rbegin(); it != base.rend() && (*it == QLatin1Char('.') || *it == QLatin1Char(' '));
-             ++it) {
+        for (auto it = base.rbegin(); it != base.rend() && (*it == QLatin1Char('.') || *it == QLatin1Char(' ')); ++it) {
             *it = QLatin1Char('_');
         }
     }

@@ -10,10 +10,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <unordered_map>
 
 namespace ruduzav {
 namespace {
@@ -145,20 +145,29 @@ QString numberText(double value)
 QDateTime localDateTime(const QDate& date, const QTime& time)
 {
     static constexpr int kMixed = std::numeric_limits<int>::min();
-    thread_local std::unordered_map<qint64, int> offsets;
+    // A small table per thread, one place per day modulo its size. It has no destructor on purpose: a
+    // thread_local object with one crashes a MinGW-built program when its thread ends (the search reads on
+    // a thread of its own).
+    struct DayOffset
+    {
+        qint64 day;
+        int offset;
+        bool known;
+    };
+    thread_local std::array<DayOffset, 1024> offsets{};
     const qint64 day = date.toJulianDay();
-    auto it = offsets.find(day);
-    if (it == offsets.end()) {
+    DayOffset& slot = offsets[static_cast<size_t>(day) % offsets.size()];
+    if (!slot.known || slot.day != day) {
         const QDateTime first(date, QTime(0, 0));
         const QDateTime last(date, QTime(23, 59, 59, 999));
         const int offset = first.offsetFromUtc();
         const bool uniform = first.isValid() && last.isValid() && offset == last.offsetFromUtc();
-        it = offsets.emplace(day, uniform ? offset : kMixed).first;
+        slot = {day, uniform ? offset : kMixed, true};
     }
-    if (it->second == kMixed) {
+    if (slot.offset == kMixed) {
         return QDateTime(date, time);
     }
-    return QDateTime(date, time, Qt::OffsetFromUTC, it->second);
+    return QDateTime(date, time, Qt::OffsetFromUTC, slot.offset);
 }
 
 // "YYYY-MM-DD HH:MM:SS" read by hand; an invalid QDateTime when the text has another form.

@@ -32,6 +32,9 @@ acp="$("$WINE" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v
 }
 
 printf '\n==> Test takımları Wine altında\n'
+# Qt Test writes to the debugger when the program has no console window, as under Wine: Wine's debug channel
+# for it shows the lines in CTest's output.
+export WINEDEBUG=-all,warn+debugstr
 # The suites left out are listed in README's Windows section, each with its reason.
 if [ "$#" -gt 0 ]; then
     ctest --test-dir "$build_dir" --output-on-failure -j1 --timeout 600 -LE 'not-windows' "$@"

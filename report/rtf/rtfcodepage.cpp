@@ -4,6 +4,10 @@
 
 #include <array>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace ruduzav::rtf {
 
 namespace {
@@ -168,6 +172,8 @@ void ByteDecoder::setCodePage(int codePage)
     m_lower = nullptr;
     m_upper = nullptr;
     m_icu.reset();
+    m_windowsCodePage = 0;
+    m_pending.clear();
     if (codePage == kCodePageSymbol) {
         m_lower = kSymbolLower.data();
         m_upper = kSymbolUpper.data();
@@ -192,6 +198,12 @@ void ByteDecoder::setCodePage(int codePage)
             return;
         }
     }
+#ifdef Q_OS_WIN
+    if (codePage > 0 && IsValidCodePage(UINT(codePage))) {
+        m_windowsCodePage = codePage;
+        return;
+    }
+#endif
     // A code page this build cannot decode is read as the house code page rather than dropped.
     m_upper = TextCodec::upperHalf(1254);
 }
@@ -204,6 +216,33 @@ void ByteDecoder::decode(const unsigned char* data, qsizetype size, QString& out
         }
         return;
     }
+#ifdef Q_OS_WIN
+    if (m_windowsCodePage != 0) {
+        m_pending.append(reinterpret_cast<const char*>(data), size);
+        // Whole characters only: a lead byte at the end waits for the next call.
+        qsizetype whole = 0;
+        while (whole < m_pending.size()) {
+            if (IsDBCSLeadByteEx(UINT(m_windowsCodePage), BYTE(m_pending.at(whole)))) {
+                if (whole + 1 >= m_pending.size()) {
+                    break;
+                }
+                whole += 2;
+            } else {
+                ++whole;
+            }
+        }
+        if (whole > 0) {
+            const int units =
+                MultiByteToWideChar(UINT(m_windowsCodePage), 0, m_pending.constData(), int(whole), nullptr, 0);
+            const qsizetype at = out.size();
+            out.resize(at + units);
+            MultiByteToWideChar(UINT(m_windowsCodePage), 0, m_pending.constData(), int(whole),
+                                reinterpret_cast<wchar_t*>(out.data() + at), units);
+            m_pending.remove(0, whole);
+        }
+        return;
+    }
+#endif
     out.append(m_icu->decode(QByteArrayView(reinterpret_cast<const char*>(data), size)));
 }
 

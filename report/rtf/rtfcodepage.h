@@ -46,6 +46,8 @@ private:
     const char16_t* m_lower = nullptr; ///< 0x00..0x7F when not ASCII (symbol fonts)
     const char16_t* m_upper = nullptr; ///< 0x80..0xFF of a single-byte table
     std::unique_ptr<QStringDecoder> m_icu;
+    int m_windowsCodePage = 0; ///< decoded by Windows itself (Qt there has no converters beyond UTF and Latin-1)
+    QByteArray m_pending;      ///< a lead byte waiting for its second byte
 };
 
 } // namespace ruduzav::rtf

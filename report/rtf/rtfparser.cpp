@@ -1,8 +1,7 @@
 #include "report/rtf/rtfparser.h"
 
+#include "common/turkishcase.h"
 #include "report/rtf/rtfreader.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -657,7 +656,7 @@ void Parser::flushRun()
     }
     if (m_runProps.caps) {
         const bool turkish = m_runProps.lang == 1055 || (m_runProps.lang == 0 && m_runProps.codePage == 1254);
-        m_run = (turkish ? QLocale(QLocale::Turkish, QLocale::Turkey) : QLocale::c()).toUpper(m_run);
+        m_run = turkish ? turkishUpper(m_run) : m_run.toUpper();
     }
     m_sink->text(m_run, m_runProps, m_runInTable);
     m_run.resize(0);

@@ -4,6 +4,7 @@
 #include "report/script/parser.h"
 
 #include <QHash>
+#include <QMutex>
 #include <memory>
 
 namespace ruduzav::script {
@@ -29,11 +30,21 @@ qint64 costOf(const QString& expression)
 
 Parsed parsed(const QString& expression)
 {
-    thread_local QHash<QString, Parsed> cache;
-    thread_local qint64 cacheBytes = 0;
-    auto it = cache.constFind(expression);
-    if (it != cache.constEnd()) {
-        return it.value();
+    // One cache for every thread (the parsed trees never change): a thread_local object with a destructor
+    // crashes a MinGW-built program when its thread ends.
+    struct Cache
+    {
+        QMutex mutex;
+        QHash<QString, Parsed> parsed;
+        qint64 bytes = 0;
+    };
+    static Cache cache;
+    {
+        const QMutexLocker lock(&cache.mutex);
+        auto it = cache.parsed.constFind(expression);
+        if (it != cache.parsed.constEnd()) {
+            return it.value();
+        }
     }
     Parsed p;
     p.tree = Parser::parseExpression(expression, &p.error);
@@ -41,12 +52,13 @@ Parsed parsed(const QString& expression)
     if (cost > kCacheBytes / 8) {
         return p; // a huge expression is parsed each time rather than held
     }
-    if (cache.size() >= kCacheSize || cacheBytes + cost > kCacheBytes) {
-        cache.clear();
-        cacheBytes = 0;
+    const QMutexLocker lock(&cache.mutex);
+    if (cache.parsed.size() >= kCacheSize || cache.bytes + cost > kCacheBytes) {
+        cache.parsed.clear();
+        cache.bytes = 0;
     }
-    cacheBytes += cost;
-    return cache.insert(expression, p).value();
+    cache.bytes += cost;
+    return cache.parsed.insert(expression, p).value();
 }
 
 // A whole expression that is only a reference: ds."F", ds.F, <...>, or a name with spaces in the alias

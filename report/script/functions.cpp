@@ -1,10 +1,10 @@
 #include "report/script/functions.h"
 
+#include "common/turkishcase.h"
 #include "report/script/host.h"
 #include "report/script/values.h"
 
 #include <QHash>
-#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -17,12 +17,6 @@ using Function = QVariant (*)(const Args&);
 
 /// Longest text a function may build (StringOfChar, Format padding); keeps scripts from exhausting memory.
 constexpr qsizetype kMaxText = 1 << 20;
-
-const QLocale& turkish()
-{
-    static const QLocale locale(QLocale::Turkish, QLocale::Turkey);
-    return locale;
-}
 
 qint64 clampToInteger(double value)
 {
@@ -75,13 +69,13 @@ QVariant numberResult(double value)
 
 QString nameCase(const QString& value)
 {
-    QString out = turkish().toLower(value);
+    QString out = turkishLower(value);
     bool wordStart = true;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QChar c = out.at(i);
         if (c.isLetter()) {
             if (wordStart) {
-                const QString upper = turkish().toUpper(QString(c));
+                const QString upper = turkishUpper(QString(c));
                 out.replace(i, 1, upper);
                 i += upper.size() - 1;
             }
@@ -143,9 +137,9 @@ QString formatMaskText(const QString& mask, const QString& value)
         if (v < value.size()) {
             QChar c = value.at(v++);
             if (caseMode > 0) {
-                out += turkish().toUpper(QString(c));
+                out += turkishUpper(QString(c));
             } else if (caseMode < 0) {
-                out += turkish().toLower(QString(c));
+                out += turkishLower(QString(c));
             } else {
                 out += c;
             }
@@ -451,10 +445,10 @@ const Entry kLibrary[] = {
          }
          return s;
      }},
-    {"UPPERCASE", 1, 1, [](const Args& a) -> QVariant { return turkish().toUpper(text(a, 0)); }},
-    {"LOWERCASE", 1, 1, [](const Args& a) -> QVariant { return turkish().toLower(text(a, 0)); }},
-    {"ANSIUPPERCASE", 1, 1, [](const Args& a) -> QVariant { return turkish().toUpper(text(a, 0)); }},
-    {"ANSILOWERCASE", 1, 1, [](const Args& a) -> QVariant { return turkish().toLower(text(a, 0)); }},
+    {"UPPERCASE", 1, 1, [](const Args& a) -> QVariant { return turkishUpper(text(a, 0)); }},
+    {"LOWERCASE", 1, 1, [](const Args& a) -> QVariant { return turkishLower(text(a, 0)); }},
+    {"ANSIUPPERCASE", 1, 1, [](const Args& a) -> QVariant { return turkishUpper(text(a, 0)); }},
+    {"ANSILOWERCASE", 1, 1, [](const Args& a) -> QVariant { return turkishLower(text(a, 0)); }},
     {"NAMECASE", 1, 1, [](const Args& a) -> QVariant { return nameCase(text(a, 0)); }},
     {"QUOTEDSTR", 1, 1,
      [](const Args& a) -> QVariant {

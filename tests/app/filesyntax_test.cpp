@@ -9,11 +9,11 @@
 #include "report/engine/pdfexport.h"
 #include "report/engine/preparedfile.h"
 #include "report/engine/rtfexport.h"
+#include "tests/support/hostprogram.h"
 #include "tests/support/processlocale.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,15 +72,8 @@ struct Run
 
 Run run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    if (process.waitForFinished(120000)) {
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    const test::HostRun host = test::runHost(program, arguments, 120000);
+    return {host.exitCode, host.out, host.err};
 }
 
 /// Python's XML parser over a file: every attribute that is a number of the file's own syntax (a decimal

@@ -13,6 +13,7 @@
 #include "db/udm.h"
 #include "report/engine/pdfexport.h"
 #include "tests/db/reportfixture.h"
+#include "tests/support/hostprogram.h"
 #include "tests/support/processlocale.h"
 #include "tests/support/testsupport.h"
 
@@ -29,7 +30,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -106,12 +106,8 @@ std::vector<ReportRow> manyRows(int count)
 
 QByteArray unzipEntry(const QString& archive, const QString& entry)
 {
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) {
-        return {};
-    }
-    return unzip.readAllStandardOutput();
+    const test::HostRun unzip = test::runHost(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry});
+    return unzip.ok() ? unzip.out : QByteArray();
 }
 
 /// The parts of an XLSX sheet a reader sees: cells with their type and style, the auto-filter, the frozen
@@ -204,13 +200,12 @@ struct Workbook
 /// in error when it failed.
 QByteArray runPython(const QStringList& arguments, QString* error)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        *error = QString::fromUtf8(python.readAllStandardError());
+    const test::HostRun python = test::runHost(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!python.ok()) {
+        *error = QString::fromUtf8(python.err);
         return {};
     }
-    return python.readAllStandardOutput();
+    return python.out;
 }
 
 /// The first sheet of an XLSX file as openpyxl reads it (tests/support/xlsxcells.py).

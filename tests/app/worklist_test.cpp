@@ -15,6 +15,7 @@
 #include "tests/app/mainwindowfixture.h"
 #include "tests/db/reportfixture.h"
 #include "tests/support/ftptestserver.h"
+#include "tests/support/hostprogram.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -30,7 +31,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -587,10 +587,7 @@ private Q_SLOTS:
     {
         const QString file = m_db->path();
         auto chattr = [&](const char* flag) {
-            QProcess process;
-            process.start(QStringLiteral("chattr"), {QLatin1String(flag), file});
-            return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-                   process.exitCode() == 0;
+            return ruduzav::test::runHost(QStringLiteral("chattr"), {QLatin1String(flag), file}, 10000).ok();
         };
         QFile::setPermissions(file, QFile::ReadOwner);
         struct Unlock

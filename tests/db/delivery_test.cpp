@@ -4,10 +4,10 @@
 #include "db/search.h"
 #include "db/udm.h"
 #include "tests/db/reportfixture.h"
+#include "tests/support/hostprogram.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -111,10 +111,7 @@ private Q_SLOTS:
         const QString locked = folder ? m_db->folder() : m_db->path();
         // Permission bits do not hold for the superuser; the immutable attribute holds for everyone.
         auto chattr = [&](const char* flag) {
-            QProcess process;
-            process.start(QStringLiteral("chattr"), {QLatin1String(flag), locked});
-            return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-                   process.exitCode() == 0;
+            return ruduzav::test::runHost(QStringLiteral("chattr"), {QLatin1String(flag), locked}, 10000).ok();
         };
         QFile::setPermissions(locked, folder ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
         struct Unlock

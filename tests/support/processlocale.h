@@ -11,6 +11,12 @@ class ProcessLocale
 public:
     explicit ProcessLocale(const char* name)
     {
+#ifdef _WIN32
+        // The Windows C library names a locale after its language and country, with the ANSI code page.
+        if (std::string(name) == "tr_TR.UTF-8") {
+            name = "Turkish_Turkey.1254";
+        }
+#endif
         const char* current = std::setlocale(LC_ALL, nullptr);
         m_previous = current ? current : "C";
         m_ok = std::setlocale(LC_ALL, name) != nullptr;

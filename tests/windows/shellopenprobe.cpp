@@ -13,8 +13,8 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     const std::wstring document = argc > 1 ? argv[1] : L"";
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, document.c_str(), int(document.size()), nullptr, 0, nullptr,
-                                          nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, document.c_str(), int(document.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(size_t(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, document.c_str(), int(document.size()), utf8.data(), bytes, nullptr, nullptr);
     FILE* log = _wfopen(logPath, L"ab");

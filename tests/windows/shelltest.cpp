@@ -1,8 +1,8 @@
 // The signed PDF as a clerk's Windows desktop handles it: downloaded under a name the file system keeps and
 // handed to the viewer the user's file associations name, through the shell. Runs in the test's own Wine
 // prefix, whose .pdf association it points at a probe for the duration of the suite.
-#include "report/signedreport.h"
 #include "common/filenames.h"
+#include "report/signedreport.h"
 #include "tests/support/ftptestserver.h"
 #include "transfer/ftpfetch.h"
 
@@ -66,8 +66,8 @@ void ShellTest::initTestCase()
     m_previousPdfClass = classes.value(QStringLiteral(".pdf/."), QString()).toString();
     classes.setValue(QStringLiteral(".pdf/."), ProbeClass);
     classes.setValue(ProbeClass + QStringLiteral("/shell/open/command/."),
-                     QStringLiteral("\"%1\" \"%2\"").arg(QDir::toNativeSeparators(QStringLiteral(SHELL_OPEN_PROBE)),
-                                                          QStringLiteral("%1")));
+                     QStringLiteral("\"%1\" \"%2\"")
+                         .arg(QDir::toNativeSeparators(QStringLiteral(SHELL_OPEN_PROBE)), QStringLiteral("%1")));
     classes.sync();
     QCOMPARE(classes.status(), QSettings::NoError);
 }

@@ -12,13 +12,13 @@
 #include "report/engine/imageexport.h"
 #include "report/engine/pagepainter.h"
 #include "report/preview/reportpreview.h"
+#include "tests/support/hostprogram.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,18 +292,16 @@ private Q_SLOTS:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
         preview.printTo(printer);
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {file});
-        QVERIFY(info.waitForFinished(30000));
-        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        const test::HostRun info = test::runHost(QStringLiteral("pdfinfo"), {file});
+        QVERIFY2(info.ok(), info.err.constData());
+        const QString infoText = QString::fromUtf8(info.out);
         QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12][.0-9]* x 595"))),
                  qPrintable(infoText));
         QVERIFY(infoText.contains(
             QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(preview.report().pages.size()))));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        const test::HostRun text = test::runHost(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY2(text.ok(), text.err.constData());
+        const QString printed = QString::fromUtf8(text.out).simplified();
         QVERIFY2(printed.contains(QStringLiteral("Not: Bu rapor elektronik ortamda oluşturulmuştur.")),
                  qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("Dr. Şebnem Işık")));

@@ -4,9 +4,9 @@
 #include "report/engine/imageexport.h"
 #include "report/engine/pdfexport.h"
 #include "report/engine/rtfexport.h"
+#include "tests/support/hostprogram.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace ruduzav;
@@ -36,13 +36,12 @@ std::vector<Decoded> decode(const QImage& image, const QString& format = QString
         arguments << QStringLiteral("-format") << format;
     }
     arguments << file;
-    QProcess process;
-    process.start(QStringLiteral("ZXingReader"), arguments);
-    if (!process.waitForFinished(30000)) {
+    const test::HostRun reader = test::runHost(QStringLiteral("ZXingReader"), arguments, 30000);
+    if (reader.exitCode < 0) {
         return {};
     }
     std::vector<Decoded> found;
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(reader.out).split(u'\n');
     for (const QString& line : lines) {
         if (line.startsWith(QLatin1String("Text:"))) {
             QString text = line.mid(5).trimmed();
@@ -321,10 +320,10 @@ private Q_SLOTS:
         // keeps the bars as drawing objects.
         QTemporaryDir dir;
         PdfExport::write(report, dir.filePath(QStringLiteral("barkod.pdf")));
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("barkod.pdf")), QStringLiteral("-")});
-        QVERIFY(pdftotext.waitForFinished(30000));
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        const test::HostRun pdftotext = test::runHost(
+            QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("barkod.pdf")), QStringLiteral("-")});
+        QVERIFY2(pdftotext.ok(), pdftotext.err.constData());
+        const QString text = QString::fromUtf8(pdftotext.out);
         QVERIFY2(text.contains(QStringLiteral("8690123456789")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("RUDUZAV-2024/0042")));
         RtfExport::write(report, dir.filePath(QStringLiteral("barkod.rtf")));

@@ -6,10 +6,10 @@
 #include "report/engine/pdfexport.h"
 #include "report/engine/rtfexport.h"
 #include "report/rtf/rtfreader.h"
+#include "tests/support/hostprogram.h"
 
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -27,12 +27,11 @@ namespace {
 
 QString run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(process.readAllStandardError()));
+    const test::HostRun result = test::runHost(program, arguments, 30000);
+    if (!result.ok()) {
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(result.err));
     }
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(result.out);
 }
 
 PreparedReport twoPages()
@@ -66,14 +65,14 @@ struct OfficeReading
 // LibreOffice converts file into the format; returns an error text or nothing.
 QString convertWithOffice(const QString& file, const QString& format, const QString& workDir)
 {
-    QProcess office;
-    office.setWorkingDirectory(workDir);
-    office.start(QStringLiteral("soffice"),
-                 {QStringLiteral("-env:UserInstallation=file://") + workDir + QStringLiteral("/profile"),
-                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
-                  workDir + QStringLiteral("/office"), file});
-    if (!office.waitForFinished(180000) || office.exitCode() != 0) {
-        return QStringLiteral("soffice: ") + QString::fromUtf8(office.readAllStandardError());
+    const test::HostRun office = test::runHost(
+        QStringLiteral("soffice"),
+        {QStringLiteral("-env:UserInstallation=file://") + test::hostPath(workDir) + QStringLiteral("/profile"),
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+         workDir + QStringLiteral("/office"), file},
+        180000);
+    if (!office.ok()) {
+        return QStringLiteral("soffice: ") + QString::fromUtf8(office.err);
     }
     return QString();
 }
@@ -87,13 +86,13 @@ OfficeReading readWithOffice(const QString& file, const QString& workDir)
     }
     const QString odt =
         workDir + QStringLiteral("/office/") + QFileInfo(file).completeBaseName() + QStringLiteral(".odt");
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) {
-        reading.error = QStringLiteral("unzip: ") + QString::fromUtf8(unzip.readAllStandardError());
+    const test::HostRun unzip =
+        test::runHost(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
+    if (!unzip.ok()) {
+        reading.error = QStringLiteral("unzip: ") + QString::fromUtf8(unzip.err);
         return reading;
     }
-    QXmlStreamReader xml(unzip.readAllStandardOutput());
+    QXmlStreamReader xml(unzip.out);
     QSet<QString> indentedStyles;
     QString style;
     QString text;
@@ -394,3 +393,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(ExportTest)
 #include "export_test.moc"
+#include "tests/support/testsupport.h"

@@ -3,10 +3,10 @@
 #include "report/engine/pagepainter.h"
 #include "report/engine/pdfexport.h"
 #include "report/engine/richtext.h"
+#include "tests/support/hostprogram.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -142,10 +142,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rapor.pdf"));
         PdfExport::write(report, file);
-        QProcess process;
-        process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-        QVERIFY(process.waitForFinished(30000));
-        const QString text = QString::fromUtf8(process.readAllStandardOutput());
+        const test::HostRun pdftotext = test::runHost(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY2(pdftotext.ok(), pdftotext.err.constData());
+        const QString text = QString::fromUtf8(pdftotext.out);
         for (const QString& line : lines) {
             QVERIFY2(text.count(line) == 1, qPrintable(line + QStringLiteral(" x%1").arg(text.count(line))));
         }

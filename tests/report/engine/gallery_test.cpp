@@ -4,11 +4,11 @@
 #include "enginefixture.h"
 
 #include "report/engine/pdfexport.h"
+#include "tests/support/hostprogram.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace ruduzav;
@@ -91,10 +91,8 @@ struct GalleryData
 
 QString pdfText(const QString& file)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(
+        test::runHost(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}).out);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "report/engine/richtext.h"
 #include "report/preview/pageview.h"
 #include "report/preview/reportpreview.h"
+#include "tests/support/hostprogram.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageRanges>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -85,10 +85,7 @@ PreparedReport outlined()
 
 QString pdfInfo(const QString& file)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {file});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(test::runHost(QStringLiteral("pdfinfo"), {file}).out);
 }
 
 int pdfPageCount(const QString& file)
@@ -107,10 +104,7 @@ QByteArray fileBytes(const QString& path)
 
 QString pdfText(const QString& file)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(test::runHost(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).out);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "report/engine/pdfexport.h"
 #include "report/engine/textblock.h"
+#include "tests/support/hostprogram.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace ruduzav;
@@ -144,11 +144,11 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         PdfExport::write(report, dir.filePath(QStringLiteral("tablo.pdf")));
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"),
-                        {QStringLiteral("-layout"), dir.filePath(QStringLiteral("tablo.pdf")), QStringLiteral("-")});
-        QVERIFY(pdftotext.waitForFinished(30000));
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        const test::HostRun pdftotext =
+            test::runHost(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-layout"), dir.filePath(QStringLiteral("tablo.pdf")), QStringLiteral("-")});
+        QVERIFY2(pdftotext.ok(), pdftotext.err.constData());
+        const QString text = QString::fromUtf8(pdftotext.out);
         QVERIFY2(text.contains(QStringLiteral("Makroskopi ve mikroskopi")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("kesit yüzü")));
         QVERIFY(text.contains(QStringLiteral("AYŞE GÜL")));

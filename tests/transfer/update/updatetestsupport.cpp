@@ -1,4 +1,5 @@
 #include "updatetestsupport.h"
+#include "tests/support/hostprogram.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +18,7 @@ bool folderTakesFiles(const QString& folder)
 
 bool runs(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return ruduzav::test::runHost(program, arguments, 10000).ok();
 }
 
 bool chattr(const QString& flag, const QString& folder)
