@@ -292,6 +292,17 @@ QString peProblem(const uchar* data, qint64 size)
             return truncated(QStringLiteral("'%1' bölümü").arg(QString::fromLatin1(name.constData()).trimmed()), size);
         }
     }
+    // A program that keeps its symbols (as MinGW builds do unless stripped) ends in the symbol table and its
+    // string table, which begins with its own length: a file cut there runs but is not what was published.
+    const quint64 symbols = file.u32(pe + 12);
+    const quint64 symbolCount = file.u32(pe + 16);
+    if (symbols != 0 && symbolCount != 0) {
+        const quint64 strings = symbols + symbolCount * 18;
+        if (!file.holds(symbols, symbolCount * 18) || !file.holds(strings, 4) ||
+            !file.holds(strings, file.u32(strings))) {
+            return truncated(QStringLiteral("sembol tablosu"), size);
+        }
+    }
     // The certificate table is the one directory whose position is a file offset.
     if (directories > 4) {
         const quint64 certificates = file.u32(optional + 112 + 4 * 8);

@@ -192,7 +192,12 @@ QString confirmStarts(const QString& executable, int timeoutMs)
         return QStringLiteral("yeni program %1 saniye içinde çalıştığını bildirmedi").arg((timeoutMs + 999) / 1000);
     }
     const QByteArray answer = process.readAllStandardOutput();
-    if (process.exitStatus() == QProcess::CrashExit) {
+    bool crashed = process.exitStatus() == QProcess::CrashExit;
+#ifdef Q_OS_WIN
+    // An exception nobody handled ends a Windows program with its code (0xC0000005 and the like).
+    crashed = crashed || (quint32(process.exitCode()) & 0xC0000000u) == 0xC0000000u;
+#endif
+    if (crashed) {
         return QStringLiteral("yeni program açılırken çöktü");
     }
     if (!answer.contains(expected)) {

@@ -56,8 +56,9 @@ ChildOutcome runCapped(const QString& program, const QStringList& arguments, qin
     outcome.elapsedMs = clock.elapsed();
     outcome.crashed = process.exitStatus() == QProcess::CrashExit;
     outcome.exitCode = process.exitCode();
-    outcome.output = process.readAllStandardOutput();
-    outcome.errors = process.readAllStandardError();
+    // A Windows child writes its lines in text mode, ending them in "\r\n".
+    outcome.output = process.readAllStandardOutput().replace("\r\n", "\n");
+    outcome.errors = process.readAllStandardError().replace("\r\n", "\n");
     return outcome;
 }
 

@@ -337,7 +337,7 @@ void TestFrmonline::updateReplacesAndRestarts()
     QVERIFY(server.waitForSessionsClosed(1));
     const QList<QStringList> sessions = server.sessions();
     QCOMPARE(sessions.size(), 1);
-    QVERIFY(sessions.first().contains(QStringLiteral("RETR RUduzav")));
+    QVERIFY(sessions.first().contains(QStringLiteral("RETR ") + ProgramName));
 }
 
 void TestFrmonline::programEndsAfterRestart()

@@ -152,8 +152,11 @@ void TestUpdatePlan::paths()
     QFETCH(QString, executable);
     const UpdatePaths paths = updatePaths(executable);
     QTEST(paths.exeName, "exeName");
-    QTEST(paths.download, "download");
-    QTEST(paths.aside, "aside");
+    // On Windows a path from the root is on the current drive.
+    QFETCH(QString, download);
+    QFETCH(QString, aside);
+    QCOMPARE(paths.download, QFileInfo(download).absoluteFilePath());
+    QCOMPARE(paths.aside, QFileInfo(aside).absoluteFilePath());
     QCOMPARE(paths.executable, QFileInfo(executable).absoluteFilePath());
     QCOMPARE(paths.folder, QFileInfo(executable).absolutePath());
 }

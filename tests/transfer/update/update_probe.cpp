@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <thread>
 
 #ifndef PROBE_VERSION
@@ -37,6 +40,10 @@ int main(int argc, char** argv)
         if (std::strcmp(behaviour, "hang") == 0) {
             std::this_thread::sleep_for(std::chrono::seconds(60));
         } else if (std::strcmp(behaviour, "crash") == 0) {
+#ifdef _WIN32
+            // What a crash is on Windows: an exception nobody handles (abort() there is an exit with code 3).
+            RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#endif
             std::abort();
         }
         return 0;

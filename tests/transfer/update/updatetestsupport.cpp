@@ -44,7 +44,13 @@ bool InstalledProgram::reinstall()
 
 QStringList InstalledProgram::entries() const
 {
-    return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names =
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    // The program first, then the rest by name: the same order where names sort without case (Windows).
+    if (names.removeOne(ProgramName)) {
+        names.prepend(ProgramName);
+    }
+    return names;
 }
 
 QString InstalledProgram::runReportedVersion() const

@@ -24,7 +24,7 @@ public:
     QString folder() const { return m_dir.path(); }
     QString executable() const { return m_executable; }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
-    /// File names in the folder, hidden ones included, sorted.
+    /// The folder's entries: the program first, then the rest by name.
     QStringList entries() const;
 
     /// Runs the executable in the folder and returns what it reported ("version 1"), empty when it did not run.
