@@ -3,6 +3,7 @@
 #include "common/error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -26,14 +27,25 @@ void mergePdfFiles(const QStringList& inputs, const QString& target)
         QPDF output;
         output.emptyPDF();
         QPDFPageDocumentHelper pages(output);
-        // The sources stay open until the output is written: copied pages refer to their objects.
+        // The sources stay open until the output is written: copied pages refer to their objects. Each is
+        // read through Qt and handed over in memory, so a Turkish file name reads the same on every system
+        // (qpdf takes a name as bytes, which Windows would read in another code page).
+        std::list<QByteArray> contents;
         std::list<QPDF> sources;
         for (const QString& input : inputs) {
+            QFile file(input);
+            const QString shown = QDir::toNativeSeparators(input);
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw Error(QStringLiteral("PDF dosyası okunamadı: %1!").arg(shown));
+            }
+            contents.push_back(file.readAll());
             sources.emplace_back();
             try {
-                sources.back().processFile(QFile::encodeName(input).constData());
+                const QByteArray name = shown.toUtf8();
+                sources.back().processMemoryFile(name.constData(), contents.back().constData(),
+                                                 size_t(contents.back().size()));
             } catch (const std::exception&) {
-                throw Error(QStringLiteral("PDF dosyası okunamadı: %1!").arg(QDir::toNativeSeparators(input)));
+                throw Error(QStringLiteral("PDF dosyası okunamadı: %1!").arg(shown));
             }
             for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(sources.back()).getAllPages()) {
                 pages.addPage(page, false);

@@ -353,6 +353,11 @@ private Q_SLOTS:
         runSearch(dm.baglan, query, criteria);
         QVERIFY(query.rowCount() > 0);
 
+#ifdef Q_OS_WIN
+        // Windows refuses to remove a file the program holds open, so this cannot happen there.
+        QVERIFY(!QFile::remove(db.path()));
+        QSKIP("Windows keeps an open database file from being removed or replaced");
+#endif
         QVERIFY(QFile::remove(db.path()));
         if (replaced) {
             QVERIFY(QFile::copy(other.path(), db.path()));
