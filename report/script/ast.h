@@ -107,6 +107,27 @@ struct Node
 
 using NodePtr = std::unique_ptr<Node>;
 
+/// A declared type beyond the simple ones: an array (static with bounds, or dynamic) or a record. Simple
+/// types (Integer, String, TStringList ...) are a Simple spec with the upper-cased name.
+struct TypeSpec
+{
+    enum class Kind { Simple, Array, Record };
+    Kind kind = Kind::Simple;
+    /// Simple: the upper-cased type name.
+    QString name;
+    /// Array: dynamic ("array of T") or static with bounds evaluated when a value is made.
+    bool dynamic = false;
+    std::shared_ptr<const Node> low;
+    std::shared_ptr<const Node> high;
+    std::shared_ptr<const TypeSpec> element;
+    /// Record: upper-cased field names, the names as written and their types, in declaration order.
+    QStringList fieldKeys;
+    QStringList fieldNames;
+    std::vector<std::shared_ptr<const TypeSpec>> fieldTypes;
+};
+
+using TypePtr = std::shared_ptr<const TypeSpec>;
+
 /// A declared variable or constant: upper-cased key, the name as written, its declared type (upper-cased,
 /// empty when untyped) and an optional initial value.
 struct VarDecl
@@ -114,8 +135,11 @@ struct VarDecl
     QString key;
     QString name;
     QString type;
+    /// Arrays and records; null for simple types.
+    TypePtr spec;
     NodePtr init;
     bool isConst = false;
+    int line = 0;
 };
 
 struct Param
@@ -123,6 +147,7 @@ struct Param
     QString key;
     QString name;
     QString type;
+    TypePtr spec;
     bool byRef = false;
     NodePtr defaultValue;
 };
@@ -134,6 +159,7 @@ struct Routine
     QString name;
     bool isFunction = false;
     QString resultType;
+    TypePtr resultSpec;
     int line = 0;
     std::vector<Param> params;
     std::vector<VarDecl> locals;
@@ -144,6 +170,8 @@ struct Routine
 struct Program
 {
     std::vector<VarDecl> globals;
+    /// Types the unit declares (type TKisi = record ... end;), by upper-cased name.
+    QHash<QString, TypePtr> types;
     std::vector<std::shared_ptr<Routine>> routines;
     /// The main begin ... end. block; null when the unit has none or it could not be read.
     NodePtr main;

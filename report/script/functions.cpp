@@ -2,6 +2,7 @@
 
 #include "common/turkishcase.h"
 #include "report/script/host.h"
+#include "report/script/structures.h"
 #include "report/script/values.h"
 
 #include <QHash>
@@ -545,6 +546,9 @@ QString Functions::toText(const QVariant& value)
     if (value.typeId() == QMetaType::QVariantList) {
         throw Failure(QStringLiteral("küme metne çevrilemez"));
     }
+    if (isStructured(value)) {
+        throw Failure(QStringLiteral("dizi, kayıt ya da liste metne çevrilemez"));
+    }
     return Values::defaultText(value);
 }
 
@@ -560,6 +564,9 @@ double Functions::toNumber(const QVariant& value)
         return value.toTime().msecsSinceStartOfDay() / 86400000.0;
     }
     double number = 0;
+    if (isStructured(value)) {
+        throw Failure(QStringLiteral("sayı değil: dizi, kayıt ya da liste"));
+    }
     if (isObject(value) || !Values::toNumber(value, &number)) {
         throw Failure(QStringLiteral("sayı değil: ") +
                       (isObject(value) ? QStringLiteral("nesne") : Values::defaultText(value).left(40)));

@@ -4,6 +4,7 @@
 #include "report/script/lexer.h"
 #include "report/script/values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,7 +51,7 @@ const QHash<QString, QVariant>& constants()
             {"HACENTER", 2},      {"HABLOCK", 3},        {"VATOP", 0},        {"VABOTTOM", 1},    {"VACENTER", 2},
             {"SMDONTSTRETCH", 0}, {"SMACTUALHEIGHT", 1}, {"SMMAXHEIGHT", 2},  {"FSSOLID", 0},     {"FSDASH", 1},
             {"FSDOT", 2},         {"FSDASHDOT", 3},      {"FSDASHDOTDOT", 4}, {"FSDOUBLE", 5},    {"RFREPLACEALL", 1},
-            {"RFIGNORECASE", 2}};
+            {"RFIGNORECASE", 2},  {"DUPIGNORE", 0},      {"DUPACCEPT", 1},    {"DUPERROR", 2}};
         for (const auto& [name, value] : enums) {
             t.insert(QLatin1String(name), value);
         }
@@ -119,8 +120,20 @@ QVariant integerOp(Node::Op op, qint64 a, qint64 b)
     return r;
 }
 
+bool emptyValue(const QVariant& v)
+{
+    return v.isNull() || (isArray(v) && static_cast<const ArrayValue*>(v.constData())->items.isEmpty());
+}
+
 int compareValues(const QVariant& a, const QVariant& b)
 {
+    if (isStructured(a) || isStructured(b)) {
+        // lists are the same list or not; an empty dynamic array is nil
+        if (isList(a) && isList(b)) {
+            return a.value<ListRef>().list == b.value<ListRef>().list ? 0 : 1;
+        }
+        return emptyValue(a) && emptyValue(b) ? 0 : 1;
+    }
     if (isObject(a) || isObject(b)) {
         const ObjectRef x = a.value<ObjectRef>();
         const ObjectRef y = b.value<ObjectRef>();
@@ -276,8 +289,442 @@ qint64 Interpreter::textBytes(const QVariant& value)
     case QMetaType::QByteArray:
         return value.toByteArray().size();
     default:
+        if (isArray(value)) {
+            return static_cast<const ArrayValue*>(value.constData())->bytes;
+        }
+        if (isRecord(value)) {
+            return static_cast<const RecordValue*>(value.constData())->bytes;
+        }
         return 0;
     }
+}
+
+class Interpreter::Cost : public ListCost
+{
+public:
+    explicit Cost(Interpreter& i) : m_i(i) {}
+    void charge(qint64 steps) override
+    {
+        if (steps > 0) {
+            m_i.charge(steps);
+        }
+    }
+    void hold(qint64 bytes) override { m_i.checkRoom(bytes); }
+
+private:
+    Interpreter& m_i;
+};
+
+void Interpreter::outOfMemory() const
+{
+    throw Abort{QStringLiteral("betiğin bellek sınırı (%1 MB) aşıldı").arg(m_limits.bytes >> 20), m_line, true,
+                routineName()};
+}
+
+void Interpreter::checkRoom(qint64 bytes) const
+{
+    if (bytes > 0 && heldBytes() + bytes > m_limits.bytes) {
+        outOfMemory();
+    }
+}
+
+QVariant Interpreter::make(const TypePtr& spec, const QString& type)
+{
+    if (!spec || spec->kind == TypeSpec::Kind::Simple) {
+        return initial(spec ? spec->name : type);
+    }
+    if (spec->kind == TypeSpec::Kind::Record) {
+        RecordValue record;
+        record.type = spec;
+        checkRoom(qint64(spec->fieldTypes.size()) * kSlotBytes);
+        for (const TypePtr& field : spec->fieldTypes) {
+            const QVariant value = make(field, QString());
+            record.bytes += kSlotBytes + textBytes(value);
+            record.fields << value;
+        }
+        return QVariant::fromValue(record);
+    }
+    ArrayValue array;
+    array.dynamic = spec->dynamic;
+    array.element = spec->element;
+    if (!spec->dynamic) {
+        const qint64 low = Functions::toInteger(eval(*spec->low));
+        const qint64 high = Functions::toInteger(eval(*spec->high));
+        if (high < low - 1 || high - low >= std::numeric_limits<qint32>::max()) {
+            fail(QStringLiteral("dizi sınırları geçersiz: %1..%2").arg(low).arg(high));
+        }
+        array.low = low;
+        const qint64 count = high - low + 1;
+        checkRoom(count * kSlotBytes);
+        const QVariant first = make(spec->element, QString());
+        const qint64 each = kSlotBytes + textBytes(first);
+        checkRoom(count * each);
+        charge(count / 64);
+        array.items = QVariantList(qsizetype(count), first);
+        array.bytes = count * each;
+    }
+    return QVariant::fromValue(array);
+}
+
+// A value for a slot of a declared type: simple types convert, arrays and records must be such values (a set
+// literal [1, 2, 3] makes an array).
+QVariant Interpreter::convertTo(const TypePtr& spec, const QString& type, const QVariant& value)
+{
+    if (!spec || spec->kind == TypeSpec::Kind::Simple) {
+        return convert(spec ? spec->name : type, value);
+    }
+    if (spec->kind == TypeSpec::Kind::Record) {
+        if (isRecord(value) && static_cast<const RecordValue*>(value.constData())->type->fieldKeys == spec->fieldKeys) {
+            return value;
+        }
+        throw Failure(QStringLiteral("kayıt bekleniyordu"));
+    }
+    if (isArray(value)) {
+        return value;
+    }
+    if (value.isNull() && spec->dynamic) {
+        return make(spec, QString());
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        ArrayValue array;
+        array.dynamic = spec->dynamic;
+        array.element = spec->element;
+        array.low = spec->dynamic ? 0 : Functions::toInteger(eval(*spec->low));
+        const QVariantList items = value.toList();
+        checkRoom(qint64(items.size()) * kSlotBytes);
+        for (const QVariant& item : items) {
+            const QVariant converted = convertTo(spec->element, QString(), item);
+            array.bytes += kSlotBytes + textBytes(converted);
+            array.items << converted;
+        }
+        return QVariant::fromValue(array);
+    }
+    throw Failure(QStringLiteral("dizi bekleniyordu"));
+}
+
+QVariant Interpreter::newList()
+{
+    checkRoom(kObjectBytes);
+    return QVariant::fromValue(ListRef{std::make_shared<StringList>(m_listBytes)});
+}
+
+StringList& Interpreter::listOf(const QVariant& value, bool write)
+{
+    StringList* list = static_cast<const ListRef*>(value.constData())->list.get();
+    if (!list) {
+        fail(QStringLiteral("liste yok"));
+    }
+    if (write && list->counter() != m_listBytes) {
+        fail(QStringLiteral("liste yalnız betikte değiştirilebilir"));
+    }
+    return *list;
+}
+
+bool Interpreter::isListClass(const Node& node)
+{
+    if (node.kind != Node::Kind::Name) {
+        return false;
+    }
+    const QString key = node.key.isEmpty() ? identifierKey(node.text) : node.key;
+    return (key == QLatin1String("TSTRINGLIST") || key == QLatin1String("TSTRINGS")) && !slot(key);
+}
+
+// Fields of records and properties of string lists.
+bool Interpreter::structuredMember(const QVariant& base, const QString& member, const std::vector<QVariant>& index,
+                                   QVariant* get, const QVariant* set)
+{
+    const QString key = identifierKey(member);
+    if (isRecord(base) && !set && index.empty()) {
+        const auto* record = static_cast<const RecordValue*>(base.constData());
+        const int field = record->field(key);
+        if (field < 0) {
+            fail(QStringLiteral("bilinmeyen alan: ") + member);
+        }
+        *get = record->fields.at(field);
+        return true;
+    }
+    if (isList(base)) {
+        Cost cost(*this);
+        return listOf(base, set != nullptr).property(key, index, get, set, cost);
+    }
+    return false;
+}
+
+QVariant Interpreter::indexed(const QVariant& value, const std::vector<QVariant>& index, const Node& where)
+{
+    QVariant v = value;
+    for (size_t k = 0; k < index.size(); ++k) {
+        if (isArray(v)) {
+            const auto* array = static_cast<const ArrayValue*>(v.constData());
+            const qint64 at = Functions::toInteger(index[k]);
+            if (at < array->low || at - array->low >= array->items.size()) {
+                m_line = where.line;
+                fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(at));
+            }
+            const QVariant next = array->items.at(qsizetype(at - array->low));
+            v = next;
+        } else if (isList(v) && k + 1 == index.size()) {
+            QVariant line;
+            structuredMember(v, QString(), {index[k]}, &line, nullptr);
+            return line;
+        } else if (isText(v) && k + 1 == index.size()) {
+            const QString text = v.toString();
+            const qint64 i = Functions::toInteger(index[k]);
+            if (i < 1 || i > text.size()) {
+                fail(QStringLiteral("dizin sınır dışında"));
+            }
+            return QString(text.at(qsizetype(i - 1)));
+        } else {
+            fail(QStringLiteral("dizinlenemeyen ifade"));
+        }
+    }
+    return v;
+}
+
+bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
+{
+    std::vector<const Node*> chain;
+    const Node* root = &target;
+    while (root->kind == Node::Kind::Index || root->kind == Node::Kind::Member) {
+        chain.push_back(root);
+        root = root->kids[0].get();
+    }
+    if (root->kind != Node::Kind::Name || chain.empty()) {
+        return false;
+    }
+    const QString rootKey = root->key.isEmpty() ? identifierKey(root->text) : root->key;
+    if (const Slot* s = slot(rootKey); !s || !isStructured(s->value)) {
+        return false;
+    }
+    std::reverse(chain.begin(), chain.end());
+    std::vector<std::vector<QVariant>> indexes(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (chain[i]->kind == Node::Kind::Index) {
+            indexes[i] = arguments(*chain[i]);
+        }
+    }
+    m_line = target.line;
+    Slot* s = slot(rootKey); // the index expressions may have run routines: look the slot up again
+    if (!s || !isStructured(s->value)) {
+        return false;
+    }
+    if (s->isConst) {
+        fail(QStringLiteral("sabite atama yapılamaz: ") + root->text);
+    }
+    QVariant* cur = &s->value;
+    TypePtr spec = s->spec;
+    QString type = s->type;
+    std::vector<qint64*> containers;
+    QVariant leaf = value;
+    size_t step = 0;
+    for (; step < chain.size(); ++step) {
+        const Node& n = *chain[step];
+        if (n.kind == Node::Kind::Member) {
+            if (!isRecord(*cur)) {
+                break;
+            }
+            auto* record = static_cast<RecordValue*>(cur->data());
+            const int field = record->field(identifierKey(n.text));
+            if (field < 0) {
+                fail(QStringLiteral("bilinmeyen alan: ") + n.text);
+            }
+            containers.push_back(&record->bytes);
+            spec = record->type->fieldTypes[size_t(field)];
+            type = QString();
+            cur = &record->fields[field];
+            continue;
+        }
+        std::vector<QVariant>& keys = indexes[step];
+        size_t k = 0;
+        for (; k < keys.size() && isArray(*cur); ++k) {
+            auto* array = static_cast<ArrayValue*>(cur->data());
+            const qint64 at = Functions::toInteger(keys[k]);
+            if (at < array->low || at - array->low >= array->items.size()) {
+                fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(at));
+            }
+            containers.push_back(&array->bytes);
+            spec = array->element;
+            type = QString();
+            cur = &array->items[qsizetype(at - array->low)];
+        }
+        if (k < keys.size()) {
+            keys.erase(keys.begin(), keys.begin() + qsizetype(k)); // what is left applies to *cur
+            break;
+        }
+    }
+    if (step < chain.size()) {
+        const Node& n = *chain[step];
+        const size_t left = chain.size() - step;
+        const bool memberThenIndex =
+            n.kind == Node::Kind::Member && left == 2 && chain[step + 1]->kind == Node::Kind::Index;
+        if (left == 1 || memberThenIndex) {
+            const QString member = n.kind == Node::Kind::Member ? n.text : QString();
+            const std::vector<QVariant> index =
+                memberThenIndex ? indexes[step + 1]
+                                : (n.kind == Node::Kind::Index ? indexes[step] : std::vector<QVariant>{});
+            if (isList(*cur)) {
+                if (!structuredMember(*cur, member, index, nullptr, &value)) {
+                    fail(QStringLiteral("bilinmeyen özellik: ") + (member.isEmpty() ? QStringLiteral("[]") : member));
+                }
+                return true;
+            }
+            if (step > 0 && isObject(*cur) && m_host && !member.isEmpty()) {
+                if (!m_host->setMember(cur->value<ObjectRef>(), member, index, value)) {
+                    fail(QStringLiteral("bilinmeyen özellik: ") + member);
+                }
+                return true;
+            }
+            if (step > 0 && isText(*cur) && n.kind == Node::Kind::Index && index.size() == 1) {
+                QString text = cur->toString();
+                const qint64 i = Functions::toInteger(index[0]);
+                const QString c = Functions::toText(value);
+                if (i < 1 || i > text.size() || c.size() != 1) {
+                    fail(QStringLiteral("dizin sınır dışında"));
+                }
+                text[qsizetype(i - 1)] = c.at(0);
+                leaf = text;
+                step = chain.size();
+            }
+        }
+        if (step < chain.size()) {
+            if (step == 0) {
+                return false; // not a structure: objects and texts go the usual way
+            }
+            fail(QStringLiteral("atanamayan ifade"));
+        }
+    }
+    QVariant converted = convertTo(spec, type, leaf);
+    const qint64 delta = textBytes(converted) - textBytes(*cur);
+    checkRoom(delta);
+    *cur = std::move(converted);
+    for (qint64* bytes : containers) {
+        *bytes += delta;
+    }
+    m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+    return true;
+}
+
+void Interpreter::resize(ArrayValue& array, const std::vector<qint64>& sizes, size_t level, qint64* delta)
+{
+    const qint64 size = sizes[level];
+    const qint64 old = array.items.size();
+    const bool deeper = level + 1 < sizes.size();
+    qint64 change = 0;
+    if (deeper) {
+        for (qsizetype i = 0; i < std::min(old, size); ++i) {
+            if (isArray(array.items[i])) {
+                resize(*static_cast<ArrayValue*>(array.items[i].data()), sizes, level + 1, &change);
+            }
+        }
+    }
+    if (size < old) {
+        for (qsizetype i = qsizetype(size); i < qsizetype(old); ++i) {
+            change -= kSlotBytes + textBytes(array.items.at(i));
+        }
+        array.items.resize(qsizetype(size));
+    } else if (size > old) {
+        checkRoom((size - old) * kSlotBytes);
+        QVariant first = make(array.element, QString());
+        if (deeper && isArray(first)) {
+            qint64 ignored = 0;
+            resize(*static_cast<ArrayValue*>(first.data()), sizes, level + 1, &ignored);
+        }
+        const qint64 each = kSlotBytes + textBytes(first);
+        checkRoom((size - old) * each + change);
+        charge((size - old) / 64);
+        if (size - old > old) {
+            array.items.reserve(qsizetype(size)); // growing by one keeps the list's own amortised growth
+        }
+        for (qint64 i = old; i < size; ++i) {
+            array.items.append(first);
+        }
+        change += (size - old) * each;
+    }
+    array.bytes += change;
+    *delta += change;
+}
+
+// SetLength(a, n [, m ...]) on a dynamic array (in place) or a text.
+void Interpreter::setLength(const Node& target, const std::vector<qint64>& sizes)
+{
+    for (qint64 size : sizes) {
+        if (size < 0 || size > std::numeric_limits<qint32>::max()) {
+            fail(QStringLiteral("geçersiz uzunluk: %1").arg(size));
+        }
+    }
+    QVariant current = eval(target);
+    if (!isArray(current)) {
+        if (sizes.size() != 1 || !(isText(current) || current.isNull())) {
+            fail(QStringLiteral("SetLength: dizi ya da metin bekleniyordu"));
+        }
+        QString text = current.toString();
+        if (sizes[0] > kMaxText) {
+            fail(QStringLiteral("metin çok uzun"));
+        }
+        text.resize(qsizetype(sizes[0]), u' ');
+        assign(target, text);
+        return;
+    }
+    if (!static_cast<const ArrayValue*>(current.constData())->dynamic) {
+        fail(QStringLiteral("SetLength yalnız dinamik dizilerde kullanılır"));
+    }
+    current = QVariant(); // a copy held here would make the resize copy the whole array
+    // Resized where it is held, so that growing an array element by element takes linear time.
+    std::vector<const Node*> chain;
+    const Node* root = &target;
+    while (root->kind == Node::Kind::Index || root->kind == Node::Kind::Member) {
+        chain.push_back(root);
+        root = root->kids[0].get();
+    }
+    if (root->kind != Node::Kind::Name) {
+        fail(QStringLiteral("atanamayan ifade"));
+    }
+    std::reverse(chain.begin(), chain.end());
+    std::vector<std::vector<QVariant>> indexes(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (chain[i]->kind == Node::Kind::Index) {
+            indexes[i] = arguments(*chain[i]);
+        }
+    }
+    Slot* s = slot(root->key.isEmpty() ? identifierKey(root->text) : root->key);
+    if (!s || s->isConst) {
+        fail(QStringLiteral("atanamayan ifade"));
+    }
+    QVariant* cur = &s->value;
+    std::vector<qint64*> containers;
+    for (size_t step = 0; step < chain.size(); ++step) {
+        if (chain[step]->kind == Node::Kind::Member && isRecord(*cur)) {
+            auto* record = static_cast<RecordValue*>(cur->data());
+            const int field = record->field(identifierKey(chain[step]->text));
+            if (field < 0) {
+                fail(QStringLiteral("bilinmeyen alan: ") + chain[step]->text);
+            }
+            containers.push_back(&record->bytes);
+            cur = &record->fields[field];
+            continue;
+        }
+        for (const QVariant& key : indexes[step]) {
+            if (!isArray(*cur)) {
+                fail(QStringLiteral("atanamayan ifade"));
+            }
+            auto* array = static_cast<ArrayValue*>(cur->data());
+            const qint64 at = Functions::toInteger(key);
+            if (at < array->low || at - array->low >= array->items.size()) {
+                fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(at));
+            }
+            containers.push_back(&array->bytes);
+            cur = &array->items[qsizetype(at - array->low)];
+        }
+    }
+    if (!isArray(*cur)) {
+        fail(QStringLiteral("atanamayan ifade"));
+    }
+    qint64 delta = 0;
+    resize(*static_cast<ArrayValue*>(cur->data()), sizes, 0, &delta);
+    for (qint64* bytes : containers) {
+        *bytes += delta;
+    }
+    m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
 }
 
 void Interpreter::hold(qint64 bytes)
@@ -370,24 +817,32 @@ void Interpreter::load(std::shared_ptr<const Program> program, QStringList* erro
     m_program = std::move(program);
     m_globals.clear();
     m_frames.clear();
+    m_listBytes = std::make_shared<qint64>(0); // lists of an earlier run give their bytes back to its counter
+    m_slotBytes = 0;
     if (!m_program) {
         return;
     }
     for (const VarDecl& decl : m_program->globals) {
         Slot s;
         s.type = decl.type;
+        s.spec = decl.spec;
         s.isConst = decl.isConst;
-        s.value = initial(decl.type);
-        if (decl.init) {
-            m_steps = 0;
-            try {
-                s.value = convert(decl.type, evaluate(*decl.init));
-            } catch (const Failure& e) {
-                if (errors) {
-                    *errors << QStringLiteral("Betik satır %1: %2").arg(decl.init->line).arg(e.message());
-                }
+        m_steps = 0;
+        try {
+            s.value = make(decl.spec, decl.type);
+            if (decl.init) {
+                s.value = convertTo(decl.spec, decl.type, evaluate(*decl.init));
+            }
+        } catch (const Failure& e) {
+            if (errors) {
+                *errors << QStringLiteral("Betik satır %1: %2").arg(decl.init ? decl.init->line : 0).arg(e.message());
+            }
+        } catch (const Abort& a) {
+            if (errors) {
+                *errors << QStringLiteral("Betik satır %1: %2: %3").arg(decl.line).arg(decl.name, a.message);
             }
         }
+        m_slotBytes += textBytes(s.value);
         m_globals.insert(decl.key, s);
     }
 }
@@ -551,7 +1006,21 @@ Interpreter::Flow Interpreter::execStatement(const Node& node)
                 fail(QStringLiteral("bilinmeyen yordam: ") + target.text);
             }
         } else {
-            const QVariant object = toObject(eval(*target.kids[0]), target);
+            const QVariant base = eval(*target.kids[0]);
+            const QString method = identifierKey(target.text);
+            m_line = node.line;
+            if (isList(base)) {
+                Cost cost(*this);
+                QVariant ignored;
+                if (!listOf(base, true).call(method, {}, &ignored, cost)) {
+                    fail(QStringLiteral("bilinmeyen yöntem: ") + target.text);
+                }
+                return Flow::Normal;
+            }
+            if (base.isNull() && method == QLatin1String("FREE")) {
+                return Flow::Normal; // nil.Free does nothing
+            }
+            const QVariant object = toObject(base, target);
             QVariant ignored;
             if (!m_host || !m_host->callMethod(object.value<ObjectRef>(), target.text, {}, &ignored)) {
                 fail(QStringLiteral("bilinmeyen yöntem: ") + target.text);
@@ -697,7 +1166,7 @@ Interpreter::Flow Interpreter::execStatement(const Node& node)
                 fail(QStringLiteral("Exit değeri yalnız işlevde verilebilir"));
             }
             Slot& result = m_frames.back().vars[QStringLiteral("RESULT")];
-            result.value = convert(result.type, value);
+            result.value = convertTo(result.spec, result.type, value);
         }
         return Flow::Exit;
     case Node::Kind::Break:
@@ -760,7 +1229,7 @@ void Interpreter::assign(const Node& target, const QVariant& value)
         }
         QVariant converted;
         try {
-            converted = convert(s->type, value);
+            converted = convertTo(s->spec, s->type, value);
         } catch (const Failure& f) {
             fail(target.text + QStringLiteral(": ") + f.message());
         }
@@ -769,14 +1238,27 @@ void Interpreter::assign(const Node& target, const QVariant& value)
         return;
     }
     case Node::Kind::Member: {
-        const QVariant object = toObject(eval(*target.kids[0]), target);
+        if (assignInPlace(target, value)) {
+            return;
+        }
+        const QVariant base = eval(*target.kids[0]);
         m_line = target.line;
+        if (isList(base)) {
+            if (!structuredMember(base, target.text, {}, nullptr, &value)) {
+                fail(QStringLiteral("bilinmeyen özellik: ") + target.text);
+            }
+            return;
+        }
+        const QVariant object = toObject(base, target);
         if (!m_host->setMember(object.value<ObjectRef>(), target.text, {}, value)) {
             fail(QStringLiteral("bilinmeyen özellik: ") + target.text);
         }
         return;
     }
     case Node::Kind::Index: {
+        if (assignInPlace(target, value)) {
+            return;
+        }
         const Node& base = *target.kids[0];
         std::vector<QVariant> index = arguments(target);
         if (base.kind == Node::Kind::Member) {
@@ -917,6 +1399,9 @@ QVariant Interpreter::evalName(const Node& node)
 
 QVariant Interpreter::evalMember(const Node& node)
 {
+    if (isListClass(*node.kids[0]) && identifierKey(node.text) == QLatin1String("CREATE")) {
+        return newList();
+    }
     const Node* root = nullptr;
     const QString name = dotted(node, &root);
     if (!name.isEmpty() && m_names) {
@@ -929,6 +1414,14 @@ QVariant Interpreter::evalMember(const Node& node)
         }
     }
     const QVariant base = eval(*node.kids[0]);
+    if (isRecord(base) || isList(base)) {
+        QVariant value;
+        m_line = node.line;
+        if (!structuredMember(base, node.text, {}, &value, nullptr)) {
+            fail(QStringLiteral("bilinmeyen özellik: ") + node.text);
+        }
+        return value;
+    }
     if (!isObject(base) || !m_host) {
         m_line = node.line;
         fail(QStringLiteral("bilinmeyen ad: ") + (name.isEmpty() ? node.text : name));
@@ -947,6 +1440,14 @@ QVariant Interpreter::evalIndex(const Node& node)
     const std::vector<QVariant> index = arguments(node);
     if (base.kind == Node::Kind::Member) {
         const QVariant object = eval(*base.kids[0]);
+        if (isList(object)) {
+            QVariant value;
+            m_line = node.line;
+            if (!structuredMember(object, base.text, index, &value, nullptr)) {
+                fail(QStringLiteral("bilinmeyen özellik: ") + base.text);
+            }
+            return value;
+        }
         if (isObject(object) && m_host) {
             QVariant value;
             if (!m_host->getMember(object.value<ObjectRef>(), base.text, index, &value)) {
@@ -957,6 +1458,9 @@ QVariant Interpreter::evalIndex(const Node& node)
         }
     }
     const QVariant value = eval(base);
+    if (isArray(value) || isList(value)) {
+        return indexed(value, index, node);
+    }
     if (index.size() == 1 && isText(value)) {
         const QString s = value.toString();
         const qint64 i = Functions::toInteger(index[0]);
@@ -999,6 +1503,55 @@ bool Interpreter::callIntrinsic(const QString& key, const Node& call, QVariant* 
                                                                  : Functions::toNumber(current) - double(by));
         assign(*call.kids[1], next);
         *result = QVariant();
+        return true;
+    }
+    if (key == QLatin1String("SETLENGTH")) {
+        if (argc < 2) {
+            fail(QStringLiteral("SetLength: bağımsız değişken sayısı yanlış"));
+        }
+        std::vector<qint64> sizes;
+        for (size_t i = 2; i <= argc; ++i) {
+            sizes.push_back(Functions::toInteger(eval(*call.kids[i])));
+        }
+        setLength(*call.kids[1], sizes);
+        *result = QVariant();
+        return true;
+    }
+    if ((key == QLatin1String("LENGTH") || key == QLatin1String("HIGH") || key == QLatin1String("LOW")) && argc == 1) {
+        const QVariant value = eval(*call.kids[1]);
+        if (isArray(value)) {
+            const auto* array = static_cast<const ArrayValue*>(value.constData());
+            *result = key == QLatin1String("LENGTH") ? qint64(array->items.size())
+                      : key == QLatin1String("LOW")  ? array->low
+                                                     : array->low + array->items.size() - 1;
+            return true;
+        }
+        if (key == QLatin1String("LENGTH")) {
+            if (isStructured(value)) {
+                fail(QStringLiteral("Length: dizi ya da metin bekleniyordu"));
+            }
+            Functions::call(key, {value}, result);
+            return true;
+        }
+        if (!isText(value) && !value.isNull()) {
+            fail(call.kids[0]->text + QStringLiteral(": dizi ya da metin bekleniyordu"));
+        }
+        *result = key == QLatin1String("LOW") ? qint64(1) : qint64(value.toString().size());
+        return true;
+    }
+    if (key == QLatin1String("FREEANDNIL") && argc == 1) {
+        const QVariant value = eval(*call.kids[1]);
+        if (isList(value)) {
+            Cost cost(*this);
+            QVariant ignored;
+            listOf(value, true).call(QStringLiteral("FREE"), {}, &ignored, cost);
+        }
+        assign(*call.kids[1], QVariant());
+        *result = QVariant();
+        return true;
+    }
+    if (key == QLatin1String("ASSIGNED") && argc == 1) {
+        *result = !eval(*call.kids[1]).isNull();
         return true;
     }
     if (key == QLatin1String("DELETE")) {
@@ -1060,7 +1613,26 @@ QVariant Interpreter::evalCall(const Node& node)
     const Node& callee = *node.kids[0];
     m_line = node.line;
     if (callee.kind == Node::Kind::Member) {
-        const QVariant object = toObject(eval(*callee.kids[0]), *callee.kids[0]);
+        const QString method = identifierKey(callee.text);
+        if (isListClass(*callee.kids[0]) && method == QLatin1String("CREATE") && node.kids.size() == 1) {
+            return newList();
+        }
+        const QVariant base = eval(*callee.kids[0]);
+        if (isList(base)) {
+            std::vector<QVariant> args = arguments(node);
+            m_line = node.line;
+            const bool write = method != QLatin1String("INDEXOF") && method != QLatin1String("INDEXOFNAME");
+            Cost cost(*this);
+            QVariant result;
+            if (!listOf(base, write).call(method, args, &result, cost)) {
+                fail(QStringLiteral("bilinmeyen yöntem: ") + callee.text);
+            }
+            return result;
+        }
+        if (base.isNull() && method == QLatin1String("FREE") && node.kids.size() == 1) {
+            return {}; // nil.Free does nothing
+        }
+        const QVariant object = toObject(base, *callee.kids[0]);
         std::vector<QVariant> args = arguments(node);
         QVariant result;
         m_line = node.line;
@@ -1127,22 +1699,31 @@ QVariant Interpreter::callRoutine(const Routine& routine, const Node* call, std:
         }
         Slot s;
         s.type = p.type;
-        s.value = isObject(value) ? value : convert(p.type, value);
+        s.spec = p.spec;
+        s.value = isObject(value) ? value : convertTo(p.spec, p.type, value);
         holdSlot(QVariant(), s.value);
         frame.vars.insert(p.key, s);
     }
     for (const VarDecl& decl : routine.locals) {
         Slot s;
         s.type = decl.type;
+        s.spec = decl.spec;
         s.isConst = decl.isConst;
-        s.value = decl.init ? convert(decl.type, eval(*decl.init)) : initial(decl.type);
+        m_line = decl.line;
+        try {
+            s.value = decl.init ? convertTo(decl.spec, decl.type, eval(*decl.init)) : make(decl.spec, decl.type);
+        } catch (Abort& a) {
+            a.routine = routine.name; // the locals belong to the routine being entered
+            throw;
+        }
         holdSlot(QVariant(), s.value);
         frame.vars.insert(decl.key, s);
     }
     if (routine.isFunction) {
         Slot s;
         s.type = routine.resultType;
-        s.value = initial(routine.resultType);
+        s.spec = routine.resultSpec;
+        s.value = make(routine.resultSpec, routine.resultType);
         frame.vars.insert(QStringLiteral("RESULT"), s);
     }
     m_frames.push_back(std::move(frame));

@@ -2,6 +2,8 @@
 
 #include "report/script/ast.h"
 #include "report/script/host.h"
+#include "report/script/stringlist.h"
+#include "report/script/structures.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -63,7 +65,7 @@ public:
     /// Bytes the host keeps for the script (positive) or gives back (negative); stops the run when the byte
     /// budget would be passed. Only while a run is in progress when positive.
     void hold(qint64 bytes);
-    qint64 heldBytes() const { return m_slotBytes + m_hostBytes; }
+    qint64 heldBytes() const { return m_slotBytes + m_hostBytes + *m_listBytes; }
     /// Stack the deepest evaluation so far took, from the outermost nesting level (for measuring the cap).
     qint64 deepestStackBytes() const { return m_deepestStack; }
     static int maxNesting();
@@ -79,8 +81,11 @@ private:
     {
         QVariant value;
         QString type;
+        TypePtr spec;
         bool isConst = false;
     };
+    class Cost;
+    friend class Cost;
     struct Frame
     {
         const Routine* routine = nullptr;
@@ -118,6 +123,21 @@ private:
     QString routineName() const;
     static QVariant convert(const QString& type, const QVariant& value);
     static QVariant initial(const QString& type);
+    /// The initial value of a declared type: arrays with their elements, records with their fields.
+    QVariant make(const TypePtr& spec, const QString& type);
+    QVariant convertTo(const TypePtr& spec, const QString& type, const QVariant& value);
+    void checkRoom(qint64 bytes) const;
+    [[noreturn]] void outOfMemory() const;
+    /// Writes into an element of an array or a field of a record in place; false when target is not one.
+    bool assignInPlace(const Node& target, const QVariant& value);
+    QVariant indexed(const QVariant& value, const std::vector<QVariant>& index, const Node& where);
+    bool structuredMember(const QVariant& base, const QString& member, const std::vector<QVariant>& index,
+                          QVariant* get, const QVariant* set);
+    StringList& listOf(const QVariant& value, bool write);
+    QVariant newList();
+    bool isListClass(const Node& node);
+    void setLength(const Node& target, const std::vector<qint64>& sizes);
+    void resize(ArrayValue& array, const std::vector<qint64>& sizes, size_t level, qint64* delta);
 
     NameResolver* m_names = nullptr;
     ObjectHost* m_host = nullptr;
@@ -130,6 +150,8 @@ private:
     bool m_outOfTime = false;
     qint64 m_slotBytes = 0;
     qint64 m_hostBytes = 0;
+    /// Bytes the string lists of this interpreter hold; a list gives its bytes back when it goes.
+    std::shared_ptr<qint64> m_listBytes = std::make_shared<qint64>(0);
     std::uintptr_t m_stackTop = 0;
     qint64 m_deepestStack = 0;
     int m_nesting = 0;

@@ -76,6 +76,9 @@ public:
                 declarations(program, &program.globals, isConst);
             } else if (m_token.keyword("procedure") || m_token.keyword("function")) {
                 routine(program);
+            } else if (m_token.keyword("type")) {
+                advance();
+                typeDeclarations(program);
             } else if (m_token.keyword("begin")) {
                 const int line = m_token.line;
                 try {
@@ -211,7 +214,8 @@ private:
     {
         advance();
         while (m_token.type != Token::Type::End && !m_token.keyword("procedure") && !m_token.keyword("function") &&
-               !m_token.keyword("var") && !m_token.keyword("const") && !m_token.keyword("begin")) {
+               !m_token.keyword("var") && !m_token.keyword("const") && !m_token.keyword("type") &&
+               !m_token.keyword("begin")) {
             advance();
         }
     }
@@ -233,11 +237,92 @@ private:
 
     // ---- declarations ----
 
-    QString typeName()
+    struct TypeRef
     {
+        QString name;
+        TypePtr spec;
+    };
+
+    static TypePtr simpleType(const QString& name)
+    {
+        auto spec = std::make_shared<TypeSpec>();
+        spec->name = name;
+        return spec;
+    }
+
+    static TypePtr specOf(const TypeRef& ref) { return ref.spec ? ref.spec : simpleType(ref.name); }
+
+    // A type as declarations write it: a name (a simple type or one the unit declared), array[a..b] of T,
+    // array of T, or record ... end.
+    TypeRef typeRef()
+    {
+        Depth depth(*this);
         checkLexical();
-        if (m_token.keyword("array") || m_token.keyword("record") || m_token.keyword("set") ||
-            m_token.keyword("class") || m_token.symbol("^")) {
+        acceptKeyword("packed");
+        if (acceptKeyword("array")) {
+            std::vector<std::pair<std::shared_ptr<const Node>, std::shared_ptr<const Node>>> bounds;
+            if (acceptSymbol("[")) {
+                for (;;) {
+                    NodePtr low = expression();
+                    expectSymbol("..");
+                    NodePtr high = expression();
+                    bounds.emplace_back(std::move(low), std::move(high));
+                    if (acceptSymbol("]")) {
+                        break;
+                    }
+                    expectSymbol(",");
+                }
+            }
+            expectKeyword("of");
+            TypePtr inner = acceptKeyword("const") ? simpleType(QString()) : specOf(typeRef());
+            if (bounds.empty()) {
+                auto spec = std::make_shared<TypeSpec>();
+                spec->kind = TypeSpec::Kind::Array;
+                spec->dynamic = true;
+                spec->element = inner;
+                return {QStringLiteral("ARRAY"), spec};
+            }
+            // array[a..b, c..d] of T is an array of arrays
+            for (auto it = bounds.rbegin(); it != bounds.rend(); ++it) {
+                auto spec = std::make_shared<TypeSpec>();
+                spec->kind = TypeSpec::Kind::Array;
+                spec->low = it->first;
+                spec->high = it->second;
+                spec->element = inner;
+                inner = spec;
+            }
+            return {QStringLiteral("ARRAY"), inner};
+        }
+        if (acceptKeyword("record")) {
+            auto spec = std::make_shared<TypeSpec>();
+            spec->kind = TypeSpec::Kind::Record;
+            while (!m_token.keyword("end")) {
+                checkLexical();
+                if (m_token.keyword("case")) {
+                    fail(QStringLiteral("değişken kayıt bölümü desteklenmiyor"));
+                }
+                QStringList names{expectName()};
+                while (acceptSymbol(",")) {
+                    names << expectName();
+                }
+                expectSymbol(":");
+                const TypePtr field = specOf(typeRef());
+                for (const QString& name : names) {
+                    if (spec->fieldKeys.contains(identifierKey(name))) {
+                        fail(QStringLiteral("alan iki kez tanımlı: ") + name);
+                    }
+                    spec->fieldKeys << identifierKey(name);
+                    spec->fieldNames << name;
+                    spec->fieldTypes.push_back(field);
+                }
+                if (!acceptSymbol(";") && !m_token.keyword("end")) {
+                    fail(QStringLiteral("\";\" bekleniyordu, %1 bulundu").arg(describe(m_token)));
+                }
+            }
+            advance();
+            return {QStringLiteral("RECORD"), spec};
+        }
+        if (m_token.keyword("set") || m_token.keyword("class") || m_token.symbol("^") || m_token.symbol("(")) {
             fail(QStringLiteral("desteklenmeyen tür: ") + describe(m_token));
         }
         QString type = identifierKey(expectName());
@@ -247,7 +332,34 @@ private:
         if (m_token.symbol("[")) { // String[20]
             skipTo("]");
         }
-        return type;
+        if (const auto declared = m_types.constFind(type); declared != m_types.constEnd()) {
+            return {type, declared.value()};
+        }
+        return {type, nullptr};
+    }
+
+    // type TKisi = record ... end; TListe = array of TKisi;
+    void typeDeclarations(Program& program)
+    {
+        while (m_token.type == Token::Type::Name && !isReserved(identifierKey(m_token.text))) {
+            try {
+                const QString name = expectName();
+                expectSymbol("=");
+                const TypeRef ref = typeRef();
+                expectSymbol(";");
+                TypePtr spec = specOf(ref);
+                if (!ref.spec) {
+                    // an alias of a simple type keeps its name
+                    spec = simpleType(ref.name);
+                }
+                m_types.insert(identifierKey(name), spec);
+                program.types.insert(identifierKey(name), spec);
+            } catch (const ParseError& e) {
+                program.warnings << partWarning(e, QStringLiteral("tür bildirimi"));
+                skipUnitPart();
+                return;
+            }
+        }
     }
 
     void declarations(Program& program, std::vector<VarDecl>* out, bool isConst)
@@ -264,13 +376,17 @@ private:
 
     void declaration(std::vector<VarDecl>* out, bool isConst)
     {
+        const int line = m_token.line;
         QStringList names{expectName()};
         while (acceptSymbol(",")) {
             names << expectName();
         }
         QString type;
+        TypePtr spec;
         if (acceptSymbol(":")) {
-            type = typeName();
+            const TypeRef ref = typeRef();
+            type = ref.name;
+            spec = ref.spec;
         } else if (!isConst) {
             fail(QStringLiteral("\":\" bekleniyordu"));
         }
@@ -286,7 +402,9 @@ private:
             decl.key = identifierKey(name);
             decl.name = name;
             decl.type = type;
+            decl.spec = spec;
             decl.isConst = isConst;
+            decl.line = line;
             if (init) {
                 decl.init = cloneLiteral(*init);
             }
@@ -337,7 +455,9 @@ private:
                 }
             }
             if (r->isFunction && acceptSymbol(":")) {
-                r->resultType = typeName();
+                const TypeRef ref = typeRef();
+                r->resultType = ref.name;
+                r->resultSpec = ref.spec;
             }
             expectSymbol(";");
             if (m_token.keyword("forward")) {
@@ -348,6 +468,8 @@ private:
                     localDeclarations(&r->locals, false);
                 } else if (acceptKeyword("const")) {
                     localDeclarations(&r->locals, true);
+                } else if (acceptKeyword("type")) {
+                    typeDeclarations(program);
                 } else {
                     break;
                 }
@@ -395,8 +517,11 @@ private:
             names << expectName();
         }
         QString type;
+        TypePtr spec;
         if (acceptSymbol(":")) {
-            type = typeName();
+            const TypeRef ref = typeRef();
+            type = ref.name;
+            spec = ref.spec;
         }
         NodePtr def;
         if (acceptSymbol("=")) {
@@ -407,6 +532,7 @@ private:
             p.key = identifierKey(n);
             p.name = n;
             p.type = type;
+            p.spec = spec;
             p.byRef = byRef;
             if (def) {
                 p.defaultValue = cloneLiteral(*def);
@@ -896,6 +1022,8 @@ private:
 
     Lexer m_lexer;
     Token m_token;
+    /// Types declared so far: a declaration may use the types above it.
+    QHash<QString, TypePtr> m_types;
     qsizetype m_prevEnd = 0;
     int m_depth = 0;
 };

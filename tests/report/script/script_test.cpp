@@ -299,10 +299,10 @@ end.)"
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("type section") << "type TKayit = record a: Integer; end;\nbegin end."
-                                      << "Betik satır 1: desteklenmeyen yapı: type";
-        QTest::newRow("array variable") << "var a: array[0..3] of Integer;\nbegin end."
-                                        << "Betik satır 1: desteklenmeyen tür: array; bildirim atlandı";
+        QTest::newRow("class type") << "type TSinif = class end;\nbegin end."
+                                    << "Betik satır 1: desteklenmeyen tür: class; tür bildirimi atlandı";
+        QTest::newRow("set variable") << "var a: set of Byte;\nbegin end."
+                                      << "Betik satır 1: desteklenmeyen tür: set; bildirim atlandı";
         QTest::newRow("unterminated string") << "begin\n  ShowMessage('abc);\nend."
                                              << "Betik satır 2: metin kapanmamış; ana blok (satır 1) atlandı";
         QTest::newRow("unclosed comment") << "begin { ...\nend."
