@@ -12,6 +12,7 @@
 #include "report/script/host.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSet>
 #include <map>
 #include <optional>
@@ -113,6 +114,12 @@ public:
         run.setCurY = [this](double px) { m_y = std::clamp(px / kPxPerMm, 0.0, m_page ? bottomLimit() : 0.0); };
         run.freeSpace = [this] { return m_page ? (bottomLimit() - m_y) * kPxPerMm : 0.0; };
         run.pageHeight = [this] { return m_page ? printableHeightMm() * kPxPerMm : 0.0; };
+        run.showBand = [this](const Band& band) { scriptShowsBand(band); };
+        run.newPage = [this] { scriptBreaks(false); };
+        run.newColumn = [this] { scriptBreaks(true); };
+        run.dataset = [this](const QString& alias, const QString& what, QVariant* value) {
+            return navigate(alias, what, value);
+        };
         m_script->beginPass(*m_live, run, m_finalPass);
     }
 
@@ -190,6 +197,93 @@ public:
     }
 
 private:
+    // ---- what scripts ask of the engine ----
+
+    // Engine.ShowBand: the band (with its child bands) at the current position; a data band counts as a
+    // printed record for the aggregates and Line#.
+    void scriptShowsBand(const Band& band)
+    {
+        if (!m_page) {
+            throw script::Failure(QStringLiteral("ShowBand: sayfa yok"));
+        }
+        if (m_showing.count(&band) || m_showing.size() >= 16) {
+            throw script::Failure(QStringLiteral("ShowBand: bant kendi olayında gösterilemez: ") + band.name);
+        }
+        m_showing.insert(&band);
+        struct Done
+        {
+            std::set<const Band*>& showing;
+            const Band* band;
+            ~Done() { showing.erase(band); }
+        } done{m_showing, &band};
+        try {
+            if (isDataBand(band.kind)) {
+                ++m_manualLine;
+                const int savedLine = m_line;
+                m_line = m_manualLine;
+                m_pendingFrom = m_printed.size();
+                logPrinted(band);
+                m_pendingBand = &band;
+                showBand(band);
+                m_pendingBand = nullptr;
+                m_line = savedLine;
+            } else {
+                showBand(band);
+            }
+        } catch (const Error& e) {
+            m_pendingBand = nullptr;
+            throw script::Failure(e.message());
+        }
+    }
+
+    // Engine.NewPage / Engine.NewColumn.
+    void scriptBreaks(bool column)
+    {
+        if (!m_page || m_inPageHeader || m_collector) {
+            throw script::Failure(QStringLiteral("burada yeni sayfa açılamaz"));
+        }
+        try {
+            column ? nextColumn() : newPage();
+        } catch (const Error& e) {
+            throw script::Failure(e.message());
+        }
+    }
+
+    // Dataset navigation for scripts: First, Next, Prior, Last move the record every band shows.
+    bool navigate(const QString& alias, const QString& what, QVariant* value)
+    {
+        const DataSource* ds = source(alias);
+        if (!ds) {
+            return false;
+        }
+        const int count = ds->recordCount();
+        int& at = m_current[ds];
+        if (what == QLatin1String("FIRST")) {
+            at = 0;
+            m_bof[ds] = true;
+        } else if (what == QLatin1String("NEXT")) {
+            at = std::min(at + 1, count);
+            m_bof[ds] = false;
+        } else if (what == QLatin1String("PRIOR")) {
+            m_bof[ds] = at == 0;
+            at = std::max(at - 1, 0);
+        } else if (what == QLatin1String("LAST")) {
+            at = std::max(count - 1, 0);
+            m_bof[ds] = false;
+        } else if (what == QLatin1String("EOF")) {
+            *value = at >= count;
+        } else if (what == QLatin1String("BOF")) {
+            *value = count == 0 || (at == 0 && m_bof.count(ds) ? m_bof[ds] : at == 0);
+        } else if (what == QLatin1String("RECORDCOUNT")) {
+            *value = qint64(count);
+        } else if (what == QLatin1String("RECNO")) {
+            *value = qint64(std::min(at, count) + 1);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     // Each warning once, in a set so a script's message loop takes linear time; as many as a prepared file
     // holds, then one that says the rest were left out.
     void warn(const QString& text)
@@ -406,6 +500,9 @@ private:
                  u')');
             return false;
         }
+        if (aggregateAhead(function, expression, band, flags, value)) {
+            return true;
+        }
         const QString key = QString::number(quintptr(m_layingOut), 16) + u'|' + function + u'|' + arguments.join(u'|');
         auto found = m_accumulators.find(key);
         if (found == m_accumulators.end()) {
@@ -427,39 +524,12 @@ private:
             const int savedLine = m_line;
             ++m_quiet;
             for (size_t i = acc.upTo; i < end; ++i) {
-                const Printed& entry = m_printed[i];
-                if (entry.band != band || (!entry.visible && !(flags & 1))) {
-                    continue;
-                }
-                ++acc.count;
-                if (isCount) {
-                    continue;
-                }
-                for (const auto& [source, record] : entry.records) {
-                    m_current[source] = record;
-                }
-                m_line = entry.line;
-                QVariant item;
-                QString error;
-                if (!Expression::evaluate(expression, *this, &item, &error)) {
+                if (!addEntry(m_printed[i], band, flags, expression, isCount, acc)) {
                     --m_quiet;
                     m_current = savedCurrent;
                     m_line = savedLine;
                     acc.from = acc.upTo = acc.resetAt + 1; // start over next time
                     return false;
-                }
-                double number = 0;
-                if (item.isNull()) {
-                    continue; // a null adds nothing and is neither the least nor the greatest
-                }
-                if (ValueFormat::toNumber(item, &number)) {
-                    acc.sum += number;
-                }
-                if (!acc.min.isValid() || compareValues(item, acc.min) < 0) {
-                    acc.min = item;
-                }
-                if (!acc.max.isValid() || compareValues(item, acc.max) > 0) {
-                    acc.max = item;
                 }
             }
             --m_quiet;
@@ -467,6 +537,12 @@ private:
             m_line = savedLine;
             acc.upTo = end;
         }
+        return aggregateValue(function, acc, value);
+    }
+
+    bool aggregateValue(const QString& function, const Accumulator& acc, QVariant* value) const
+    {
+        const bool isCount = function == QLatin1String("COUNT");
         if (isCount) {
             *value = double(acc.count);
         } else if (function == QLatin1String("SUM")) {
@@ -479,6 +555,71 @@ private:
             *value = acc.max;
         }
         return true;
+    }
+
+    // Adds one printed record to an aggregate; false when its expression cannot be evaluated.
+    bool addEntry(const Printed& entry, const Band* band, int flags, const QString& expression, bool isCount,
+                  Accumulator& acc)
+    {
+        if (entry.band != band || (!entry.visible && !(flags & 1))) {
+            return true;
+        }
+        ++acc.count;
+        if (isCount) {
+            return true;
+        }
+        for (const auto& [source, record] : entry.records) {
+            m_current[source] = record;
+        }
+        m_line = entry.line;
+        QVariant item;
+        QString error;
+        if (!Expression::evaluate(expression, *this, &item, &error)) {
+            return false;
+        }
+        double number = 0;
+        if (item.isNull()) {
+            return true; // a null adds nothing and is neither the least nor the greatest
+        }
+        if (ValueFormat::toNumber(item, &number)) {
+            acc.sum += number;
+        }
+        if (!acc.min.isValid() || compareValues(item, acc.min) < 0) {
+            acc.min = item;
+        }
+        if (!acc.max.isValid() || compareValues(item, acc.max) > 0) {
+            acc.max = item;
+        }
+        return true;
+    }
+
+    // An aggregate in a band that prints before the records it names (a group header, a data band's
+    // header, a master over its details) is computed over the records to come.
+    bool aggregateAhead(const QString& function, const QString& expression, const Band* band, int flags,
+                        QVariant* value)
+    {
+        const auto ahead = m_ahead.find(m_layingOut);
+        if (ahead == m_ahead.end()) {
+            return false;
+        }
+        const std::vector<Printed>& entries = ahead->second;
+        if (std::none_of(entries.begin(), entries.end(), [band](const Printed& e) { return e.band == band; })) {
+            return false;
+        }
+        Accumulator acc;
+        const auto savedCurrent = m_current;
+        const int savedLine = m_line;
+        ++m_quiet;
+        bool ok = true;
+        for (const Printed& entry : entries) {
+            if (!(ok = addEntry(entry, band, flags, expression, function == QLatin1String("COUNT"), acc))) {
+                break;
+            }
+        }
+        --m_quiet;
+        m_current = savedCurrent;
+        m_line = savedLine;
+        return ok && aggregateValue(function, acc, value);
     }
 
     // ---- pages ----
@@ -578,13 +719,13 @@ private:
             emit(free, 0.0);
         }
         m_inPageHeader = true;
-        if (first && m_tree.reportTitle && m_page->titleBeforeHeader) {
+        if (first && m_tree.reportTitle && m_page->titleBeforeHeader && !m_manualPage) {
             showBand(*m_tree.reportTitle);
         }
         if (m_tree.pageHeader && m_tree.pageHeader->visible && (!first || m_tree.pageHeader->printOnFirstPage)) {
             showBand(*m_tree.pageHeader);
         }
-        if (first && m_tree.reportTitle && !m_page->titleBeforeHeader) {
+        if (first && m_tree.reportTitle && !m_page->titleBeforeHeader && !m_manualPage) {
             showBand(*m_tree.reportTitle);
         }
         if (m_tree.columnHeader && m_tree.columnHeader->visible) {
@@ -715,6 +856,11 @@ private:
     void showBand(const Band& band, int depth = 0)
     {
         const ScriptHost::Scope script(m_script, &band);
+        const Band* child = depth < 32 ? BandTree::findBand(*m_page, band.childName) : nullptr;
+        if (child && (child == &band || child->kind != BandKind::Child)) {
+            child = nullptr;
+        }
+        bool printed = false;
         if (band.visible) {
             if (band.startNewPage && !m_inPageHeader && !m_collector && m_y > m_contentTop + kEpsilon) {
                 newPage();
@@ -724,19 +870,30 @@ private:
             // A page header placed while this band breaks keeps its own mark.
             const auto outer = m_placedAt;
             m_placedAt.reset();
-            place(layoutBand(band), band.allowSplit);
-            resetAggregates(&band);
-            if (!band.outlineText.isEmpty()) {
-                addOutline(band);
+            BandInstance instance = layoutBand(band);
+            double heightPx = instance.heightMm * kPxPerMm;
+            if (!m_script || m_script->afterCalcHeight(band, &heightPx)) {
+                // OnAfterCalcHeight may set the height the band takes on the page
+                instance.heightMm = std::max(0.0, heightPx / kPxPerMm);
+                if (band.keepChild && child && child->visible) {
+                    double childHeight = 0.0;
+                    {
+                        const LookingAhead ahead(*this);
+                        childHeight = layoutBand(*child).heightMm;
+                    }
+                    keepOnOnePage(instance.heightMm + childHeight);
+                }
+                printed = true;
+                place(std::move(instance), band.allowSplit);
+                resetAggregates(&band);
+                if (!band.outlineText.isEmpty()) {
+                    addOutline(band);
+                }
             }
             m_placedAt = outer;
         }
-        if (depth < 32) {
-            if (const Band* child = BandTree::findBand(*m_page, band.childName)) {
-                if (child != &band && child->kind == BandKind::Child) {
-                    showBand(*child, depth + 1);
-                }
-            }
+        if (child && (printed || band.printChildIfInvisible)) {
+            showBand(*child, depth + 1);
         }
     }
 
@@ -848,62 +1005,25 @@ private:
         return std::max(1.0, (flowWidthMm() - gaps) / band.columns);
     }
 
-    // A group that would not fit on the rest of this page but fits on an empty one starts on the next.
-    void keepGroupTogether(const DataNode& node, size_t group, const std::vector<int>& records,
-                           const std::vector<std::vector<QString>>& values, size_t from, const DataSource* ds)
+    // The records a data band prints now: its dataset's records that pass its filter (with the masters'
+    // records current), or its RowCount rows. False when the band has nothing to run on.
+    bool recordsOf(const Band& band, const DataSource*& ds, std::vector<int>& records, bool report)
     {
-        if (m_collector || m_y <= m_contentTop + kEpsilon) {
-            return;
-        }
-        auto sameGroup = [&](size_t a, size_t b) {
-            for (size_t g = 0; g <= group; ++g) {
-                if (values[a][g] != values[b][g]) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        const double room = bottomLimit() - m_y;
-        const double page = bottomLimit() - m_contentTop;
-        const auto savedCurrent = m_current;
-        const int savedLine = m_line;
-        double height = layoutBand(*node.groups[group].header).heightMm;
-        for (size_t i = from; i < records.size() && (i == from || sameGroup(i, from)) && height <= page; ++i) {
-            if (ds) {
-                m_current[ds] = records[i];
-            }
-            m_line = int(i) + 1;
-            if (node.band->visible) {
-                height += layoutBand(*node.band).heightMm;
-            }
-        }
-        if (const Band* footer = node.groups[group].footer; footer && footer->visible && height <= page) {
-            height += layoutBand(*footer).heightMm;
-        }
-        m_current = savedCurrent;
-        m_line = savedLine;
-        if (height > room + kEpsilon && height <= page + kEpsilon) {
-            nextColumn();
-        }
-    }
-
-    void runData(const DataNode& node)
-    {
-        const Band& band = *node.band;
-        const DataSource* ds = band.dataSetName.isEmpty() ? nullptr : source(band.dataSetName);
+        ds = band.dataSetName.isEmpty() ? nullptr : source(band.dataSetName);
         int count = 0;
         if (ds) {
             count = ds->recordCount();
         } else if (band.rowCount > 0) {
             count = band.rowCount;
         } else {
-            if (!band.dataSetName.isEmpty()) {
+            if (report && !band.dataSetName.isEmpty()) {
                 warn(QStringLiteral("Veri kümesi bulunamadı: ") + band.dataSetName);
             }
-            return;
+            return false;
         }
         const int before = ds ? current(ds) : 0;
-        std::vector<int> records;
+        const int savedLine = m_line;
+        records.clear();
         records.reserve(size_t(count));
         for (int record = 0; record < count; ++record) {
             if (ds) {
@@ -914,10 +1034,208 @@ private:
                 records.push_back(record);
             }
         }
-        if (records.empty()) {
+        if (ds) {
+            m_current[ds] = before; // what follows must not show a record the filter left out
+        }
+        m_line = savedLine;
+        return true;
+    }
+
+    // Work that looks at records before they print (measuring, aggregates ahead) leaves the current
+    // records, Line# and the printed-records log as they were.
+    class LookingAhead
+    {
+    public:
+        explicit LookingAhead(Run& run) : m_run(run), m_current(run.m_current), m_line(run.m_line) { ++run.m_quiet; }
+        ~LookingAhead()
+        {
+            --m_run.m_quiet;
+            m_run.m_current = m_current;
+            m_run.m_line = m_line;
+        }
+
+    private:
+        Run& m_run;
+        std::map<const DataSource*, int> m_current;
+        int m_line;
+    };
+
+    // Records without a record in any of their detail bands are left out unless the band prints them
+    // anyway; detail bands without data of their own do not count.
+    void dropRecordsWithoutDetails(const DataNode& node, const DataSource* ds, std::vector<int>& records)
+    {
+        if (node.band->printIfDetailEmpty || node.details.empty()) {
+            return;
+        }
+        const LookingAhead ahead(*this);
+        std::vector<int> kept;
+        for (size_t i = 0; i < records.size(); ++i) {
             if (ds) {
-                m_current[ds] = before; // what follows must not show a record the filter left out
+                m_current[ds] = records[i];
             }
+            m_line = int(i) + 1;
+            bool counted = false;
+            bool any = false;
+            for (const DataNode& detail : node.details) {
+                const DataSource* detailSource = nullptr;
+                std::vector<int> detailRecords;
+                if (recordsOf(*detail.band, detailSource, detailRecords, false)) {
+                    counted = true;
+                    any = !detailRecords.empty();
+                    if (any) {
+                        break;
+                    }
+                }
+            }
+            if (!counted || any) {
+                kept.push_back(records[i]);
+            }
+        }
+        records.swap(kept);
+    }
+
+    // The entries the records [from, to) of a data band and their details would add to the printed log.
+    void collect(const DataNode& node, const DataSource* ds, const std::vector<int>& records, size_t from, size_t to,
+                 std::vector<Printed>& out)
+    {
+        for (size_t i = from; i < to; ++i) {
+            if (ds) {
+                m_current[ds] = records[i];
+            }
+            m_line = int(i) + 1;
+            Printed entry;
+            entry.band = node.band;
+            entry.visible = node.band->visible;
+            entry.line = m_line;
+            entry.records.assign(m_current.begin(), m_current.end());
+            out.push_back(std::move(entry));
+            collectDetails(node, out);
+        }
+    }
+
+    void collectDetails(const DataNode& node, std::vector<Printed>& out)
+    {
+        for (const DataNode& detail : node.details) {
+            const DataSource* detailSource = nullptr;
+            std::vector<int> detailRecords;
+            if (recordsOf(*detail.band, detailSource, detailRecords, false)) {
+                dropRecordsWithoutDetails(detail, detailSource, detailRecords);
+                collect(detail, detailSource, detailRecords, 0, detailRecords.size(), out);
+            }
+        }
+    }
+
+    bool hasAggregate(const Band* band)
+    {
+        if (!band) {
+            return false;
+        }
+        const auto cached = m_hasAggregate.find(band);
+        if (cached != m_hasAggregate.end()) {
+            return cached->second;
+        }
+        static const QRegularExpression call(QStringLiteral("\\b(SUM|COUNT|AVG|MIN|MAX)\\s*\\("),
+                                             QRegularExpression::CaseInsensitiveOption);
+        bool found = false;
+        for (const View& view : band->views) {
+            found = found || view.text.contains(call);
+        }
+        m_hasAggregate.emplace(band, found);
+        return found;
+    }
+
+    // Aggregates in header computed over the records [from, to) of node (and their details) before they print.
+    void prepareAhead(const Band* header, const DataNode& node, const DataSource* ds, const std::vector<int>& records,
+                      size_t from, size_t to)
+    {
+        if (!hasAggregate(header)) {
+            return;
+        }
+        const LookingAhead ahead(*this);
+        std::vector<Printed> entries;
+        collect(node, ds, records, from, to, entries);
+        m_ahead[header] = std::move(entries);
+    }
+
+    // Height (mm) the records [from, to) of a data band take with their detail bands; stops past limit.
+    double measure(const DataNode& node, const DataSource* ds, const std::vector<int>& records, size_t from, size_t to,
+                   double limit)
+    {
+        double height = 0.0;
+        for (size_t i = from; i < to && height <= limit; ++i) {
+            if (ds) {
+                m_current[ds] = records[i];
+            }
+            m_line = int(i) + 1;
+            if (node.band->visible) {
+                height += layoutBand(*node.band).heightMm;
+            }
+            for (const DataNode& detail : node.details) {
+                const DataSource* detailSource = nullptr;
+                std::vector<int> detailRecords;
+                if (!recordsOf(*detail.band, detailSource, detailRecords, false)) {
+                    continue;
+                }
+                dropRecordsWithoutDetails(detail, detailSource, detailRecords);
+                if (detailRecords.empty()) {
+                    continue;
+                }
+                if (detail.header && detail.header->visible) {
+                    height += layoutBand(*detail.header).heightMm;
+                }
+                height += measure(detail, detailSource, detailRecords, 0, detailRecords.size(), limit - height);
+                if (detail.footer && detail.footer->visible) {
+                    height += layoutBand(*detail.footer).heightMm;
+                }
+            }
+        }
+        return height;
+    }
+
+    double bandHeight(const Band* band) { return band && band->visible ? layoutBand(*band).heightMm : 0.0; }
+
+    double pageRoom() const { return bottomLimit() - m_contentTop; }
+
+    // What does not fit on the rest of this page but fits on an empty one starts on the next column or page.
+    void keepOnOnePage(double heightMm)
+    {
+        if (m_collector || m_inPageHeader || m_y <= m_contentTop + kEpsilon) {
+            return;
+        }
+        if (heightMm > bottomLimit() - m_y + kEpsilon && heightMm <= pageRoom() + kEpsilon) {
+            nextColumn();
+        }
+    }
+
+    // A group that would not fit on the rest of this page but fits on an empty one starts on the next.
+    void keepGroupTogether(const DataNode& node, size_t group, const std::vector<int>& records, size_t from, size_t to,
+                           const DataSource* ds)
+    {
+        if (m_collector || m_y <= m_contentTop + kEpsilon) {
+            return;
+        }
+        double height = 0.0;
+        {
+            const LookingAhead ahead(*this);
+            height = bandHeight(node.groups[group].header);
+            height += measure(node, ds, records, from, to, pageRoom());
+            if (height <= pageRoom()) {
+                height += bandHeight(node.groups[group].footer);
+            }
+        }
+        keepOnOnePage(height);
+    }
+
+    void runData(const DataNode& node)
+    {
+        const Band& band = *node.band;
+        const DataSource* ds = nullptr;
+        std::vector<int> records;
+        if (!recordsOf(band, ds, records, true)) {
+            return;
+        }
+        dropRecordsWithoutDetails(node, ds, records);
+        if (records.empty()) {
             return;
         }
         // Group values of every record up front, so a group can measure itself before it starts.
@@ -931,6 +1249,15 @@ private:
                 values[i][g] = groupValue(*node.groups[g].header);
             }
         }
+        // The end of the group g that starts at record i.
+        auto groupEnd = [&](size_t i, size_t g) {
+            size_t end = i + 1;
+            while (end < records.size() &&
+                   std::equal(values[end].begin(), values[end].begin() + qsizetype(g) + 1, values[i].begin())) {
+                ++end;
+            }
+            return end;
+        };
         const int savedLine = m_line;
         auto select = [&](size_t i) {
             if (ds) {
@@ -942,6 +1269,20 @@ private:
         const int savedLevel = m_outlineLevel;
         const size_t reprintBase = m_reprint.size();
         if (node.header) {
+            if (band.keepHeader) {
+                // the header goes to the next page with the first record (and the first groups' headers)
+                double height = 0.0;
+                {
+                    const LookingAhead ahead(*this);
+                    height = bandHeight(node.header);
+                    for (const GroupNode& group : node.groups) {
+                        height += bandHeight(group.header);
+                    }
+                    height += measure(node, ds, records, 0, 1, pageRoom());
+                }
+                keepOnOnePage(height);
+            }
+            prepareAhead(node.header, node, ds, records, 0, records.size());
             m_outlineLevel = savedLevel;
             showBand(*node.header);
             if (node.header->reprintOnNewPage) {
@@ -950,6 +1291,7 @@ private:
         }
         std::vector<size_t> groupReprint(node.groups.size(), m_reprint.size());
         const bool columns = band.columns > 1;
+        const bool footerEach = band.footerAfterEach && node.footer;
         ColumnRow row;
         for (size_t i = 0; i < records.size(); ++i) {
             select(i);
@@ -970,17 +1312,42 @@ private:
             }
             for (size_t g = changed; g < node.groups.size(); ++g) {
                 flushRow(band, row);
-                if (node.groups[g].header->keepTogether) {
-                    keepGroupTogether(node, g, records, values, i, ds);
+                const Band* header = node.groups[g].header;
+                const size_t end = groupEnd(i, g);
+                prepareAhead(header, node, ds, records, i, end);
+                if (header->keepTogether) {
+                    keepGroupTogether(node, g, records, i, end, ds);
+                    select(i);
                 }
                 groupReprint[g] = m_reprint.size();
                 m_outlineLevel = savedLevel + int(g);
-                showBand(*node.groups[g].header);
-                if (node.groups[g].header->reprintOnNewPage) {
-                    m_reprint.push_back(node.groups[g].header);
+                showBand(*header);
+                if (header->reprintOnNewPage) {
+                    m_reprint.push_back(header);
                 }
             }
             m_outlineLevel = savedLevel + int(node.groups.size());
+            if (!columns && (band.keepTogether || (band.keepFooter && node.footer && i + 1 == records.size()))) {
+                // a record with its details on one page; the last one goes to the next page with the footer
+                double height = 0.0;
+                {
+                    const LookingAhead ahead(*this);
+                    height = measure(node, ds, records, i, i + 1, pageRoom());
+                    if (band.keepFooter && i + 1 == records.size()) {
+                        for (const GroupNode& group : node.groups) {
+                            height += bandHeight(group.footer);
+                        }
+                        height += bandHeight(node.footer);
+                    }
+                }
+                keepOnOnePage(height);
+            }
+            if (!node.details.empty() && hasAggregate(&band)) {
+                const LookingAhead ahead(*this);
+                std::vector<Printed> entries;
+                collectDetails(node, entries);
+                m_ahead[&band] = std::move(entries);
+            }
             if (columns) {
                 if (row.cells.empty()) {
                     row.firstEntry = m_printed.size();
@@ -1010,11 +1377,15 @@ private:
                     runData(detail);
                 }
             }
+            if (footerEach) {
+                flushRow(band, row);
+                showBand(*node.footer);
+            }
         }
         flushRow(band, row);
         closeGroups(node, 0);
         m_reprint.resize(reprintBase);
-        if (node.footer) {
+        if (node.footer && !footerEach) {
             showBand(*node.footer);
         }
         m_line = savedLine;
@@ -1207,13 +1578,23 @@ private:
             if (m_script) {
                 m_script->pageStarts(page);
             }
+            // A page that builds itself shows the bands its script names; page header and footer, column
+            // header and footer and the overlay still come with every page.
+            const bool manual = m_script && m_script->buildsManually(page);
+            m_manualPage = manual;
             startPage();
-            for (const DataNode& master : m_tree.masters) {
-                runData(master);
+            if (manual) {
+                m_manualLine = 0;
+                m_script->manualBuild(page);
+            } else {
+                for (const DataNode& master : m_tree.masters) {
+                    runData(master);
+                }
+                if (m_tree.reportSummary) {
+                    showBand(*m_tree.reportSummary);
+                }
             }
-            if (m_tree.reportSummary) {
-                showBand(*m_tree.reportSummary);
-            }
+            m_manualPage = false;
             finishPage(&page == m_lastPrinted && r == repeats - 1);
         }
     }
@@ -1271,6 +1652,14 @@ private:
     double m_collectorWidthMm = 0.0;
     int m_subreportDepth = 0;
     std::optional<std::pair<int, double>> m_placedAt;
+    /// A page built by its script: the bands it shows, and the Line# of its data bands.
+    bool m_manualPage = false;
+    int m_manualLine = 0;
+    std::set<const Band*> m_showing;
+    std::map<const DataSource*, bool> m_bof;
+    /// Records to come, for the aggregates of bands that print before them.
+    std::map<const Band*, std::vector<Printed>> m_ahead;
+    std::map<const Band*, bool> m_hasAggregate;
     /// Level of the next outline entry: groups nest their records, masters their details.
     int m_outlineLevel = 0;
 };

@@ -323,6 +323,45 @@ void ScriptHost::pageStarts(const TemplatePage& page)
     }
 }
 
+bool ScriptHost::buildsManually(const TemplatePage& page) const
+{
+    for (const auto& [name, procedure] : page.events) {
+        if (name.compare(QLatin1String("OnManualBuild"), Qt::CaseInsensitive) == 0) {
+            return m_interpreter.hasRoutine(procedure) && !m_stopped.contains(key(procedure));
+        }
+    }
+    return false;
+}
+
+void ScriptHost::manualBuild(const TemplatePage& page)
+{
+    const int id = m_byAddress.value(&page, -1);
+    if (id >= 0) {
+        runEvent(page.events, "OnManualBuild", id);
+    }
+}
+
+bool ScriptHost::afterCalcHeight(const Band& band, double* heightPx)
+{
+    const int id = m_byAddress.value(&band, -1);
+    if (id < 0) {
+        return true;
+    }
+    Band& live = *m_objects[size_t(id)].band;
+    bool has = false;
+    for (const auto& [name, procedure] : live.events) {
+        has = has || name.compare(QLatin1String("OnAfterCalcHeight"), Qt::CaseInsensitive) == 0;
+    }
+    if (!has) {
+        return true;
+    }
+    // Height reads as the computed height while the event runs; the band is put back after it printed.
+    live.height = *heightPx;
+    runEvent(live.events, "OnAfterCalcHeight", id);
+    *heightPx = live.height;
+    return live.visible;
+}
+
 // The text the layout would print for a memo: its field formatted, or its expressions expanded.
 QString ScriptHost::printedText(const View& view)
 {
@@ -713,6 +752,10 @@ bool ScriptHost::getMember(const ObjectRef& object, const QString& member, const
         }
         return false;
     case Object::Kind::Dataset:
+        if (index.empty() && (k == QLatin1String("EOF") || k == QLatin1String("BOF") ||
+                              k == QLatin1String("RECORDCOUNT") || k == QLatin1String("RECNO"))) {
+            return m_run.dataset && m_run.dataset(o.name, k, value);
+        }
         if ((k == QLatin1String("VALUE") || k == QLatin1String("FIELDVALUES")) && index.size() == 1) {
             const QString field = Functions::toText(index[0]);
             if (!m_run.field || !m_run.field(o.name, field, value)) {
@@ -768,6 +811,19 @@ bool ScriptHost::callMethod(const ObjectRef& object, const QString& method, cons
     }
     Object& o = m_objects[size_t(object.id)];
     const QString k = object.path.isEmpty() ? key(method) : object.path + u'.' + key(method);
+    if (o.kind == Object::Kind::Engine) {
+        return engineMethod(k, arguments);
+    }
+    if (o.kind == Object::Kind::Dataset) {
+        static const char* const moves[] = {"FIRST", "NEXT", "PRIOR", "LAST"};
+        for (const char* move : moves) {
+            if (k == QLatin1String(move) && arguments.empty()) {
+                QVariant ignored;
+                return m_run.dataset && m_run.dataset(o.name, k, &ignored);
+            }
+        }
+        return false;
+    }
     if (o.kind != Object::Kind::View) {
         return false;
     }
@@ -811,6 +867,45 @@ bool ScriptHost::callMethod(const ObjectRef& object, const QString& method, cons
         }
         all.removeAt(qsizetype(i));
         view.text = joinLines(all);
+        return true;
+    }
+    return false;
+}
+
+// Engine.ShowBand(band), Engine.NewPage, Engine.NewColumn: what a manual build (or an event) asks of the engine.
+bool ScriptHost::engineMethod(const QString& k, const std::vector<QVariant>& arguments)
+{
+    if (k == QLatin1String("SHOWBAND") && arguments.size() == 1) {
+        const Band* band = nullptr;
+        if (script::isObject(arguments[0])) {
+            const ObjectRef ref = arguments[0].value<ObjectRef>();
+            if (ref.id >= 0 && size_t(ref.id) < m_objects.size() && ref.path.isEmpty()) {
+                band = m_objects[size_t(ref.id)].band && m_objects[size_t(ref.id)].kind == Object::Kind::Band
+                           ? m_objects[size_t(ref.id)].band
+                           : nullptr;
+            }
+        } else {
+            const int id = m_byName.value(key(Functions::toText(arguments[0])), -1);
+            band = id >= 0 && m_objects[size_t(id)].kind == Object::Kind::Band ? m_objects[size_t(id)].band : nullptr;
+        }
+        if (!band) {
+            throw Failure(QStringLiteral("ShowBand: bant bekleniyordu"));
+        }
+        if (m_run.showBand) {
+            m_run.showBand(*band);
+        }
+        return true;
+    }
+    if (k == QLatin1String("NEWPAGE") && arguments.empty()) {
+        if (m_run.newPage) {
+            m_run.newPage();
+        }
+        return true;
+    }
+    if (k == QLatin1String("NEWCOLUMN") && arguments.empty()) {
+        if (m_run.newColumn) {
+            m_run.newColumn();
+        }
         return true;
     }
     return false;

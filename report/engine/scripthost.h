@@ -30,6 +30,13 @@ public:
         /// Px left on the page above the footer, and the printable height.
         std::function<double()> freeSpace;
         std::function<double()> pageHeight;
+        /// Engine.ShowBand, Engine.NewPage and Engine.NewColumn, as a manual build or an event calls them;
+        /// they throw script::Failure when the engine cannot do it there.
+        std::function<void(const Band&)> showBand;
+        std::function<void()> newPage;
+        std::function<void()> newColumn;
+        /// Dataset navigation: First, Next, Prior, Last (*value unused) and Eof, Bof, RecordCount, RecNo.
+        std::function<bool(const QString& alias, const QString& what, QVariant* value)> dataset;
     };
 
     /// Null when the template has neither a script nor events to run.
@@ -72,6 +79,13 @@ public:
 
     /// Page OnBeforePrint, once per printed template page.
     void pageStarts(const TemplatePage& page);
+    /// True when the page builds its bands itself (OnManualBuild) and the procedure is there to run.
+    bool buildsManually(const TemplatePage& page) const;
+    /// Runs the page's OnManualBuild; the procedure shows the bands through Engine.ShowBand.
+    void manualBuild(const TemplatePage& page);
+    /// Runs a band's OnAfterCalcHeight with the height the layout computed (px); the procedure may change
+    /// the height or hide the band. False when the band is not to print.
+    bool afterCalcHeight(const Band& band, double* heightPx);
 
     /// Variables the script set with Set(); looked up before the template's own.
     bool variable(const QString& name, QVariant* value) const;
@@ -102,6 +116,7 @@ private:
     };
 
     void start();
+    bool engineMethod(const QString& k, const std::vector<QVariant>& arguments);
     void runEvent(const ScriptEvents& events, const char* event, int sender);
     void viewEvents(std::vector<View>& views, int firstId, bool before);
     QString printedText(const View& view);

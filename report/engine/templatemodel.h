@@ -275,8 +275,20 @@ struct Band
     int columns = 1;
     double columnWidth = 0.0;
     double columnGap = 0.0;
-    /// Group header: the group starts on a new page when it would not fit on this one but fits on a page.
+    /// Group header: the group starts on a new page when it would not fit on this one but fits on a page;
+    /// data band: each record with its detail records.
     bool keepTogether = false;
+    /// Data band: its header goes to the next page with the first record, its footer with the last record;
+    /// a record whose detail bands have no records prints only with printIfDetailEmpty.
+    bool keepHeader = false;
+    bool keepFooter = false;
+    bool printIfDetailEmpty = false;
+    /// Data band: its footer after every record instead of once after the last.
+    bool footerAfterEach = false;
+    /// The child band goes to the next page with this band; it prints under an invisible band only with
+    /// printChildIfInvisible.
+    bool keepChild = false;
+    bool printChildIfInvisible = false;
     /// Expression whose value names the band in the report's outline; empty: no entry.
     QString outlineText;
     QColor fill;

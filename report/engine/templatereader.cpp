@@ -587,7 +587,7 @@ private:
                 page.columnPositions.push_back(value);
             }
         }
-        page.events = readEvents(element, page.name, {"OnBeforePrint"});
+        page.events = readEvents(element, page.name, {"OnBeforePrint", "OnManualBuild"});
         const FontSpec pageFont = readFont(attrs, FontSpec());
         for (const auto& child : element.children) {
             const XmlElement& e = *child;
@@ -720,10 +720,17 @@ private:
         band.columnWidth = std::clamp(attrs.number("ColumnWidth", 0), 0.0, 100000.0);
         band.columnGap = std::clamp(attrs.number("ColumnGap", 0), 0.0, 100000.0);
         band.keepTogether = attrs.boolean("KeepTogether", false);
+        band.keepHeader = isDataBand(kind) && attrs.boolean("KeepHeader", false);
+        band.keepFooter = isDataBand(kind) && attrs.boolean("KeepFooter", false);
+        band.printIfDetailEmpty = isDataBand(kind) && attrs.boolean("PrintIfDetailEmpty", false);
+        band.footerAfterEach = isDataBand(kind) && attrs.boolean("FooterAfterEach", false);
+        band.keepChild = attrs.boolean("KeepChild", false);
+        band.printChildIfInvisible = attrs.boolean("PrintChildIfInvisible", false);
         band.outlineText = attrs.text("OutlineText");
         band.fill = readFill(attrs, &band.gradient, band.name);
         band.frame = readFrame(attrs);
-        band.events = readEvents(element, band.name);
+        band.events =
+            readEvents(element, band.name, {"OnBeforePrint", "OnAfterPrint", "OnAfterData", "OnAfterCalcHeight"});
         const FontSpec bandFont = readFont(attrs, pageFont);
         for (const auto& child : element.children) {
             if (std::optional<View> view = readView(*child, bandFont)) {
