@@ -75,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 <TfrxReport Version="6.9.14" ScriptLanguage="PascalScript" ScriptText.Text="%1" OnStartReport="Basla">
   <Datasets><item DataSet="frxdsliste" DataSetName="liste"/></Datasets>
   <Variables><item Name="Degisken" Value="'a'"/></Variables>
-  <TfrxReportPage Name="Page1" OnBeforePrint="Page1OnBeforePrint">
+  <TfrxReportPage Name="Page1" OnBeforePrint="Page1OnBeforePrint" OnManualBuild="Page1OnManualBuild">
     <TfrxPageHeader Name="PageHeader1" Height="20" Top="10" Width="718" OnBeforePrint="PageHeader1OnBeforePrint">
       <TfrxMemoView Name="Baslik" Width="300" Height="20" Text="[Degisken] [Page#]"/>
     </TfrxPageHeader>
-    <TfrxMasterData Name="MasterData1" Height="20" Top="50" Width="718" DataSetName="liste" OnBeforePrint="MasterData1OnBeforePrint" OnAfterPrint="MasterData1OnAfterPrint">
+    <TfrxMasterData Name="MasterData1" Height="20" Top="50" Width="718" DataSetName="liste" OnBeforePrint="MasterData1OnBeforePrint" OnAfterPrint="MasterData1OnAfterPrint" OnAfterCalcHeight="MasterData1OnAfterCalcHeight">
       <TfrxMemoView Name="Memo1" Width="200" Height="20" Text="[liste.&#34;ADI&#34;]" StretchMode="smActualHeight" OnBeforePrint="Memo1OnBeforePrint" OnAfterData="Memo1OnAfterData"/>
       <TfrxMemoView Name="Memo2" Left="210" Width="200" Height="20" Text="[Toplam] [Fonk(1)]"/>
     </TfrxMasterData>

@@ -25,6 +25,8 @@ constexpr qsizetype kMaxText = 1 << 20;
 constexpr double kMaxCoordinate = 100000.0;
 /// Host work over a memo's text counts one interpreter step per this many characters.
 constexpr qsizetype kCharsPerStep = 256;
+/// Steps a band shown or a page started from a script counts (a manual build of 200,000 bands fits a run).
+constexpr qint64 kStepsPerBand = 10;
 
 script::Interpreter::Limits& limits()
 {
@@ -891,12 +893,14 @@ bool ScriptHost::engineMethod(const QString& k, const std::vector<QVariant>& arg
         if (!band) {
             throw Failure(QStringLiteral("ShowBand: bant bekleniyordu"));
         }
+        m_interpreter.charge(kStepsPerBand); // laying a band out costs more than a statement
         if (m_run.showBand) {
             m_run.showBand(*band);
         }
         return true;
     }
     if (k == QLatin1String("NEWPAGE") && arguments.empty()) {
+        m_interpreter.charge(kStepsPerBand);
         if (m_run.newPage) {
             m_run.newPage();
         }
