@@ -203,19 +203,12 @@ private:
     // printed record for the aggregates and Line#.
     void scriptShowsBand(const Band& band)
     {
-        if (!m_page) {
-            throw script::Failure(QStringLiteral("ShowBand: sayfa yok"));
+        if (!m_page || m_pageChange > 0) {
+            throw script::Failure(QStringLiteral("ShowBand: sayfa başlarken ya da biterken bant gösterilemez"));
         }
         if (m_showing.count(&band) || m_showing.size() >= 16) {
             throw script::Failure(QStringLiteral("ShowBand: bant kendi olayında gösterilemez: ") + band.name);
         }
-        m_showing.insert(&band);
-        struct Done
-        {
-            std::set<const Band*>& showing;
-            const Band* band;
-            ~Done() { showing.erase(band); }
-        } done{m_showing, &band};
         try {
             if (isDataBand(band.kind)) {
                 ++m_manualLine;
@@ -239,7 +232,7 @@ private:
     // Engine.NewPage / Engine.NewColumn.
     void scriptBreaks(bool column)
     {
-        if (!m_page || m_inPageHeader || m_collector) {
+        if (!m_page || m_inPageHeader || m_collector || m_pageChange > 0) {
             throw script::Failure(QStringLiteral("burada yeni sayfa açılamaz"));
         }
         try {
@@ -688,8 +681,18 @@ private:
         }
     }
 
+    // Page header, footer and page objects run while a page starts or ends: what their events ask of the
+    // engine must not start or end a page again.
+    struct PageChange
+    {
+        explicit PageChange(int& depth) : m_depth(depth) { ++m_depth; }
+        ~PageChange() { --m_depth; }
+        int& m_depth;
+    };
+
     void startPage()
     {
+        const PageChange change(m_pageChange);
         if (int(m_result.pages.size()) >= kMaxPages) {
             throw Error(QStringLiteral("Rapor en çok %1 sayfa olabilir!").arg(kMaxPages));
         }
@@ -741,6 +744,7 @@ private:
 
     void finishPage(bool last)
     {
+        const PageChange change(m_pageChange);
         const bool first = m_pageOfRun == m_firstPageOfTemplate;
         const bool savedFull = m_fullWidth;
         m_fullWidth = true;
@@ -855,6 +859,14 @@ private:
 
     void showBand(const Band& band, int depth = 0)
     {
+        // A band being shown is not shown again from its own events.
+        m_showing.insert(&band);
+        struct Done
+        {
+            std::set<const Band*>& showing;
+            const Band* band;
+            ~Done() { showing.erase(band); }
+        } done{m_showing, &band};
         const ScriptHost::Scope script(m_script, &band);
         const Band* child = depth < 32 ? BandTree::findBand(*m_page, band.childName) : nullptr;
         if (child && (child == &band || child->kind != BandKind::Child)) {
@@ -1654,6 +1666,7 @@ private:
     std::optional<std::pair<int, double>> m_placedAt;
     /// A page built by its script: the bands it shows, and the Line# of its data bands.
     bool m_manualPage = false;
+    int m_pageChange = 0;
     int m_manualLine = 0;
     std::set<const Band*> m_showing;
     std::map<const DataSource*, bool> m_bof;

@@ -470,6 +470,39 @@ end.)");
         QCOMPARE(reading(pdfWords(report)), QStringLiteral("Ali Veli Can Can=3 Veli=2 Ali=1"));
     }
 
+    // A page footer that asks for a new page, or a band that shows itself, would never end: refused with a
+    // warning, and the report prints.
+    void engineCallsThatWouldNotEnd()
+    {
+        const QString script = QStringLiteral(R"(
+procedure PageFooter1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Engine.NewPage;
+end;
+procedure MasterData1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Engine.ShowBand(MasterData1);
+end;
+begin
+end.)");
+        const QString xml = kHead.arg(xmlEscaped(script), QString()) +
+                            band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 20,
+                                 QStringLiteral("DataSetName=\"liste\" OnBeforePrint=\"MasterData1OnBeforePrint\""),
+                                 memo(QStringLiteral("Ad"), QStringLiteral("[liste.&#34;ADI&#34;]"))) +
+                            band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 300, 20,
+                                 QStringLiteral("OnBeforePrint=\"PageFooter1OnBeforePrint\""),
+                                 memo(QStringLiteral("Alt"), QStringLiteral("Sayfa [Page#]"))) +
+                            kTail;
+        const auto data = test::listDataset({"Ali", "Veli"});
+        const PreparedReport report = prepareWith(xml, {data.get()});
+        QCOMPARE(report.pages.size(), size_t(1));
+        QCOMPARE(reading(pdfWords(report)), QStringLiteral("Ali Veli Sayfa 1"));
+        QVERIFY2(report.warnings.filter(QStringLiteral("burada yeni sayfa açılamaz")).size() == 1,
+                 qPrintable(report.warnings.join(u'\n')));
+        QVERIFY2(report.warnings.filter(QStringLiteral("bant kendi olayında gösterilemez: MasterData1")).size() == 1,
+                 qPrintable(report.warnings.join(u'\n')));
+    }
+
     // A list that grows on every record without end is stopped by the byte budget with its message; the
     // pages still print and the procedure is not run again.
     void runawayListIsStopped()
