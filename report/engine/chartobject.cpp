@@ -460,10 +460,10 @@ void drawPie(Drawing& d, const ChartSeries& series, const std::vector<Point>& po
 
 } // namespace
 
-std::shared_ptr<ChartSpec> ChartObject::read(const XmlElement& element, int codePage,
-                                             const std::function<void(const QString&)>& warn)
+std::shared_ptr<ChartSettings> ChartObject::read(const XmlElement& element, int codePage,
+                                                 const std::function<void(const QString&)>& warn)
 {
-    auto spec = std::make_shared<ChartSpec>();
+    auto settings = std::make_shared<ChartSettings>();
     const QString objectName =
         DesignStrings::decode(element.attribute("Name") ? *element.attribute("Name") : QByteArray(), codePage);
     std::vector<PropEntry> props;
@@ -482,13 +482,13 @@ std::shared_ptr<ChartSpec> ChartObject::read(const XmlElement& element, int code
     }
     if (!chartRead) {
         warn(QStringLiteral("Grafiğin ayarları okunamadı, basılmadı: ") + objectName);
-        return spec;
+        return settings;
     }
-    spec->title = propBool(chart.properties, "Title.Visible", true)
-                      ? propText(chart.properties, "Title.Text.Strings", codePage).trimmed()
-                      : QString();
-    spec->legend = propBool(chart.properties, "Legend.Visible", true);
-    spec->background = propColor(chart.properties, "Color", QColor(0xF0, 0xF0, 0xF0));
+    settings->title = propBool(chart.properties, "Title.Visible", true)
+                          ? propText(chart.properties, "Title.Text.Strings", codePage).trimmed()
+                          : QString();
+    settings->legend = propBool(chart.properties, "Legend.Visible", true);
+    settings->background = propColor(chart.properties, "Color", QColor(0xF0, 0xF0, 0xF0));
     const auto data = seriesItems(element, props, codePage);
     size_t index = 0;
     for (const StreamObject& child : chart.children) {
@@ -536,19 +536,19 @@ std::shared_ptr<ChartSpec> ChartObject::read(const XmlElement& element, int code
             warn(QStringLiteral("Grafik serisinin verisi tanımlı değil: ") + objectName + u'.' + series.name);
             continue;
         }
-        spec->series.push_back(std::move(series));
+        settings->series.push_back(std::move(series));
     }
     // A chart with a pie is drawn as that pie alone; its other series are named.
-    const auto pie = std::find_if(spec->series.begin(), spec->series.end(),
+    const auto pie = std::find_if(settings->series.begin(), settings->series.end(),
                                   [](const ChartSeries& s) { return s.kind == ChartSeries::Kind::Pie; });
-    if (pie != spec->series.end()) {
-        for (const ChartSeries& other : spec->series) {
+    if (pie != settings->series.end()) {
+        for (const ChartSeries& other : settings->series) {
             if (&other != &*pie) {
                 warn(QStringLiteral("Pasta grafiğinin yanındaki seri çizilmedi: ") + objectName + u'.' + other.name);
             }
         }
     }
-    return spec;
+    return settings;
 }
 
 std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm, BandLayout::Context& context)
@@ -557,50 +557,51 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
     if (!view.chart || rectMm.width() < 2 || rectMm.height() < 2) {
         return {};
     }
-    const ChartSpec& spec = *view.chart;
+    const ChartSettings& settings = *view.chart;
     const FontSpec font = d.m_font;
     QRectF inner = rectMm.adjusted(2, 2, -2, -2);
-    if (!spec.title.isEmpty()) {
+    if (!settings.title.isEmpty()) {
         FontSpec titleFont = font;
         titleFont.pointSize = 10;
-        const double height = d.lineHeight(titleFont) * (spec.title.count(u'\n') + 1);
-        d.text(spec.title, QRectF(inner.left(), inner.top(), inner.width(), height), HAlign::Center, titleFont);
+        const double height = d.lineHeight(titleFont) * (settings.title.count(u'\n') + 1);
+        d.text(settings.title, QRectF(inner.left(), inner.top(), inner.width(), height), HAlign::Center, titleFont);
         inner.setTop(inner.top() + height + 1);
     }
     std::vector<std::vector<Point>> data;
-    data.reserve(spec.series.size());
-    for (const ChartSeries& series : spec.series) {
+    data.reserve(settings.series.size());
+    for (const ChartSeries& series : settings.series) {
         data.push_back(seriesPoints(view, series, context));
     }
     const ChartSeries* pie = nullptr;
     size_t pieIndex = 0;
-    for (size_t i = 0; i < spec.series.size(); ++i) {
-        if (spec.series[i].kind == ChartSeries::Kind::Pie) {
-            pie = &spec.series[i];
+    for (size_t i = 0; i < settings.series.size(); ++i) {
+        if (settings.series[i].kind == ChartSeries::Kind::Pie) {
+            pie = &settings.series[i];
             pieIndex = i;
             break;
         }
     }
     // Legend: the points of a pie (or of a single series coloured by point), else the series.
     std::vector<std::pair<QString, QColor>> entries;
-    const bool byPoint = pie || (spec.series.size() == 1 && spec.series[0].colorEachPoint);
-    if (byPoint && !spec.series.empty()) {
+    const bool byPoint = pie || (settings.series.size() == 1 && settings.series[0].colorEachPoint);
+    if (byPoint && !settings.series.empty()) {
         const size_t s = pie ? pieIndex : 0;
         for (size_t i = 0; i < data[s].size(); ++i) {
-            entries.emplace_back(data[s][i].label, spec.series[s].colorEachPoint || !spec.series[s].color.isValid()
-                                                       ? paletteColor(i)
-                                                       : spec.series[s].color);
+            entries.emplace_back(data[s][i].label,
+                                 settings.series[s].colorEachPoint || !settings.series[s].color.isValid()
+                                     ? paletteColor(i)
+                                     : settings.series[s].color);
         }
     } else {
-        for (size_t i = 0; i < spec.series.size(); ++i) {
-            if (spec.series[i].showInLegend) {
-                const ChartSeries& series = spec.series[i];
+        for (size_t i = 0; i < settings.series.size(); ++i) {
+            if (settings.series[i].showInLegend) {
+                const ChartSeries& series = settings.series[i];
                 entries.emplace_back(series.title.isEmpty() ? series.name : series.title,
                                      series.color.isValid() ? series.color : paletteColor(i));
             }
         }
     }
-    if (spec.legend && !entries.empty()) {
+    if (settings.legend && !entries.empty()) {
         const double height = d.lineHeight(font);
         double width = 0;
         for (const auto& entry : entries) {
@@ -635,7 +636,7 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
     double high = 0;
     // Bars of several series side by side, over each other or stacked, as the first bar series says.
     QString multiBar;
-    for (const ChartSeries& series : spec.series) {
+    for (const ChartSeries& series : settings.series) {
         if (series.kind == ChartSeries::Kind::Bar || series.kind == ChartSeries::Kind::HorizBar) {
             multiBar = series.multiBar;
             break;
@@ -644,10 +645,10 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
     const bool stacked = multiBar.startsWith(QLatin1String("mbstacked"));
     std::vector<double> stackUp;
     std::vector<double> stackDown;
-    for (size_t s = 0; s < spec.series.size(); ++s) {
+    for (size_t s = 0; s < settings.series.size(); ++s) {
         const bool bar =
-            spec.series[s].kind == ChartSeries::Kind::Bar || spec.series[s].kind == ChartSeries::Kind::HorizBar;
-        horizontal = horizontal || spec.series[s].kind == ChartSeries::Kind::HorizBar;
+            settings.series[s].kind == ChartSeries::Kind::Bar || settings.series[s].kind == ChartSeries::Kind::HorizBar;
+        horizontal = horizontal || settings.series[s].kind == ChartSeries::Kind::HorizBar;
         categories = std::max(categories, data[s].size());
         stackUp.resize(categories, 0.0);
         stackDown.resize(categories, 0.0);
@@ -675,7 +676,7 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
         high = low + step;
     }
     std::vector<QString> labels(categories);
-    for (size_t s = 0; s < spec.series.size(); ++s) {
+    for (size_t s = 0; s < settings.series.size(); ++s) {
         for (size_t i = 0; i < data[s].size(); ++i) {
             if (labels[i].isEmpty()) {
                 labels[i] = data[s][i].label;
@@ -733,13 +734,13 @@ std::vector<PageItem> ChartObject::layout(const View& view, const QRectF& rectMm
     }
     // Bars side by side in each slot.
     size_t barSeries = 0;
-    for (const ChartSeries& series : spec.series) {
+    for (const ChartSeries& series : settings.series) {
         barSeries += series.kind == ChartSeries::Kind::Bar || series.kind == ChartSeries::Kind::HorizBar ? 1 : 0;
     }
     const double zero = valuePos(std::clamp(0.0, low, high));
     size_t barIndex = 0;
-    for (size_t s = 0; s < spec.series.size(); ++s) {
-        const ChartSeries& series = spec.series[s];
+    for (size_t s = 0; s < settings.series.size(); ++s) {
+        const ChartSeries& series = settings.series[s];
         const std::vector<Point>& points = data[s];
         const QColor own = series.color.isValid() ? series.color : paletteColor(s);
         auto colorOf = [&](size_t i) { return series.colorEachPoint ? paletteColor(i) : own; };

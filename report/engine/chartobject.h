@@ -49,7 +49,7 @@ struct ChartSeries
 };
 
 /// A chart object: its series and the chart's look.
-struct ChartSpec
+struct ChartSettings
 {
     std::vector<ChartSeries> series;
     QString title;
@@ -65,8 +65,8 @@ public:
     /// The chart of a chart object element: the chart's stored settings (a binary component stream in
     /// PropData) and the series list (in PropData or as child elements). Series of kinds not drawn are
     /// named through warn and left out.
-    static std::shared_ptr<ChartSpec> read(const XmlElement& element, int codePage,
-                                           const std::function<void(const QString&)>& warn);
+    static std::shared_ptr<ChartSettings> read(const XmlElement& element, int codePage,
+                                               const std::function<void(const QString&)>& warn);
 
     /// The chart drawn into rectMm (mm, on the band): bars, lines and points as shapes and lines, filled areas
     /// and pie slices as a picture, titles, axis labels, marks and the legend as text.

@@ -76,17 +76,17 @@ using Key = std::vector<QVariant>;
 
 struct KeyLess
 {
-    const std::vector<CrossTabSpec::Sort>* sort;
+    const std::vector<CrossTabSettings::Sort>* sort;
     bool operator()(const Key& a, const Key& b) const
     {
         for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-            const CrossTabSpec::Sort order = i < sort->size() ? (*sort)[i] : CrossTabSpec::Sort::Ascending;
+            const CrossTabSettings::Sort order = i < sort->size() ? (*sort)[i] : CrossTabSettings::Sort::Ascending;
             int c = compare(a[i], b[i]);
             if (c == 0) {
                 c = ValueFormat::defaultText(a[i]).compare(ValueFormat::defaultText(b[i]));
             }
             if (c != 0) {
-                return order == CrossTabSpec::Sort::Descending ? c > 0 : c < 0;
+                return order == CrossTabSettings::Sort::Descending ? c > 0 : c < 0;
             }
         }
         return a.size() < b.size();
@@ -118,19 +118,19 @@ struct Accumulator
         }
     }
 
-    QVariant result(CrossTabSpec::Function function) const
+    QVariant result(CrossTabSettings::Function function) const
     {
         switch (function) {
-        case CrossTabSpec::Function::Sum:
+        case CrossTabSettings::Function::Sum:
             return count ? QVariant(sum) : QVariant();
-        case CrossTabSpec::Function::Count:
+        case CrossTabSettings::Function::Count:
             return double(count);
-        case CrossTabSpec::Function::Avg:
+        case CrossTabSettings::Function::Avg:
             return count ? QVariant(sum / count) : QVariant();
-        case CrossTabSpec::Function::Min:
+        case CrossTabSettings::Function::Min:
             return min;
-        case CrossTabSpec::Function::Max:
-        case CrossTabSpec::Function::None:
+        case CrossTabSettings::Function::Max:
+        case CrossTabSettings::Function::None:
             return max;
         }
         return {};
@@ -150,36 +150,36 @@ View defaultStyle(const View& owner)
 
 } // namespace
 
-std::shared_ptr<CrossTabSpec> CrossTabObject::read(const XmlElement& element, int codePage,
-                                                   const std::function<void(const QString&)>& warn,
-                                                   const ViewReader& readView)
+std::shared_ptr<CrossTabSettings> CrossTabObject::read(const XmlElement& element, int codePage,
+                                                       const std::function<void(const QString&)>& warn,
+                                                       const ViewReader& readView)
 {
-    auto spec = std::make_shared<CrossTabSpec>();
+    auto settings = std::make_shared<CrossTabSettings>();
     auto text = [&](const char* name) {
         const QByteArray* value = element.attribute(name);
         return value ? DesignStrings::decode(*value, codePage) : QString();
     };
-    spec->dataSetName = text("DataSetName");
-    if (spec->dataSetName.isEmpty()) {
-        spec->dataSetName = text("DataSet").section(u'.', -1);
+    settings->dataSetName = text("DataSetName");
+    if (settings->dataSetName.isEmpty()) {
+        settings->dataSetName = text("DataSet").section(u'.', -1);
     }
-    spec->rowFields = lines(text("RowFields.Text"));
-    spec->columnFields = lines(text("ColumnFields.Text"));
-    spec->cellFields = lines(text("CellFields.Text"));
-    spec->showRowTotal = boolean(element, "ShowRowTotal", true);
-    spec->showColumnTotal = boolean(element, "ShowColumnTotal", true);
-    spec->showRowHeader = boolean(element, "ShowRowHeader", true);
-    spec->showColumnHeader = boolean(element, "ShowColumnHeader", true);
-    spec->showCorner = boolean(element, "ShowCorner", true);
+    settings->rowFields = lines(text("RowFields.Text"));
+    settings->columnFields = lines(text("ColumnFields.Text"));
+    settings->cellFields = lines(text("CellFields.Text"));
+    settings->showRowTotal = boolean(element, "ShowRowTotal", true);
+    settings->showColumnTotal = boolean(element, "ShowColumnTotal", true);
+    settings->showRowHeader = boolean(element, "ShowRowHeader", true);
+    settings->showColumnHeader = boolean(element, "ShowColumnHeader", true);
+    settings->showCorner = boolean(element, "ShowCorner", true);
     double number = 0;
     if (const QByteArray* v = element.attribute("MinWidth"); v && TemplateReader::parseNumber(*v, &number)) {
-        spec->minWidth = std::clamp(number, 0.0, 5000.0);
+        settings->minWidth = std::clamp(number, 0.0, 5000.0);
     }
     if (const QByteArray* v = element.attribute("MaxWidth"); v && TemplateReader::parseNumber(*v, &number)) {
-        spec->maxWidth = std::clamp(number, 0.0, 5000.0);
+        settings->maxWidth = std::clamp(number, 0.0, 5000.0);
     }
     const QString name = text("Name");
-    if (spec->rowFields.isEmpty() || spec->columnFields.isEmpty() || spec->cellFields.isEmpty()) {
+    if (settings->rowFields.isEmpty() || settings->columnFields.isEmpty() || settings->cellFields.isEmpty()) {
         warn(QStringLiteral("Çapraz tablonun satır, sütun ya da hücre alanı yok, basılmadı: ") + name);
     }
 
@@ -217,23 +217,25 @@ std::shared_ptr<CrossTabSpec> CrossTabObject::read(const XmlElement& element, in
         }
         return readView(*g->children.front());
     };
-    spec->cell = firstMemo("cellmemos");
-    spec->cellHeader = firstMemo("cellheadermemos");
-    spec->columnHeader = firstMemo("columnmemos");
-    spec->columnTotal = firstMemo("columntotalmemos");
-    spec->rowHeader = firstMemo("rowmemos");
-    spec->rowTotal = firstMemo("rowtotalmemos");
-    spec->corner = firstMemo("cornermemos");
+    settings->cell = firstMemo("cellmemos");
+    settings->cellHeader = firstMemo("cellheadermemos");
+    settings->columnHeader = firstMemo("columnmemos");
+    settings->columnTotal = firstMemo("columntotalmemos");
+    settings->rowHeader = firstMemo("rowmemos");
+    settings->rowTotal = firstMemo("rowtotalmemos");
+    settings->corner = firstMemo("cornermemos");
     for (const int f : numbers(group("cellfunctions"))) {
-        spec->functions.push_back(f >= 0 && f <= 5 ? CrossTabSpec::Function(f) : CrossTabSpec::Function::Sum);
+        settings->functions.push_back(f >= 0 && f <= 5 ? CrossTabSettings::Function(f)
+                                                       : CrossTabSettings::Function::Sum);
     }
     for (const int s : numbers(group("rowsort"))) {
-        spec->rowSort.push_back(s >= 0 && s <= 2 ? CrossTabSpec::Sort(s) : CrossTabSpec::Sort::Ascending);
+        settings->rowSort.push_back(s >= 0 && s <= 2 ? CrossTabSettings::Sort(s) : CrossTabSettings::Sort::Ascending);
     }
     for (const int s : numbers(group("columnsort"))) {
-        spec->columnSort.push_back(s >= 0 && s <= 2 ? CrossTabSpec::Sort(s) : CrossTabSpec::Sort::Ascending);
+        settings->columnSort.push_back(s >= 0 && s <= 2 ? CrossTabSettings::Sort(s)
+                                                        : CrossTabSettings::Sort::Ascending);
     }
-    return spec;
+    return settings;
 }
 
 std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& topLeftMm, double availableWidthMm,
@@ -244,31 +246,31 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
     if (!view.crossTab) {
         return items;
     }
-    const CrossTabSpec& spec = *view.crossTab;
-    const size_t rowLevels = size_t(spec.rowFields.size());
-    const size_t columnLevels = size_t(spec.columnFields.size());
-    const size_t cellLevels = size_t(spec.cellFields.size());
+    const CrossTabSettings& settings = *view.crossTab;
+    const size_t rowLevels = size_t(settings.rowFields.size());
+    const size_t columnLevels = size_t(settings.columnFields.size());
+    const size_t cellLevels = size_t(settings.cellFields.size());
     if (!rowLevels || !columnLevels || !cellLevels) {
         return items;
     }
     QStringList expressions;
-    for (const QStringList* fields : {&spec.rowFields, &spec.columnFields, &spec.cellFields}) {
+    for (const QStringList* fields : {&settings.rowFields, &settings.columnFields, &settings.cellFields}) {
         for (const QString& field : *fields) {
-            expressions << u'<' + spec.dataSetName + QStringLiteral(".\"") + field + QStringLiteral("\">");
+            expressions << u'<' + settings.dataSetName + QStringLiteral(".\"") + field + QStringLiteral("\">");
         }
     }
     std::vector<std::vector<QVariant>> records;
-    if (!context.records || !context.records(spec.dataSetName, false, expressions, &records)) {
+    if (!context.records || !context.records(settings.dataSetName, false, expressions, &records)) {
         context.warn(QStringLiteral("Çapraz tablonun veri kümesi bulunamadı: ") + view.name + QStringLiteral(" (") +
-                     spec.dataSetName + u')');
+                     settings.dataSetName + u')');
         return items;
     }
 
     // Sum up by every leading part of the row values and of the column values: all of them give the cells,
     // fewer the subtotals of the outer levels, none the grand totals.
     using Cells = std::vector<Accumulator>;
-    const KeyLess rowLess{&spec.rowSort};
-    const KeyLess columnLess{&spec.columnSort};
+    const KeyLess rowLess{&settings.rowSort};
+    const KeyLess columnLess{&settings.columnSort};
     auto pairLess = [&](const std::pair<Key, Key>& a, const std::pair<Key, Key>& b) {
         if (rowLess(a.first, b.first)) {
             return true;
@@ -318,25 +320,26 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
         }
         return entries;
     };
-    const std::vector<Key> lines = withTotals(rowKeys, rowLevels, rowLess, spec.showRowTotal);
-    const std::vector<Key> columns = withTotals(columnKeys, columnLevels, columnLess, spec.showColumnTotal);
+    const std::vector<Key> lines = withTotals(rowKeys, rowLevels, rowLess, settings.showRowTotal);
+    const std::vector<Key> columns = withTotals(columnKeys, columnLevels, columnLess, settings.showColumnTotal);
 
     const View fallback = defaultStyle(view);
-    const View& cellStyle = spec.cell ? *spec.cell : fallback;
-    const View& rowStyle = spec.rowHeader ? *spec.rowHeader : fallback;
-    const View& columnStyle = spec.columnHeader ? *spec.columnHeader : fallback;
-    const View& rowTotalStyle = spec.rowTotal ? *spec.rowTotal : rowStyle;
-    const View& columnTotalStyle = spec.columnTotal ? *spec.columnTotal : columnStyle;
-    const View& cornerStyle = spec.corner ? *spec.corner : fallback;
-    const View& cellHeaderStyle = spec.cellHeader ? *spec.cellHeader : columnStyle;
-    const QString rowTotalText =
-        spec.rowTotal && !spec.rowTotal->text.trimmed().isEmpty() ? spec.rowTotal->text : QStringLiteral("Grand Total");
-    const QString columnTotalText = spec.columnTotal && !spec.columnTotal->text.trimmed().isEmpty()
-                                        ? spec.columnTotal->text
+    const View& cellStyle = settings.cell ? *settings.cell : fallback;
+    const View& rowStyle = settings.rowHeader ? *settings.rowHeader : fallback;
+    const View& columnStyle = settings.columnHeader ? *settings.columnHeader : fallback;
+    const View& rowTotalStyle = settings.rowTotal ? *settings.rowTotal : rowStyle;
+    const View& columnTotalStyle = settings.columnTotal ? *settings.columnTotal : columnStyle;
+    const View& cornerStyle = settings.corner ? *settings.corner : fallback;
+    const View& cellHeaderStyle = settings.cellHeader ? *settings.cellHeader : columnStyle;
+    const QString rowTotalText = settings.rowTotal && !settings.rowTotal->text.trimmed().isEmpty()
+                                     ? settings.rowTotal->text
+                                     : QStringLiteral("Grand Total");
+    const QString columnTotalText = settings.columnTotal && !settings.columnTotal->text.trimmed().isEmpty()
+                                        ? settings.columnTotal->text
                                         : QStringLiteral("Grand Total");
     const QString subtotalText = QStringLiteral("Total");
     auto function = [&](size_t c) {
-        return c < spec.functions.size() ? spec.functions[c] : CrossTabSpec::Function::Sum;
+        return c < settings.functions.size() ? settings.functions[c] : CrossTabSettings::Function::Sum;
     };
     auto cellText = [&](const Key& line, const Key& column, size_t c) {
         const auto found = sums.find({line, column});
@@ -360,8 +363,8 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
         const View* style;
     };
     const bool cellHeaders = cellLevels > 1;
-    const size_t headerRows = (spec.showColumnHeader ? columnLevels : 0) + (cellHeaders ? 1 : 0);
-    const size_t leftColumns = spec.showRowHeader ? rowLevels : 0;
+    const size_t headerRows = (settings.showColumnHeader ? columnLevels : 0) + (cellHeaders ? 1 : 0);
+    const size_t leftColumns = settings.showRowHeader ? rowLevels : 0;
     const size_t dataColumns = columns.size() * cellLevels;
     std::vector<std::vector<Cell>> grid;
     auto newRow = [&]() -> std::vector<Cell>& {
@@ -372,10 +375,11 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
         auto& row = newRow();
         const bool cellHeaderRow = cellHeaders && level == headerRows - 1;
         for (size_t l = 0; l < leftColumns; ++l) {
-            row[l] = {level == 0 && spec.showCorner ? (spec.corner && !spec.corner->text.trimmed().isEmpty() && l == 0
-                                                           ? spec.corner->text
-                                                           : spec.rowFields.at(qsizetype(l)))
-                                                    : QString(),
+            row[l] = {level == 0 && settings.showCorner
+                          ? (settings.corner && !settings.corner->text.trimmed().isEmpty() && l == 0
+                                 ? settings.corner->text
+                                 : settings.rowFields.at(qsizetype(l)))
+                          : QString(),
                       &cornerStyle};
         }
         for (size_t k = 0; k < columns.size(); ++k) {
@@ -383,7 +387,7 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
             for (size_t c = 0; c < cellLevels; ++c) {
                 Cell& cell = row[leftColumns + k * cellLevels + c];
                 if (cellHeaderRow) {
-                    cell = {spec.cellFields.at(qsizetype(c)), &cellHeaderStyle};
+                    cell = {settings.cellFields.at(qsizetype(c)), &cellHeaderStyle};
                 } else {
                     cell = {headerText(columns[k], level, columnLevels, columnTotalText, subtotalText),
                             total ? &columnTotalStyle : &columnStyle};
@@ -422,7 +426,7 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
         return style;
     };
     const size_t columnCount = leftColumns + dataColumns;
-    std::vector<double> widths(columnCount, spec.minWidth / kPxPerMm);
+    std::vector<double> widths(columnCount, settings.minWidth / kPxPerMm);
     for (const auto& row : grid) {
         for (size_t c = 0; c < columnCount; ++c) {
             const TextStyle style = styleOf(*row[c].style);
@@ -431,8 +435,8 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
                 width = std::max(width, QFontMetricsF(unitFont(style.font)).horizontalAdvance(line) / kUnitsPerMm);
             }
             width += 2 * style.gapXMm + 1.0;
-            if (spec.maxWidth > 0) {
-                width = std::min(width, spec.maxWidth / kPxPerMm);
+            if (settings.maxWidth > 0) {
+                width = std::min(width, settings.maxWidth / kPxPerMm);
             }
             widths[c] = std::max(widths[c], width);
         }
@@ -487,7 +491,7 @@ std::vector<PageItem> CrossTabObject::layout(const View& view, const QPointF& to
             i += n;
         }
     }
-    const size_t valueRows = spec.showColumnHeader ? columnLevels : 0;
+    const size_t valueRows = settings.showColumnHeader ? columnLevels : 0;
     for (size_t level = 0; level < valueRows; ++level) {
         for (size_t k = 0; k < columns.size();) {
             size_t n = 1;

@@ -17,7 +17,7 @@ struct XmlElement;
 /// A cross-tab over a dataset: the distinct values of the row fields down the left, of the column fields
 /// across the top, and in each cell the cell fields summed up (sum, count, least, greatest or mean) over
 /// the records of that row and column, with totals on the right and at the bottom.
-struct CrossTabSpec
+struct CrossTabSettings
 {
     enum class Function { None, Sum, Min, Max, Avg, Count };
     enum class Sort { Ascending, Descending, None };
@@ -54,9 +54,9 @@ public:
     using ViewReader = std::function<std::optional<View>(const XmlElement&)>;
 
     /// The cross-tab of a dataset cross-tab element; its sample memos are read with readView.
-    static std::shared_ptr<CrossTabSpec> read(const XmlElement& element, int codePage,
-                                              const std::function<void(const QString&)>& warn,
-                                              const ViewReader& readView);
+    static std::shared_ptr<CrossTabSettings> read(const XmlElement& element, int codePage,
+                                                  const std::function<void(const QString&)>& warn,
+                                                  const ViewReader& readView);
 
     /// The cross-tab laid out from topLeftMm as framed text items, at most availableWidthMm wide (columns that do
     /// not fit are left out with a warning); *heightMm receives its height.

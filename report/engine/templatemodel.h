@@ -101,8 +101,8 @@ struct BarcodeSpec
 };
 
 struct TableSpec;
-struct ChartSpec;
-struct CrossTabSpec;
+struct ChartSettings;
+struct CrossTabSettings;
 
 /// A text object's conditional look: where the condition holds for the printed record, what it applies
 /// replaces the object's own font, fill or frame, or hides the object.
@@ -185,9 +185,9 @@ struct View
     /// Text objects: conditional looks, in the order the template lists them.
     std::vector<Highlight> highlights;
     /// Chart object: its series and how they are drawn.
-    std::shared_ptr<ChartSpec> chart;
+    std::shared_ptr<ChartSettings> chart;
     /// Cross-tab object: the dataset's fields it sums up by rows and columns.
-    std::shared_ptr<CrossTabSpec> crossTab;
+    std::shared_ptr<CrossTabSettings> crossTab;
 };
 
 /// One cell of a table object: a text object of its own that may cover its right and lower neighbours.

@@ -108,8 +108,8 @@ struct Node
 using NodePtr = std::unique_ptr<Node>;
 
 /// A declared type beyond the simple ones: an array (static with bounds, or dynamic) or a record. Simple
-/// types (Integer, String, TStringList ...) are a Simple spec with the upper-cased name.
-struct TypeSpec
+/// types (Integer, String, TStringList ...) are a Simple shape with the upper-cased name.
+struct TypeShape
 {
     enum class Kind { Simple, Array, Record };
     Kind kind = Kind::Simple;
@@ -119,14 +119,14 @@ struct TypeSpec
     bool dynamic = false;
     std::shared_ptr<const Node> low;
     std::shared_ptr<const Node> high;
-    std::shared_ptr<const TypeSpec> element;
+    std::shared_ptr<const TypeShape> element;
     /// Record: upper-cased field names, the names as written and their types, in declaration order.
     QStringList fieldKeys;
     QStringList fieldNames;
-    std::vector<std::shared_ptr<const TypeSpec>> fieldTypes;
+    std::vector<std::shared_ptr<const TypeShape>> fieldTypes;
 };
 
-using TypePtr = std::shared_ptr<const TypeSpec>;
+using TypePtr = std::shared_ptr<const TypeShape>;
 
 /// A declared variable or constant: upper-cased key, the name as written, its declared type (upper-cased,
 /// empty when untyped) and an optional initial value.
@@ -136,7 +136,7 @@ struct VarDecl
     QString name;
     QString type;
     /// Arrays and records; null for simple types.
-    TypePtr spec;
+    TypePtr shape;
     NodePtr init;
     bool isConst = false;
     int line = 0;
@@ -147,7 +147,7 @@ struct Param
     QString key;
     QString name;
     QString type;
-    TypePtr spec;
+    TypePtr shape;
     bool byRef = false;
     NodePtr defaultValue;
 };

@@ -328,16 +328,16 @@ void Interpreter::checkRoom(qint64 bytes) const
     }
 }
 
-QVariant Interpreter::make(const TypePtr& spec, const QString& type)
+QVariant Interpreter::make(const TypePtr& shape, const QString& type)
 {
-    if (!spec || spec->kind == TypeSpec::Kind::Simple) {
-        return initial(spec ? spec->name : type);
+    if (!shape || shape->kind == TypeShape::Kind::Simple) {
+        return initial(shape ? shape->name : type);
     }
-    if (spec->kind == TypeSpec::Kind::Record) {
+    if (shape->kind == TypeShape::Kind::Record) {
         RecordValue record;
-        record.type = spec;
-        checkRoom(qint64(spec->fieldTypes.size()) * kSlotBytes);
-        for (const TypePtr& field : spec->fieldTypes) {
+        record.type = shape;
+        checkRoom(qint64(shape->fieldTypes.size()) * kSlotBytes);
+        for (const TypePtr& field : shape->fieldTypes) {
             const QVariant value = make(field, QString());
             record.bytes += kSlotBytes + textBytes(value);
             record.fields << value;
@@ -345,18 +345,18 @@ QVariant Interpreter::make(const TypePtr& spec, const QString& type)
         return QVariant::fromValue(record);
     }
     ArrayValue array;
-    array.dynamic = spec->dynamic;
-    array.element = spec->element;
-    if (!spec->dynamic) {
-        const qint64 low = Functions::toInteger(eval(*spec->low));
-        const qint64 high = Functions::toInteger(eval(*spec->high));
+    array.dynamic = shape->dynamic;
+    array.element = shape->element;
+    if (!shape->dynamic) {
+        const qint64 low = Functions::toInteger(eval(*shape->low));
+        const qint64 high = Functions::toInteger(eval(*shape->high));
         if (high < low - 1 || high - low >= std::numeric_limits<qint32>::max()) {
             fail(QStringLiteral("dizi sınırları geçersiz: %1..%2").arg(low).arg(high));
         }
         array.low = low;
         const qint64 count = high - low + 1;
         checkRoom(count * kSlotBytes);
-        const QVariant first = make(spec->element, QString());
+        const QVariant first = make(shape->element, QString());
         const qint64 each = kSlotBytes + textBytes(first);
         checkRoom(count * each);
         charge(count / 64);
@@ -368,13 +368,14 @@ QVariant Interpreter::make(const TypePtr& spec, const QString& type)
 
 // A value for a slot of a declared type: simple types convert, arrays and records must be such values (a set
 // literal [1, 2, 3] makes an array).
-QVariant Interpreter::convertTo(const TypePtr& spec, const QString& type, const QVariant& value)
+QVariant Interpreter::convertTo(const TypePtr& shape, const QString& type, const QVariant& value)
 {
-    if (!spec || spec->kind == TypeSpec::Kind::Simple) {
-        return convert(spec ? spec->name : type, value);
+    if (!shape || shape->kind == TypeShape::Kind::Simple) {
+        return convert(shape ? shape->name : type, value);
     }
-    if (spec->kind == TypeSpec::Kind::Record) {
-        if (isRecord(value) && static_cast<const RecordValue*>(value.constData())->type->fieldKeys == spec->fieldKeys) {
+    if (shape->kind == TypeShape::Kind::Record) {
+        if (isRecord(value) &&
+            static_cast<const RecordValue*>(value.constData())->type->fieldKeys == shape->fieldKeys) {
             return value;
         }
         throw Failure(QStringLiteral("kayıt bekleniyordu"));
@@ -382,18 +383,18 @@ QVariant Interpreter::convertTo(const TypePtr& spec, const QString& type, const 
     if (isArray(value)) {
         return value;
     }
-    if (value.isNull() && spec->dynamic) {
-        return make(spec, QString());
+    if (value.isNull() && shape->dynamic) {
+        return make(shape, QString());
     }
     if (value.typeId() == QMetaType::QVariantList) {
         ArrayValue array;
-        array.dynamic = spec->dynamic;
-        array.element = spec->element;
-        array.low = spec->dynamic ? 0 : Functions::toInteger(eval(*spec->low));
+        array.dynamic = shape->dynamic;
+        array.element = shape->element;
+        array.low = shape->dynamic ? 0 : Functions::toInteger(eval(*shape->low));
         const QVariantList items = value.toList();
         checkRoom(qint64(items.size()) * kSlotBytes);
         for (const QVariant& item : items) {
-            const QVariant converted = convertTo(spec->element, QString(), item);
+            const QVariant converted = convertTo(shape->element, QString(), item);
             array.bytes += kSlotBytes + textBytes(converted);
             array.items << converted;
         }
@@ -512,7 +513,7 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
         fail(QStringLiteral("sabite atama yapılamaz: ") + root->text);
     }
     QVariant* cur = &s->value;
-    TypePtr spec = s->spec;
+    TypePtr shape = s->shape;
     QString type = s->type;
     std::vector<qint64*> containers;
     QVariant leaf = value;
@@ -529,7 +530,7 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
                 fail(QStringLiteral("bilinmeyen alan: ") + n.text);
             }
             containers.push_back(&record->bytes);
-            spec = record->type->fieldTypes[size_t(field)];
+            shape = record->type->fieldTypes[size_t(field)];
             type = QString();
             cur = &record->fields[field];
             continue;
@@ -543,7 +544,7 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
                 fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(at));
             }
             containers.push_back(&array->bytes);
-            spec = array->element;
+            shape = array->element;
             type = QString();
             cur = &array->items[qsizetype(at - array->low)];
         }
@@ -593,7 +594,7 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
             fail(QStringLiteral("atanamayan ifade"));
         }
     }
-    QVariant converted = convertTo(spec, type, leaf);
+    QVariant converted = convertTo(shape, type, leaf);
     const qint64 delta = textBytes(converted) - textBytes(*cur);
     checkRoom(delta);
     *cur = std::move(converted);
@@ -825,13 +826,13 @@ void Interpreter::load(std::shared_ptr<const Program> program, QStringList* erro
     for (const VarDecl& decl : m_program->globals) {
         Slot s;
         s.type = decl.type;
-        s.spec = decl.spec;
+        s.shape = decl.shape;
         s.isConst = decl.isConst;
         m_steps = 0;
         try {
-            s.value = make(decl.spec, decl.type);
+            s.value = make(decl.shape, decl.type);
             if (decl.init) {
-                s.value = convertTo(decl.spec, decl.type, evaluate(*decl.init));
+                s.value = convertTo(decl.shape, decl.type, evaluate(*decl.init));
             }
         } catch (const Failure& e) {
             if (errors) {
@@ -1166,7 +1167,7 @@ Interpreter::Flow Interpreter::execStatement(const Node& node)
                 fail(QStringLiteral("Exit değeri yalnız işlevde verilebilir"));
             }
             Slot& result = m_frames.back().vars[QStringLiteral("RESULT")];
-            result.value = convertTo(result.spec, result.type, value);
+            result.value = convertTo(result.shape, result.type, value);
         }
         return Flow::Exit;
     case Node::Kind::Break:
@@ -1229,7 +1230,7 @@ void Interpreter::assign(const Node& target, const QVariant& value)
         }
         QVariant converted;
         try {
-            converted = convertTo(s->spec, s->type, value);
+            converted = convertTo(s->shape, s->type, value);
         } catch (const Failure& f) {
             fail(target.text + QStringLiteral(": ") + f.message());
         }
@@ -1699,19 +1700,19 @@ QVariant Interpreter::callRoutine(const Routine& routine, const Node* call, std:
         }
         Slot s;
         s.type = p.type;
-        s.spec = p.spec;
-        s.value = isObject(value) ? value : convertTo(p.spec, p.type, value);
+        s.shape = p.shape;
+        s.value = isObject(value) ? value : convertTo(p.shape, p.type, value);
         holdSlot(QVariant(), s.value);
         frame.vars.insert(p.key, s);
     }
     for (const VarDecl& decl : routine.locals) {
         Slot s;
         s.type = decl.type;
-        s.spec = decl.spec;
+        s.shape = decl.shape;
         s.isConst = decl.isConst;
         m_line = decl.line;
         try {
-            s.value = decl.init ? convertTo(decl.spec, decl.type, eval(*decl.init)) : make(decl.spec, decl.type);
+            s.value = decl.init ? convertTo(decl.shape, decl.type, eval(*decl.init)) : make(decl.shape, decl.type);
         } catch (Abort& a) {
             a.routine = routine.name; // the locals belong to the routine being entered
             throw;
@@ -1722,7 +1723,7 @@ QVariant Interpreter::callRoutine(const Routine& routine, const Node* call, std:
     if (routine.isFunction) {
         Slot s;
         s.type = routine.resultType;
-        s.spec = routine.resultSpec;
+        s.shape = routine.resultSpec;
         s.value = make(routine.resultSpec, routine.resultType);
         frame.vars.insert(QStringLiteral("RESULT"), s);
     }

@@ -81,7 +81,7 @@ private:
     {
         QVariant value;
         QString type;
-        TypePtr spec;
+        TypePtr shape;
         bool isConst = false;
     };
     class Cost;
@@ -124,8 +124,8 @@ private:
     static QVariant convert(const QString& type, const QVariant& value);
     static QVariant initial(const QString& type);
     /// The initial value of a declared type: arrays with their elements, records with their fields.
-    QVariant make(const TypePtr& spec, const QString& type);
-    QVariant convertTo(const TypePtr& spec, const QString& type, const QVariant& value);
+    QVariant make(const TypePtr& shape, const QString& type);
+    QVariant convertTo(const TypePtr& shape, const QString& type, const QVariant& value);
     void checkRoom(qint64 bytes) const;
     [[noreturn]] void outOfMemory() const;
     /// Writes into an element of an array or a field of a record in place; false when target is not one.

@@ -240,17 +240,17 @@ private:
     struct TypeRef
     {
         QString name;
-        TypePtr spec;
+        TypePtr shape;
     };
 
     static TypePtr simpleType(const QString& name)
     {
-        auto spec = std::make_shared<TypeSpec>();
-        spec->name = name;
-        return spec;
+        auto shape = std::make_shared<TypeShape>();
+        shape->name = name;
+        return shape;
     }
 
-    static TypePtr specOf(const TypeRef& ref) { return ref.spec ? ref.spec : simpleType(ref.name); }
+    static TypePtr specOf(const TypeRef& ref) { return ref.shape ? ref.shape : simpleType(ref.name); }
 
     // A type as declarations write it: a name (a simple type or one the unit declared), array[a..b] of T,
     // array of T, or record ... end.
@@ -276,26 +276,26 @@ private:
             expectKeyword("of");
             TypePtr inner = acceptKeyword("const") ? simpleType(QString()) : specOf(typeRef());
             if (bounds.empty()) {
-                auto spec = std::make_shared<TypeSpec>();
-                spec->kind = TypeSpec::Kind::Array;
-                spec->dynamic = true;
-                spec->element = inner;
-                return {QStringLiteral("ARRAY"), spec};
+                auto shape = std::make_shared<TypeShape>();
+                shape->kind = TypeShape::Kind::Array;
+                shape->dynamic = true;
+                shape->element = inner;
+                return {QStringLiteral("ARRAY"), shape};
             }
             // array[a..b, c..d] of T is an array of arrays
             for (auto it = bounds.rbegin(); it != bounds.rend(); ++it) {
-                auto spec = std::make_shared<TypeSpec>();
-                spec->kind = TypeSpec::Kind::Array;
-                spec->low = it->first;
-                spec->high = it->second;
-                spec->element = inner;
-                inner = spec;
+                auto shape = std::make_shared<TypeShape>();
+                shape->kind = TypeShape::Kind::Array;
+                shape->low = it->first;
+                shape->high = it->second;
+                shape->element = inner;
+                inner = shape;
             }
             return {QStringLiteral("ARRAY"), inner};
         }
         if (acceptKeyword("record")) {
-            auto spec = std::make_shared<TypeSpec>();
-            spec->kind = TypeSpec::Kind::Record;
+            auto shape = std::make_shared<TypeShape>();
+            shape->kind = TypeShape::Kind::Record;
             while (!m_token.keyword("end")) {
                 checkLexical();
                 if (m_token.keyword("case")) {
@@ -308,19 +308,19 @@ private:
                 expectSymbol(":");
                 const TypePtr field = specOf(typeRef());
                 for (const QString& name : names) {
-                    if (spec->fieldKeys.contains(identifierKey(name))) {
+                    if (shape->fieldKeys.contains(identifierKey(name))) {
                         fail(QStringLiteral("alan iki kez tanımlı: ") + name);
                     }
-                    spec->fieldKeys << identifierKey(name);
-                    spec->fieldNames << name;
-                    spec->fieldTypes.push_back(field);
+                    shape->fieldKeys << identifierKey(name);
+                    shape->fieldNames << name;
+                    shape->fieldTypes.push_back(field);
                 }
                 if (!acceptSymbol(";") && !m_token.keyword("end")) {
                     fail(QStringLiteral("\";\" bekleniyordu, %1 bulundu").arg(describe(m_token)));
                 }
             }
             advance();
-            return {QStringLiteral("RECORD"), spec};
+            return {QStringLiteral("RECORD"), shape};
         }
         if (m_token.keyword("set") || m_token.keyword("class") || m_token.symbol("^") || m_token.symbol("(")) {
             fail(QStringLiteral("desteklenmeyen tür: ") + describe(m_token));
@@ -347,13 +347,13 @@ private:
                 expectSymbol("=");
                 const TypeRef ref = typeRef();
                 expectSymbol(";");
-                TypePtr spec = specOf(ref);
-                if (!ref.spec) {
+                TypePtr shape = specOf(ref);
+                if (!ref.shape) {
                     // an alias of a simple type keeps its name
-                    spec = simpleType(ref.name);
+                    shape = simpleType(ref.name);
                 }
-                m_types.insert(identifierKey(name), spec);
-                program.types.insert(identifierKey(name), spec);
+                m_types.insert(identifierKey(name), shape);
+                program.types.insert(identifierKey(name), shape);
             } catch (const ParseError& e) {
                 program.warnings << partWarning(e, QStringLiteral("tür bildirimi"));
                 skipUnitPart();
@@ -382,11 +382,11 @@ private:
             names << expectName();
         }
         QString type;
-        TypePtr spec;
+        TypePtr shape;
         if (acceptSymbol(":")) {
             const TypeRef ref = typeRef();
             type = ref.name;
-            spec = ref.spec;
+            shape = ref.shape;
         } else if (!isConst) {
             fail(QStringLiteral("\":\" bekleniyordu"));
         }
@@ -402,7 +402,7 @@ private:
             decl.key = identifierKey(name);
             decl.name = name;
             decl.type = type;
-            decl.spec = spec;
+            decl.shape = shape;
             decl.isConst = isConst;
             decl.line = line;
             if (init) {
@@ -457,7 +457,7 @@ private:
             if (r->isFunction && acceptSymbol(":")) {
                 const TypeRef ref = typeRef();
                 r->resultType = ref.name;
-                r->resultSpec = ref.spec;
+                r->resultSpec = ref.shape;
             }
             expectSymbol(";");
             if (m_token.keyword("forward")) {
@@ -517,11 +517,11 @@ private:
             names << expectName();
         }
         QString type;
-        TypePtr spec;
+        TypePtr shape;
         if (acceptSymbol(":")) {
             const TypeRef ref = typeRef();
             type = ref.name;
-            spec = ref.spec;
+            shape = ref.shape;
         }
         NodePtr def;
         if (acceptSymbol("=")) {
@@ -532,7 +532,7 @@ private:
             p.key = identifierKey(n);
             p.name = n;
             p.type = type;
-            p.spec = spec;
+            p.shape = shape;
             p.byRef = byRef;
             if (def) {
                 p.defaultValue = cloneLiteral(*def);
