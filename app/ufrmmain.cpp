@@ -1,26 +1,25 @@
 #include "app/ufrmmain.h"
 
-#include "app/backgroundwork.h"
 #include "app/bitbutton.h"
+#include "app/deliverycommand.h"
 #include "app/glyphs.h"
 #include "app/hotspotsplitter.h"
+#include "app/layoutmemory.h"
 #include "app/listcommands.h"
+#include "app/printcommand.h"
 #include "app/reportgrid.h"
 #include "app/reportlistmodel.h"
 #include "app/reportviewer.h"
 #include "app/rtfclipboard.h"
 #include "app/settings.h"
+#include "app/signedreportfetch.h"
 #include "common/dialogs.h"
 #include "common/error.h"
-#include "db/delivery.h"
-#include "db/disposal.h"
 #include "db/reportquery.h"
 #include "db/search.h"
 #include "db/udm.h"
-#include "report/pdfmerge.h"
 #include "report/preview/reportpreview.h"
 #include "report/rtf/rtfreader.h"
-#include "report/signedreport.h"
 #include "report/ufrmrapor.h"
 #include "transfer/Ufrmonline.h"
 #include "transfer/ftpfetch.h"
@@ -30,39 +29,24 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QSet>
-#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStyle>
 #include <QTableView>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <limits>
 
 namespace ruduzav {
 namespace {
@@ -102,60 +86,6 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& tex
 
 } // namespace
 
-RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent) : QWidget(parent)
-{
-    m_caption = caption;
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, fontMetrics().height() / 2 + 4, 6, 2);
-    row->setSpacing(4);
-    for (const QString& text : items) {
-        auto* button = new QRadioButton(text, this);
-        button->setAttribute(Qt::WA_Hover);
-        row->addWidget(button);
-        m_items << button;
-        // The chosen item is drawn in the group's highlight colour.
-        connect(button, &QRadioButton::toggled, button, [button](bool checked) {
-            QPalette palette = button->palette();
-            palette.setColor(QPalette::WindowText, checked ? QColor(33, 161, 33) : QColor(Qt::black));
-            button->setPalette(palette);
-        });
-    }
-}
-
-void RadioGroup::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const int top = fontMetrics().height() / 2;
-    painter.setPen(QColor(28, 81, 128));
-    painter.drawRect(rect().adjusted(0, top, -1, -1));
-    const int captionWidth = fontMetrics().horizontalAdvance(m_caption) + 4;
-    painter.fillRect(QRect(6, 0, captionWidth, fontMetrics().height()), palette().color(QPalette::Window));
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(8, 0, captionWidth, fontMetrics().height()), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
-}
-
-int RadioGroup::itemIndex() const
-{
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i]->isChecked()) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-void RadioGroup::setItemIndex(int index)
-{
-    if (index >= 0 && index < m_items.size()) {
-        m_items[index]->setChecked(true);
-    }
-}
-
-QRadioButton* RadioGroup::item(int index) const
-{
-    return m_items.value(index);
-}
-
 Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmmain"));
@@ -189,12 +119,7 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-Tfrmmain::~Tfrmmain()
-{
-    if (m_busyCursor) {
-        QApplication::restoreOverrideCursor();
-    }
-}
+Tfrmmain::~Tfrmmain() = default;
 
 void Tfrmmain::buildMenu()
 {
@@ -435,6 +360,15 @@ void Tfrmmain::buildLowerArea()
     RzSplitter1->setStretchFactor(0, 57);
     RzSplitter1->setStretchFactor(1, 43);
     RzSplitter1->setSizes({692, 1218 - 692 - 7});
+
+    // The commands over the list, each in a class of its own.
+    auto tell = [this](const QString& text) { setLastResult(text); };
+    m_search = std::make_unique<SearchFeed>(*qrhasta, [this](const std::function<void()>& step) { guard(step); });
+    connect(m_search.get(), &SearchFeed::readingChanged, this, &Tfrmmain::searchReadingChanged);
+    m_delivery = std::make_unique<DeliveryCommand>(this, *qrhasta, *grid, m_search.get(), tell);
+    m_print = std::make_unique<ReportPrintCommand>(
+        this, *qrhasta, *grid, [this](const std::function<void()>& show) { runModal(show); }, tell);
+    m_layout = std::make_unique<LayoutMemory>(*this, *RzSplitter1, *grid);
 }
 
 ReportGrid* Tfrmmain::grid() const
@@ -447,9 +381,6 @@ void Tfrmmain::buildKeyboard()
     setTabOrder(RzBitBtn3, cxGrid1);
     setTabOrder(cxGrid1, RzBitBtn2);
     setTabOrder(RzBitBtn2, rcrapor);
-    m_readTimer = new QTimer(this);
-    m_readTimer->setInterval(0);
-    connect(m_readTimer, &QTimer::timeout, this, [this] { guard([this] { readMoreRows(); }); });
     m_cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_cancelKey->setEnabled(false);
     connect(m_cancelKey, &QShortcut::activated, this, &Tfrmmain::cancelSearch);
@@ -459,83 +390,20 @@ void Tfrmmain::buildKeyboard()
     connect(again, &QShortcut::activated, btnara, &QPushButton::click);
 }
 
-namespace {
-
-QString layoutOrganization()
-{
-    return QStringLiteral("OV Yazilim");
-}
-
-std::unique_ptr<QSettings> layoutSettings()
-{
-    // The user's profile, never the program's folder: several users may share one workstation.
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, layoutOrganization(),
-                                       QStringLiteral("RUduzav"));
-}
-
-} // namespace
-
 void Tfrmmain::saveLayout() const
 {
-    const auto settings = layoutSettings();
-    settings->beginGroup(QStringLiteral("AnaPencere"));
-    settings->setValue(QStringLiteral("pencere"), saveGeometry());
-    settings->setValue(QStringLiteral("durum"), saveState());
-    settings->setValue(QStringLiteral("bolucu"), RzSplitter1->saveState());
-    settings->setValue(QStringLiteral("sutunlar"), cxGrid1->horizontalHeader()->saveState());
-    QStringList setByHand;
-    for (int c = 0; c < ReportListModel::kColumnCount; ++c) {
-        if (grid()->isWidthSetByUser(c)) {
-            setByHand << QString::number(c);
-        }
-    }
-    settings->setValue(QStringLiteral("elleGenislik"), setByHand.join(u','));
-    settings->endGroup();
-    settings->sync();
+    m_layout->save();
 }
 
 bool Tfrmmain::restoreLayout()
 {
-    const auto settings = layoutSettings();
-    settings->beginGroup(QStringLiteral("AnaPencere"));
-    const QByteArray columns = settings->value(QStringLiteral("sutunlar")).toByteArray();
-    QHeaderView* header = cxGrid1->horizontalHeader();
-    if (!columns.isEmpty() && header->restoreState(columns)) {
-        for (int c = 0; c < ReportListModel::kColumnCount; ++c) {
-            grid()->setWidthSetByUser(c, false);
-        }
-        const QStringList setByHand =
-            settings->value(QStringLiteral("elleGenislik")).toString().split(u',', Qt::SkipEmptyParts);
-        for (const QString& column : setByHand) {
-            grid()->setWidthSetByUser(column.toInt(), true);
-        }
-        cxGrid1DBTableView1->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
-    }
-    RzSplitter1->restoreState(settings->value(QStringLiteral("bolucu")).toByteArray());
-    const QByteArray geometry = settings->value(QStringLiteral("pencere")).toByteArray();
-    restoreState(settings->value(QStringLiteral("durum")).toByteArray());
-    return !geometry.isEmpty() && restoreGeometry(geometry);
+    return m_layout->restore();
 }
 
 void Tfrmmain::closeEvent(QCloseEvent* event)
 {
     saveLayout();
     QMainWindow::closeEvent(event);
-}
-
-void Tfrmmain::moveToNextWaiting()
-{
-    const ReportListModel* model = cxGrid1DBTableView1;
-    const int from = model->viewRow(qrhasta->currentIndex());
-    const int n = model->rowCount();
-    for (int step = 1; step < n; ++step) {
-        const int r = model->queryRow((from + step) % n);
-        if (qrhasta->row(r).TESLIMDURUMU.isEmpty()) {
-            qrhasta->setCurrent(r);
-            cxGrid1->scrollTo(cxGrid1->currentIndex());
-            return;
-        }
-    }
 }
 
 void Tfrmmain::setLastResult(const QString& text)
@@ -688,238 +556,40 @@ void Tfrmmain::btnaraClick()
     checkCredentials(criteria);
     // What the last command did belongs to the list before this search.
     setLastResult(QString());
-
-    // A search still reading is dropped; what was shown before it stays the one to go back to.
-    const bool wasLoading = m_reader != nullptr;
-    if (wasLoading) {
-        m_readTimer->stop();
-        m_reader.reset();
-        qrhasta->close();
-    } else {
-        m_previous = qrhasta->takeResult();
-    }
-    if (!m_busyCursor) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        m_busyCursor = true;
-    }
-    std::vector<ReportRow> first;
-    bool done = false;
-    try {
-        m_reader = std::make_unique<SearchReader>(m_dm->baglan, *qrhasta, criteria);
-        done = m_reader->read(first, m_pace.firstMs, m_pace.maxRows);
-    } catch (...) {
-        // A failed search leaves the list closed, as a search always did.
-        endLoading();
-        throw;
-    }
-    const ReportQuery::RowOrder order = m_reader->rowOrder();
-    if (done) {
-        endLoading();
-        qrhasta->open(std::move(first), order);
-        return;
-    }
-    // The first rows show at once; the rest arrive while the window stays usable.
-    m_partRows = m_pace.aheadRows;
-    qrhasta->openLoading(std::move(first), order);
-    m_cancelKey->setEnabled(true);
-    btnIptal->show();
-    m_readTimer->start(m_reader->readsAhead() ? m_pace.pollMs : 0);
+    m_search->start(m_dm->baglan, criteria);
 }
 
-void Tfrmmain::readMoreRows()
+void Tfrmmain::searchReadingChanged(bool reading)
 {
-    if (!m_reader) {
-        m_readTimer->stop();
-        return;
-    }
-    std::vector<ReportRow> rows;
-    bool done = false;
-    QElapsedTimer took;
-    took.start();
-    try {
-        if (m_reader->readsAhead()) {
-            const int most = m_pace.maxRows >= 0 ? m_pace.maxRows : m_partRows;
-            done = m_reader->read(rows, 0, most);
-            // Rows still waiting are taken at the next turn of the event loop.
-            m_readTimer->setInterval(static_cast<int>(rows.size()) >= most ? 0 : m_pace.pollMs);
-        } else {
-            done = m_reader->read(rows, m_pace.chunkMs, m_pace.maxRows);
-        }
-    } catch (...) {
-        // Never a half list shown as the whole result.
-        qrhasta->close();
-        endLoading();
-        throw;
-    }
-    const int taken = static_cast<int>(rows.size());
-    qrhasta->append(std::move(rows));
-    // Rows put between rows already shown cost more the longer the list is: the next part is sized so that
-    // taking it in keeps near partMs (the window paints in between).
-    if (m_reader && m_reader->readsAhead() && m_pace.maxRows < 0 && taken >= 100) {
-        const double ms = static_cast<double>(took.nsecsElapsed()) / 1e6;
-        if (ms > 0.1) {
-            m_partRows = qBound(200, static_cast<int>(taken * m_pace.partMs / ms), m_pace.aheadRows);
-        }
-    }
-    if (done) {
-        endLoading();
-        qrhasta->finishLoading();
-    }
-}
-
-void Tfrmmain::endLoading()
-{
-    m_readTimer->stop();
-    m_reader.reset();
-    // The result shown before the search is no longer needed for a cancel; a large one is freed aside.
-    Disposal::dropAside(std::move(m_previous));
-    m_previous = ReportQuery::Result();
-    m_cancelKey->setEnabled(false);
-    btnIptal->hide();
-    if (m_busyCursor) {
-        m_busyCursor = false;
-        QApplication::restoreOverrideCursor();
-    }
+    m_cancelKey->setEnabled(reading);
+    btnIptal->setVisible(reading);
 }
 
 void Tfrmmain::cancelSearch()
 {
-    if (!m_reader) {
-        return;
+    if (m_search->cancel()) {
+        setLastResult(QStringLiteral("Arama iptal edildi"));
     }
-    m_readTimer->stop();
-    m_reader.reset();
-    ReportQuery::Result previous = std::move(m_previous);
-    endLoading();
-    qrhasta->restore(std::move(previous));
-    setLastResult(QStringLiteral("Arama iptal edildi"));
 }
 
 void Tfrmmain::btnraporClick()
 {
-    const std::vector<int> rows = grid()->selectedQueryRows();
-    if (rows.size() > 1) {
-        std::vector<Tfrmrapor::Job> jobs;
-        for (const int r : rows) {
-            const ReportRow& row = qrhasta->row(r);
-            if (row.KODU) {
-                jobs.push_back({*row.KODU, row.DOKTOR_KODU});
-            }
-        }
-        runModal([&] { printReports(*m_dm, this, jobs); });
-        setLastResult(QStringLiteral("%1 rapor önizlendi").arg(jobs.size()));
-        return;
-    }
-    const ReportRow* row = qrhasta->currentRow();
-    if (!row) {
-        throw Error(QStringLiteral("Rapor Seçiniz!"));
-    }
-    const std::optional<double> kodu = row->KODU;
-    const std::optional<double> doktorKodu = row->DOKTOR_KODU;
-    runModal([&] { printReport(*m_dm, this, kodu, doktorKodu); });
-}
-
-bool Tfrmmain::finishReadBeforeWriting()
-{
-    // The row the viewer shows is the one to mark, whatever rows arrive before it; chosen rows stay chosen
-    // as the list takes the rest in (the clerk's input waits meanwhile).
-    qrhasta->keepCurrent();
-    const bool waited = waitWithProgress(
-        this, [this] { return m_reader == nullptr; },
-        [this] {
-            return WaitView{QStringLiteral("Teslim almadan önce aramanın kalan kayıtları okunuyor:"),
-                            qrhasta->rowCount(), 0};
-        },
-        m_finishReadShowAfterMs);
-    if (!waited) {
-        setLastResult(QStringLiteral("Teslim alma iptal edildi"));
-        return false;
-    }
-    // A read that failed said so and left the list closed: nothing to mark.
-    return qrhasta->isOpen();
+    m_print->run(*m_dm);
 }
 
 void Tfrmmain::RzBitBtn2Click()
 {
-    // The embedded engine lets no one write a file while a read of it is open: a search still reading
-    // ahead ends first, with the window answering, then the reports are marked.
-    if (m_reader && m_reader->readsAhead() && !finishReadBeforeWriting()) {
-        return;
-    }
-    const std::vector<int> rows = grid()->selectedQueryRows();
-    if (rows.size() > 1) {
-        deliverRows(rows);
-        return;
-    }
-    markDelivered(*m_dm, *qrhasta);
-    setLastResult(QStringLiteral("1 rapor teslim alındı"));
-    // The clerk works down the waiting reports.
-    moveToNextWaiting();
+    m_delivery->run(*m_dm);
 }
 
-void Tfrmmain::deliverRows(const std::vector<int>& rows)
+void Tfrmmain::setDeliveryPace(int progressRows, int stepMs)
 {
-    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    DeliveryRun run(*m_dm, *qrhasta, rows);
-    if (run.toMark() == 0) {
-        const QString text = QStringLiteral("Seçilen %1 raporun hepsi zaten teslim alınmış; teslim tarihleri "
-                                            "değiştirilmedi.")
-                                 .arg(turkish.toString(run.alreadyReceived()));
-        setLastResult(QStringLiteral("Teslim alınacak rapor yok"));
-        Dialogs::showInformation(this, text);
-        return;
-    }
-    QString question = QStringLiteral("Seçilen %1 rapor teslim alınacak.").arg(turkish.toString(run.toMark()));
-    if (run.alreadyReceived() > 0) {
-        question += QStringLiteral("\n%1 rapor zaten teslim alınmış; onların teslim tarihleri değiştirilmeyecek.")
-                        .arg(turkish.toString(run.alreadyReceived()));
-    }
-    question += QStringLiteral("\n\nDevam edilsin mi?");
-    if (!Dialogs::ask(this, question)) {
-        setLastResult(QStringLiteral("Teslim alma iptal edildi"));
-        return;
-    }
-    if (run.toMark() < m_deliveryProgressRows) {
-        const QCursor busy(Qt::WaitCursor);
-        QApplication::setOverrideCursor(busy);
-        run.step(std::numeric_limits<int>::max());
-        QApplication::restoreOverrideCursor();
-    } else {
-        // Many rows: a few at a time between the window's events, with progress and a cancel.
-        QProgressDialog progress(QStringLiteral("Raporlar teslim alınıyor..."), QStringLiteral("İptal"), 0,
-                                 run.toMark(), this);
-        progress.setObjectName(QStringLiteral("teslimIlerleme"));
-        progress.setWindowTitle(QStringLiteral("Teslim Al"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        progress.setValue(0);
-        while (!run.finished()) {
-            if (progress.wasCanceled()) {
-                run.cancel();
-                break;
-            }
-            run.step(m_deliveryStepMs);
-            progress.setLabelText(QStringLiteral("Raporlar teslim alınıyor: %1 / %2")
-                                      .arg(turkish.toString(run.done()), turkish.toString(run.toMark())));
-            progress.setValue(run.done());
-            QCoreApplication::processEvents();
-        }
-    }
-    const DeliveryOutcome outcome = run.outcome();
-    QString status = QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(outcome.delivered));
-    if (outcome.skipped > 0) {
-        status += QStringLiteral(", %1 zaten alınmıştı").arg(turkish.toString(outcome.skipped));
-    }
-    if (outcome.notDone > 0) {
-        status += QStringLiteral(", %1 işlenmedi (iptal)").arg(turkish.toString(outcome.notDone));
-    }
-    if (!outcome.failures.isEmpty()) {
-        status += QStringLiteral(", %1 hata").arg(turkish.toString(outcome.failures.size()));
-    }
-    setLastResult(status);
-    Dialogs::showInformation(this, outcome.summary());
+    m_delivery->setPace(progressRows, stepMs);
+}
+
+void Tfrmmain::setFinishReadProgressDelay(int ms)
+{
+    m_delivery->setFinishReadProgressDelay(ms);
 }
 
 void Tfrmmain::dsqrhastaDataChange()
@@ -956,101 +626,12 @@ void Tfrmmain::Kopyala1Click()
 
 void Tfrmmain::RzBitBtn3Click()
 {
-    SignedReportCommand command(
-        *IdFTP1, [] { return ReadSetting(QStringLiteral("IP")); }, Settings::read().ftpPort(), QDir::currentPath(),
-        RzLauncher1, waitBeforeLaunch);
-    const std::vector<int> rows = grid()->selectedQueryRows();
-    if (rows.size() > 1) {
-        fetchSignedReports(command, rows);
-        return;
-    }
-    const ReportRow* row = qrhasta->currentRow();
-    const QString path = command.run(row ? SignedReportRow::from(*row) : SignedReportRow());
-    setLastResult(QStringLiteral("E-imzalı rapor indirildi: %1").arg(QFileInfo(path).fileName()));
-    if (!command.opened()) {
-        offerFolder(path);
-    }
-}
-
-void Tfrmmain::offerFolder(const QString& path)
-{
-    // Without a PDF viewer nothing opens; the clerk still learns where the file is.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (Dialogs::ask(this, QStringLiteral("E-imzalı rapor kaydedildi:\n%1\n\nBu bilgisayarda PDF dosyasını açacak bir "
-                                          "program bulunamadı. Dosyanın klasörü açılsın mı?")
-                               .arg(Dialogs::wrappablePath(path)))) {
-        if (openFolder) {
-            openFolder(folder);
-        } else {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        }
-    }
-}
-
-void Tfrmmain::fetchSignedReports(SignedReportCommand& command, const std::vector<int>& rows)
-{
-    QStringList saved;
-    QStringList unsignedRows;
-    QStringList failed;
-    QSet<double> seen;
-    const QCursor busy(Qt::WaitCursor);
-    QApplication::setOverrideCursor(busy);
-    for (const int r : rows) {
-        const ReportRow& row = qrhasta->row(r);
-        if (row.RAPORKODU && seen.contains(*row.RAPORKODU)) {
-            continue;
-        }
-        if (row.RAPORKODU) {
-            seen.insert(*row.RAPORKODU);
-        }
-        const QString name =
-            QStringLiteral("%1 (%2)").arg(row.ADISOYADI.trimmed(), signedreport::keyText(row.RAPORKODU));
-        if (!ReportListModel::isSigned(row)) {
-            unsignedRows << name;
-            continue;
-        }
-        try {
-            saved << command.download(SignedReportRow::from(row));
-        } catch (const Failure& failure) {
-            failed << name + QStringLiteral(": ") + failure.message();
-        }
-    }
-    QApplication::restoreOverrideCursor();
-
-    QString summary = QStringLiteral("%1 e-imzalı rapor indirildi: %2")
-                          .arg(saved.size())
-                          .arg(Dialogs::wrappablePath(QDir::currentPath()));
-    if (!unsignedRows.isEmpty()) {
-        summary += QStringLiteral("\n\nE-imzalı olmadığı için atlanan %1 rapor:\n").arg(unsignedRows.size()) +
-                   unsignedRows.join(u'\n');
-    }
-    if (!failed.isEmpty()) {
-        summary += QStringLiteral("\n\nİndirilemeyen %1 rapor:\n").arg(failed.size()) + failed.join(u'\n');
-    }
-    setLastResult(QStringLiteral("%1 e-imzalı rapor indirildi").arg(saved.size()));
-    if (saved.size() < 2) {
-        Dialogs::showInformation(this, summary);
-        return;
-    }
-    if (!Dialogs::ask(this,
-                      summary + QStringLiteral("\n\nİndirilen raporlar tek bir PDF dosyasında birleştirilsin mi?"))) {
-        return;
-    }
-    const QString suggested =
-        QDir::current().filePath(QStringLiteral("E-Imzali_Raporlar_%1.pdf")
-                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))));
-    const QString target = Dialogs::saveFileName(this, QStringLiteral("Birleştirilmiş PDF"), suggested,
-                                                 QStringLiteral("PDF dosyası (*.pdf)"));
-    if (target.isEmpty()) {
-        return;
-    }
-    mergePdfFiles(saved, target);
-    setLastResult(
-        QStringLiteral("%1 e-imzalı rapor birleştirildi: %2").arg(saved.size()).arg(QFileInfo(target).fileName()));
-    const bool opened = RzLauncher1 ? RzLauncher1(target) : QDesktopServices::openUrl(QUrl::fromLocalFile(target));
-    if (!opened) {
-        offerFolder(target);
-    }
+    SignedReportFetch::Desktop desktop{RzLauncher1, waitBeforeLaunch, openFolder};
+    SignedReportFetch fetch(
+        this, *IdFTP1, {[] { return ReadSetting(QStringLiteral("IP")); }, Settings::read().ftpPort()},
+        QDir::currentPath(), std::move(desktop), [this](const QString& text) { setLastResult(text); });
+    fetch.setProgressDelay(m_signedProgressDelayMs);
+    fetch.run(*qrhasta, grid()->selectedQueryRows());
 }
 
 void Tfrmmain::OnlineGncelle1Click()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/maskededit.h"
+#include "app/radiogroup.h"
+#include "app/searchfeed.h"
 #include "db/reportquery.h"
 
 #include <QDate>
@@ -27,17 +29,16 @@ class QMouseEvent;
 namespace ruduzav {
 
 class Tdm;
+class DeliveryCommand;
 class FtpClient;
+class LayoutMemory;
 class ReportListModel;
 class ReportGrid;
-class SignedReportCommand;
-class SearchReader;
-struct ReportRow;
+class ReportPrintCommand;
 
-/// Radio group with items in columns; the item index is what the commands read.
-class RadioGroup;
-
-/// The program's main window: the filter panel, the report list with its viewer, and the commands.
+/// The program's main window: the filter panel, the report list with its viewer. It wires its parts: each
+/// command lives in a class of its own (the search's feed, "Teslim Al", "Raporu", "E-Imzalı Raporu", the
+/// list's commands, the layout memory); the handlers here hand over to them.
 class Tfrmmain : public QMainWindow
 {
     Q_OBJECT
@@ -130,21 +131,9 @@ public:
     void saveLayout() const;
     bool restoreLayout();
 
-    /// How a search reads: the first part within firstMs (shown at once), then parts of chunkMs on the
-    /// event loop. Rows read ahead on a thread of their own are taken every pollMs instead, at most
-    /// aheadRows at a time (the list takes them in between two events), and at once while more wait; each
-    /// part is sized so that taking it in lasts about partMs. maxRows limits every part (tests use it to see
-    /// a search in progress).
-    struct SearchPace
-    {
-        int firstMs = 60;
-        int chunkMs = 25;
-        int pollMs = 20;
-        int aheadRows = 2000;
-        int maxRows = -1;
-        int partMs = 15;
-    };
-    void setSearchPace(SearchPace pace) { m_pace = pace; }
+    /// How a search reads (SearchFeed::Pace).
+    using SearchPace = SearchFeed::Pace;
+    void setSearchPace(SearchPace pace) { m_search->setPace(pace); }
     /// Stops a search that is still reading: the list shows the previous result again (or nothing).
     void cancelSearch();
     /// The button that cancels a search in progress (shown only then).
@@ -152,13 +141,11 @@ public:
 
     /// "Teslim Al" on several rows shows its progress with a cancel from progressRows reports to mark on;
     /// each part of the work between two turns of the event loop takes about stepMs (tests use 0: one row).
-    void setDeliveryPace(int progressRows, int stepMs)
-    {
-        m_deliveryProgressRows = progressRows;
-        m_deliveryStepMs = stepMs;
-    }
+    void setDeliveryPace(int progressRows, int stepMs);
     /// How long "Teslim Al" waits for a search's last rows before it shows that wait with "İptal".
-    void setFinishReadProgressDelay(int ms) { m_finishReadShowAfterMs = ms; }
+    void setFinishReadProgressDelay(int ms);
+    /// How long the downloads of several signed reports may take before their progress window shows.
+    void setSignedProgressDelay(int ms) { m_signedProgressDelayMs = ms; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -171,22 +158,10 @@ private:
     /// Wraps the top panel's groups onto further rows when the window is too narrow for one.
     void flowTopPanel(int width);
     void updateStatus();
-    /// Takes the rows that have arrived.
-    void readMoreRows();
-    void endLoading();
     void buildKeyboard();
-    /// Waits, with the window answering, for a search still reading ahead to end before a delivery writes;
-    /// false when the clerk cancelled or the read failed.
-    bool finishReadBeforeWriting();
-    /// "Teslim Al" on several rows: asks first, marks the waiting ones, keeps received ones as they are.
-    void deliverRows(const std::vector<int>& rows);
-    /// Makes the next waiting row after the current one (in the list's order) current.
-    void moveToNextWaiting();
+    /// The search began or ended reading on the event loop: "İptal" and Escape follow it.
+    void searchReadingChanged(bool reading);
     ReportGrid* grid() const;
-    /// "E-Imzalı Raporu" on several rows: downloads every signed PDF, lists what was skipped, offers a merge.
-    void fetchSignedReports(SignedReportCommand& command, const std::vector<int>& rows);
-    /// Tells where a file was saved that no application opened, and offers to open its folder.
-    void offerFolder(const QString& path);
     void setLastResult(const QString& text);
     /// Shows a modal window of the program (the print preview, the update dialog).
     void runModal(const std::function<void()>& show);
@@ -199,18 +174,13 @@ private:
     Tdm* m_dm = nullptr;
     QDate m_today;
     QString m_lastResult;
-    SearchPace m_pace;
-    /// The size of the next part of rows read ahead.
-    int m_partRows = 2000;
-    int m_deliveryProgressRows = 100;
-    int m_deliveryStepMs = 25;
-    int m_finishReadShowAfterMs = 300;
-    std::unique_ptr<SearchReader> m_reader;
-    QTimer* m_readTimer = nullptr;
+    /// The commands; each is destroyed before the query and the list it works on.
+    std::unique_ptr<SearchFeed> m_search;
+    std::unique_ptr<DeliveryCommand> m_delivery;
+    std::unique_ptr<ReportPrintCommand> m_print;
+    std::unique_ptr<LayoutMemory> m_layout;
+    int m_signedProgressDelayMs = 300;
     QShortcut* m_cancelKey = nullptr;
-    /// The result shown before the search in progress, and its current row, for a cancel.
-    ReportQuery::Result m_previous;
-    bool m_busyCursor = false;
     /// Groups of the top panel that wrap together, and their designed places.
     QList<QList<QWidget*>> m_panelGroups;
     QHash<QWidget*, QRect> m_designedPlace;
@@ -219,25 +189,6 @@ private:
     int m_modalDepth = 0;
     /// Whether the window that last had the focus, other than this one, was a modal window of the program.
     bool m_lastWindowWasModal = false;
-};
-
-class RadioGroup : public QWidget
-{
-    Q_OBJECT
-
-public:
-    RadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
-    QString caption() const { return m_caption; }
-    int itemIndex() const;
-    void setItemIndex(int index);
-    QRadioButton* item(int index) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_caption;
-    QList<QRadioButton*> m_items;
 };
 
 } // namespace ruduzav

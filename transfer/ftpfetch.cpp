@@ -95,7 +95,7 @@ public:
     static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
     {
         auto* run = static_cast<FetchRun*>(self);
-        return run->stalled(received) ? 1 : 0;
+        return run->cancelled() || run->stalled(received) ? 1 : 0;
     }
 
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
@@ -174,6 +174,17 @@ private:
         }
         // The passive data connection and the retrieve request without a refusal: the transfer did not start.
         return Stage::Transfer;
+    }
+
+    /// Whether the client's cancel check asks the fetch to stop; the fetch then ends with that reason.
+    bool cancelled()
+    {
+        bool stop = false;
+        guarded([&] { stop = m_client && m_client->m_cancelCheck && m_client->m_cancelCheck(); });
+        if (stop && m_failure.isEmpty()) {
+            m_failure = QStringLiteral("Transfer cancelled");
+        }
+        return stop;
     }
 
     // The limit counts from the last byte that arrived (or from the start of the data transfer), not from
@@ -286,7 +297,7 @@ private:
 
     bool receive(const char* data, size_t length)
     {
-        if (!begin()) {
+        if (!begin() || cancelled()) {
             return false;
         }
         errno = 0;

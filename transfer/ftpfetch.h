@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace ruduzav {
 
 /// A fetch that failed on the local side (the target could not be created, written or put in place); the
@@ -69,6 +71,11 @@ public:
     /// True while a FetchFile on this client runs (a slot processing events may see it).
     bool isBusy() const { return m_busy; }
 
+    /// Asked on the fetch's thread while a fetch runs (at least once a second, and at every block of data):
+    /// true stops the fetch, which then throws FtpError "Transfer cancelled" and leaves no local file. A fetch
+    /// on a thread of its own is stopped this way.
+    void setCancelCheck(std::function<bool()> check) { m_cancelCheck = std::move(check); }
+
 Q_SIGNALS:
     /// The server accepted the retrieve request; data is about to flow.
     void workBegin();
@@ -82,6 +89,7 @@ private:
     int m_replyTimeout = DefaultTimeoutSeconds;
     int m_stallTimeout = DefaultTimeoutSeconds;
     bool m_busy = false;
+    std::function<bool()> m_cancelCheck;
 };
 
 /// Size in bytes that the server reported for the file most recently asked for by any FetchFile, -1 when it
