@@ -107,6 +107,8 @@ private Q_SLOTS:
     void refusesNestedFetchOnBusyClient();
     void slotErrorsEndTheFetch_data();
     void slotErrorsEndTheFetch();
+    void cancelCheckStopsTheFetch_data();
+    void cancelCheckStopsTheFetch();
 
 private:
     static FtpClient* newClient(QObject* parent)
@@ -580,6 +582,55 @@ void FtpFetchTest::slotErrorsEndTheFetch()
     QVERIFY(entries(local.path()).isEmpty());
     QVERIFY(!client->isBusy());
     QVERIFY2(server.waitForSessionsClosed(1), "the connection was left open after the failure");
+}
+
+void FtpFetchTest::cancelCheckStopsTheFetch_data()
+{
+    QTest::addColumn<FtpTestServer::Faults>("faults");
+    FtpTestServer::Faults slow;
+    slow.bytesPerSecond = 200000;
+    QTest::newRow("during the data") << slow;
+    FtpTestServer::Faults silent;
+    silent.silentCommand = QStringLiteral("CWD");
+    QTest::newRow("waiting for a reply") << silent;
+}
+
+void FtpFetchTest::cancelCheckStopsTheFetch()
+{
+    // A fetch on a thread of its own is stopped through the client's cancel check: soon, long before the
+    // transfer or a reply's time-out would end it, with the earlier copy untouched and the connection closed.
+    QFETCH(FtpTestServer::Faults, faults);
+    FtpTestServer server;
+    server.addFile(Folder + RemoteName, m_content);
+    QVERIFY2(server.start(faults), qPrintable(server.errorString()));
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("r.pdf"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(OldContent);
+    old.close();
+    QObject owner;
+    FtpClient* client = newClient(&owner);
+    client->setReplyTimeout(30);
+    client->setStallTimeout(30);
+    qint64 received = 0;
+    connect(client, &FtpClient::work, this, [&received](qint64 bytes) { received = bytes; });
+    QElapsedTimer clock;
+    clock.start();
+    client->setCancelCheck([&clock] { return clock.elapsed() > 600; });
+    try {
+        FetchFile(*client, RemoteName, target, server.host(), Folder, FtpTestServer::User, FtpTestServer::Password,
+                  server.port());
+        QFAIL("the fetch did not stop");
+    } catch (const ruduzav::FtpError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Transfer cancelled"));
+    }
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(received < m_content.size());
+    QCOMPARE(readAll(target), OldContent);
+    QCOMPARE(entries(local.path()), QStringList{QStringLiteral("r.pdf")});
+    QVERIFY(!client->isBusy());
+    QVERIFY2(server.waitForSessionsClosed(1), "the connection was left open after the cancel");
 }
 
 QTEST_GUILESS_MAIN(FtpFetchTest)
