@@ -65,7 +65,12 @@ bool LayoutMemory::restore()
         const QStringList setByHand =
             settings->value(QStringLiteral("elleGenislik")).toString().split(u',', Qt::SkipEmptyParts);
         for (const QString& column : setByHand) {
-            m_grid.setWidthSetByUser(column.toInt(), true);
+            // A damaged entry marks no column.
+            bool number = false;
+            const int c = column.toInt(&number);
+            if (number) {
+                m_grid.setWidthSetByUser(c, true);
+            }
         }
         m_grid.listModel()->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     }

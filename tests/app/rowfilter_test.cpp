@@ -15,11 +15,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("folded");
-        QTest::newRow("dotted capital") << "İSTANBUL" << "istanbul";
-        QTest::newRow("dotless capital") << "IĞDIR" << "ığdır";
-        QTest::newRow("Turkish capitals") << "ŞÇÖÜĞ" << "şçöüğ";
-        QTest::newRow("small letters stay") << "ıişçöüğ" << "ıişçöüğ";
-        QTest::newRow("digits and signs") << "P-12/2016 %_" << "p-12/2016 %_";
+        QTest::newRow("dotted capital") << "İSTANBUL"
+                                        << "istanbul";
+        QTest::newRow("dotless capital") << "IĞDIR"
+                                         << "ığdır";
+        QTest::newRow("Turkish capitals") << "ŞÇÖÜĞ"
+                                          << "şçöüğ";
+        QTest::newRow("small letters stay") << "ıişçöüğ"
+                                            << "ıişçöüğ";
+        QTest::newRow("digits and signs") << "P-12/2016 %_"
+                                          << "p-12/2016 %_";
     }
 
     void folding()
@@ -35,33 +40,60 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("exact");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("empty filter") << "" << "anything" << false << true;
-        QTest::newRow("exact") << "Ali Veli" << "Ali Veli" << false << true;
-        QTest::newRow("exact ignores case") << "ali veli" << "ALI VELI" << false << false;
-        QTest::newRow("I goes with ı") << "alı velı" << "ALI VELI" << false << true;
-        QTest::newRow("İ goes with i") << "İSMAİL" << "ismail" << false << true;
-        QTest::newRow("I is not i") << "ISMAIL" << "İsmail" << false << false;
-        QTest::newRow("Ş and ş") << "ayşe işik" << "AYŞE İŞİK" << false << true;
-        QTest::newRow("no substring without pattern") << "Ali" << "Ali Veli" << false << false;
-        QTest::newRow("percent") << "ali%" << "Ali Veli" << false << true;
-        QTest::newRow("percent inside") << "%ış%" << "Ayşe Işık" << false << true;
-        QTest::newRow("percent no match") << "%xyz%" << "Ayşe Işık" << false << false;
-        QTest::newRow("underscore one character") << "al_ vel_" << "Ali Veli" << false << true;
-        QTest::newRow("underscore not two") << "a_ veli" << "Ali Veli" << false << false;
-        QTest::newRow("only percent") << "%" << "" << false << true;
-        QTest::newRow("backtracking") << "%a%b" << "aaaaab" << false << true;
-        QTest::newRow("backtracking fails") << "%a%b" << "aaaaac" << false << false;
-        QTest::newRow("picked value with percent is no pattern") << "Zeynep %--" << "Zeynep x--" << true << false;
-        QTest::newRow("picked value with percent matches itself") << "Zeynep %--" << "zeynep %--" << true << true;
-        QTest::newRow("typed value with percent is a pattern") << "Zeynep %--" << "Zeynep x--" << false << true;
-        QTest::newRow("date shown") << "05.06.2016 10:00" << "05.06.2016 10:00" << false << true;
-        QTest::newRow("date pattern") << "%.06.2016%" << "05.06.2016 10:00" << false << true;
-        QTest::newRow("day of a date") << "05.06.2016%" << "05.06.2016" << false << true;
-        QTest::newRow("(Boş) keeps empty") << "(Boş)" << "" << true << true;
-        QTest::newRow("(Boş) drops filled") << "(Boş)" << "A" << true << false;
-        QTest::newRow("(Boş) typed") << "(Boş)" << "" << false << true;
-        QTest::newRow("(Dolu) keeps filled") << "(Dolu)" << "A" << true << true;
-        QTest::newRow("(Dolu) drops empty") << "(Dolu)" << "" << true << false;
+        QTest::newRow("empty filter") << ""
+                                      << "anything" << false << true;
+        QTest::newRow("exact") << "Ali Veli"
+                               << "Ali Veli" << false << true;
+        QTest::newRow("exact ignores case") << "ali veli"
+                                            << "ALI VELI" << false << false;
+        QTest::newRow("I goes with ı") << "alı velı"
+                                       << "ALI VELI" << false << true;
+        QTest::newRow("İ goes with i") << "İSMAİL"
+                                       << "ismail" << false << true;
+        QTest::newRow("I is not i") << "ISMAIL"
+                                    << "İsmail" << false << false;
+        QTest::newRow("Ş and ş") << "ayşe işik"
+                                 << "AYŞE İŞİK" << false << true;
+        QTest::newRow("no substring without pattern") << "Ali"
+                                                      << "Ali Veli" << false << false;
+        QTest::newRow("percent") << "ali%"
+                                 << "Ali Veli" << false << true;
+        QTest::newRow("percent inside") << "%ış%"
+                                        << "Ayşe Işık" << false << true;
+        QTest::newRow("percent no match") << "%xyz%"
+                                          << "Ayşe Işık" << false << false;
+        QTest::newRow("underscore one character") << "al_ vel_"
+                                                  << "Ali Veli" << false << true;
+        QTest::newRow("underscore not two") << "a_ veli"
+                                            << "Ali Veli" << false << false;
+        QTest::newRow("only percent") << "%"
+                                      << "" << false << true;
+        QTest::newRow("backtracking") << "%a%b"
+                                      << "aaaaab" << false << true;
+        QTest::newRow("backtracking fails") << "%a%b"
+                                            << "aaaaac" << false << false;
+        QTest::newRow("picked value with percent is no pattern") << "Zeynep %--"
+                                                                 << "Zeynep x--" << true << false;
+        QTest::newRow("picked value with percent matches itself") << "Zeynep %--"
+                                                                  << "zeynep %--" << true << true;
+        QTest::newRow("typed value with percent is a pattern") << "Zeynep %--"
+                                                               << "Zeynep x--" << false << true;
+        QTest::newRow("date shown") << "05.06.2016 10:00"
+                                    << "05.06.2016 10:00" << false << true;
+        QTest::newRow("date pattern") << "%.06.2016%"
+                                      << "05.06.2016 10:00" << false << true;
+        QTest::newRow("day of a date") << "05.06.2016%"
+                                       << "05.06.2016" << false << true;
+        QTest::newRow("(Boş) keeps empty") << "(Boş)"
+                                           << "" << true << true;
+        QTest::newRow("(Boş) drops filled") << "(Boş)"
+                                            << "A" << true << false;
+        QTest::newRow("(Boş) typed") << "(Boş)"
+                                     << "" << false << true;
+        QTest::newRow("(Dolu) keeps filled") << "(Dolu)"
+                                             << "A" << true << true;
+        QTest::newRow("(Dolu) drops empty") << "(Dolu)"
+                                            << "" << true << false;
     }
 
     void turkishAlphabeticalOrder()

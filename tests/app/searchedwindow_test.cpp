@@ -50,10 +50,7 @@ private:
     QTemporaryDir m_profile;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_profile.path());
-    }
+    void initTestCase() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_profile.path()); }
 
     void init() { openWindow(); }
     void cleanup() { closeWindow(); }
