@@ -13,6 +13,7 @@
 #include "app/rtfclipboard.h"
 #include "app/settings.h"
 #include "app/signedreportfetch.h"
+#include "app/statusline.h"
 #include "common/dialogs.h"
 #include "common/error.h"
 #include "db/reportquery.h"
@@ -313,7 +314,6 @@ void Tfrmmain::buildLowerArea()
     RzBitBtn2->setFixedSize(89, 35);
     lblDurum = new QLabel(RzPanel2);
     lblDurum->setObjectName(QStringLiteral("lblDurum"));
-    lblDurum->setTextFormat(Qt::PlainText);
     lblDurum->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* panelRow = new QHBoxLayout(RzPanel2);
     panelRow->setContentsMargins(7, 5, 7, 5);
@@ -326,11 +326,7 @@ void Tfrmmain::buildLowerArea()
     panelRow->addWidget(lblDurum, 1);
     panelRow->addWidget(btnIptal);
     leftColumn->addWidget(RzPanel2);
-    connect(cxGrid1DBTableView1, &ReportListModel::filterApplied, this, &Tfrmmain::updateStatus);
-    connect(cxGrid1DBTableView1, &QAbstractItemModel::dataChanged, this, &Tfrmmain::updateStatus);
-    connect(grid, &ReportGrid::selectionCountChanged, this, &Tfrmmain::updateStatus);
-    connect(qrhasta, &ReportQuery::loadingChanged, this, &Tfrmmain::updateStatus);
-    updateStatus();
+    m_status = std::make_unique<StatusLine>(*lblDurum, *qrhasta, *cxGrid1DBTableView1, *grid);
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { guard([this] { RzBitBtn2Click(); }); });
 
     auto* viewer = new ReportViewer(RzSplitter1);
@@ -408,35 +404,12 @@ void Tfrmmain::closeEvent(QCloseEvent* event)
 
 void Tfrmmain::setLastResult(const QString& text)
 {
-    m_lastResult = text;
-    updateStatus();
+    m_status->setLastResult(text);
 }
 
-void Tfrmmain::updateStatus()
+QString Tfrmmain::lastResult() const
 {
-    if (!lblDurum) {
-        return;
-    }
-    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    const ReportListModel* model = cxGrid1DBTableView1;
-    QStringList parts;
-    if (qrhasta->isLoading()) {
-        parts << QStringLiteral("Kayıtlar okunuyor: %1").arg(turkish.toString(qrhasta->rowCount()));
-    } else {
-        parts << QStringLiteral("%1 / %2 kayıt")
-                     .arg(turkish.toString(model->rowCount()), turkish.toString(qrhasta->rowCount()));
-    }
-    parts << QStringLiteral("%1 bekliyor, %2 teslim alındı")
-                 .arg(turkish.toString(model->waitingShown()), turkish.toString(model->deliveredShown()));
-    const int selected = static_cast<int>(cxGrid1->selectionModel()->selectedRows().size());
-    parts << QStringLiteral("%1 seçili").arg(turkish.toString(selected));
-    if (!m_lastResult.isEmpty()) {
-        parts << m_lastResult;
-    }
-    const QString text = parts.join(QStringLiteral("  |  "));
-    lblDurum->setText(text);
-    // Escaped: a tooltip would read markup in a file name as rich text.
-    lblDurum->setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()));
+    return m_status->lastResult();
 }
 
 void Tfrmmain::guard(const std::function<void()>& command)

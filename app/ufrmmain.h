@@ -35,6 +35,7 @@ class LayoutMemory;
 class ReportListModel;
 class ReportGrid;
 class ReportPrintCommand;
+class StatusLine;
 
 /// The program's main window: the filter panel, the report list with its viewer. It wires its parts: each
 /// command lives in a class of its own (the search's feed, "Teslim Al", "Raporu", "E-Imzalı Raporu", the
@@ -124,7 +125,7 @@ public:
     std::function<bool(const QString&)> openFolder;
 
     /// The text of the status line's last part: what the last command did.
-    QString lastResult() const { return m_lastResult; }
+    QString lastResult() const;
 
     /// Column widths and order, sort, splitter and window state, kept per user in the profile (never in
     /// ov.ini). start() restores them and closing the window saves them.
@@ -157,7 +158,6 @@ private:
     void fitTopPanel();
     /// Wraps the top panel's groups onto further rows when the window is too narrow for one.
     void flowTopPanel(int width);
-    void updateStatus();
     void buildKeyboard();
     /// The search began or ended reading on the event loop: "İptal" and Escape follow it.
     void searchReadingChanged(bool reading);
@@ -173,8 +173,8 @@ private:
 
     Tdm* m_dm = nullptr;
     QDate m_today;
-    QString m_lastResult;
-    /// The commands; each is destroyed before the query and the list it works on.
+    /// The status line and the commands; each is destroyed before the query and the list it works on.
+    std::unique_ptr<StatusLine> m_status;
     std::unique_ptr<SearchFeed> m_search;
     std::unique_ptr<DeliveryCommand> m_delivery;
     std::unique_ptr<ReportPrintCommand> m_print;
