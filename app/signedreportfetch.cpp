@@ -191,7 +191,27 @@ void SignedReportFetch::offerMerge(const QString& summary)
     if (target.isEmpty()) {
         return;
     }
-    mergePdfFiles(saved, target);
+    // Reading many PDFs takes a while: on a thread of its own, with progress; a cancel leaves no file.
+    const bool merged = runInBackground(
+        m_window,
+        std::vector<WorkStage>{{QStringLiteral("PDF dosyaları okunuyor:"), qint64(saved.size())},
+                               {QStringLiteral("Birleştirilmiş PDF yazılıyor..."), 0}},
+        [&saved, &target](WorkProgress& progress) {
+            mergePdfFiles(saved, target, [&](int filesRead) {
+                if (progress.cancelled()) {
+                    throw WorkCancelled();
+                }
+                progress.set(filesRead);
+                if (filesRead == saved.size()) {
+                    progress.nextStage();
+                }
+            });
+        },
+        m_progressDelayMs);
+    if (!merged) {
+        tell(QStringLiteral("Birleştirme iptal edildi"));
+        return;
+    }
     m_outcome.merged = target;
     tell(QStringLiteral("%1 e-imzalı rapor birleştirildi: %2").arg(saved.size()).arg(QFileInfo(target).fileName()));
     if (!open(target)) {

@@ -20,7 +20,8 @@
 
 namespace ruduzav {
 
-void mergePdfFiles(const QStringList& inputs, const QString& target)
+void mergePdfFiles(const QStringList& inputs, const QString& target,
+                   const std::function<void(int filesRead)>& filesRead)
 {
     QByteArray merged;
     try {
@@ -49,6 +50,9 @@ void mergePdfFiles(const QStringList& inputs, const QString& target)
             }
             for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(sources.back()).getAllPages()) {
                 pages.addPage(page, false);
+            }
+            if (filesRead) {
+                filesRead(int(sources.size()));
             }
         }
         QPDFWriter writer(output);

@@ -5,7 +5,9 @@
 #include "common/dialogs.h"
 #include "db/reportquery.h"
 #include "db/reportrow.h"
+#include "report/pdfmerge.h"
 #include "tests/support/ftptestserver.h"
+#include "tests/support/hostprogram.h"
 #include "transfer/ftpfetch.h"
 
 #include <QApplication>
@@ -14,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -83,18 +84,14 @@ QStringList entries(const QString& folder)
 /// Text of a PDF as poppler reads it.
 QString pdfText(const QString& path)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(
+        test::runHost(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).out);
 }
 
 int pdfPages(const QString& path)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {path});
-    process.waitForFinished(30000);
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+    const QString info = QString::fromUtf8(test::runHost(QStringLiteral("pdfinfo"), {path}).out);
+    for (const QString& line : info.split(u'\n')) {
         if (line.startsWith(QStringLiteral("Pages:"))) {
             return line.mid(6).trimmed().toInt();
         }
@@ -170,7 +167,7 @@ private Q_SLOTS:
         m_window.reset();
     }
 
-    void severalDownloadOffTheWindowThreadAndMerge()
+    void severalDownloadOffTheWindowThread()
     {
         // Three signed reports (one listed twice), one not signed; the downloads run while the window's
         // timers go on, the summary names what was skipped and asks about a merge.
@@ -179,7 +176,7 @@ private Q_SLOTS:
                        pdfWithPages(1, QStringLiteral("rapor bes yuz bir")));
         server.addFile(QStringLiteral("RAPOR/2016/06/11/502.pdf"),
                        pdfWithPages(2, QStringLiteral("rapor bes yuz iki")));
-        server.addFile(QStringLiteral("RAPOR/2016/06/12/511.pdf"), bulk(300000, 7));
+        server.addFile(QStringLiteral("RAPOR/2016/06/12/511.pdf"), bulk(600000, 7));
         FtpTestServer::Faults slow;
         slow.bytesPerSecond = 400000;
         QVERIFY2(server.start(slow), qPrintable(server.errorString()));
@@ -217,9 +214,9 @@ private Q_SLOTS:
         ticker.stop();
         look.stop();
         QVERIFY2(Dialogs::shownErrors().isEmpty(), qPrintable(Dialogs::shownErrors().join(u'\n')));
-        // About three quarters of a second of data at the server's pace; the window answered throughout.
-        QVERIFY2(took.elapsed() > 500, qPrintable(QString::number(took.elapsed())));
-        QVERIFY2(ticks > 10 && longestGap < 400,
+        // About a second and a half of data at the server's pace; the window answered throughout.
+        QVERIFY2(took.elapsed() > 1200, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(ticks > 20 && longestGap < 500,
                  qPrintable(QStringLiteral("%1 ticks, %2 ms gap").arg(ticks).arg(longestGap)));
         QVERIFY2(progressText.startsWith(QStringLiteral("E-imzalı raporlar indiriliyor:")) &&
                      progressText.endsWith(QStringLiteral("/ 3")),
@@ -229,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.saved,
                  QStringList({local(QStringLiteral("Ali_Veli_501.pdf")), local(QStringLiteral("Ayşe_Işık_502.pdf")),
                               local(QStringLiteral("Can_Öztürk_511.pdf"))}));
-        QCOMPARE(readAll(outcome.saved[2]), bulk(300000, 7));
+        QCOMPARE(readAll(outcome.saved[2]), bulk(600000, 7));
         QVERIFY(!outcome.cancelled);
         QCOMPARE(Dialogs::shownQuestions().size(), 1);
         const QString summary = Dialogs::shownQuestions().first();
@@ -267,6 +264,46 @@ private Q_SLOTS:
         QVERIFY2(iki >= 0 && bir > iki, qPrintable(text));
         QCOMPARE(m_opened, QStringList{merged});
         QVERIFY(m_told.last().startsWith(QStringLiteral("2 e-imzalı rapor birleştirildi: birlesik.pdf")));
+    }
+
+    void stoppedMergeLeavesTheEarlierFile()
+    {
+        // The merge tells how many PDFs it has read; stopped after the second, it leaves the merged file of an
+        // earlier run as it was and nothing beside it.
+        QStringList inputs;
+        for (int i = 1; i <= 3; ++i) {
+            inputs << local(QStringLiteral("r%1.pdf").arg(i));
+            QFile file(inputs.last());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pdfWithPages(i, QStringLiteral("rapor %1").arg(i)));
+        }
+        const QString target = local(QStringLiteral("birlesik.pdf"));
+        QList<int> told;
+        mergePdfFiles(inputs, target, [&told](int filesRead) { told << filesRead; });
+        QCOMPARE(told, QList<int>({1, 2, 3}));
+        QCOMPARE(pdfPages(target), 6);
+        const QByteArray earlier = readAll(target);
+
+        told.clear();
+        struct Stop
+        {
+        };
+        bool stopped = false;
+        try {
+            mergePdfFiles({inputs[2], inputs[1], inputs[0]}, target, [&told](int filesRead) {
+                told << filesRead;
+                if (filesRead == 2) {
+                    throw Stop();
+                }
+            });
+        } catch (const Stop&) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
+        QCOMPARE(told, QList<int>({1, 2}));
+        QCOMPARE(readAll(target), earlier);
+        QCOMPARE(entries(m_work->path()), QStringList({QStringLiteral("birlesik.pdf"), QStringLiteral("r1.pdf"),
+                                                       QStringLiteral("r2.pdf"), QStringLiteral("r3.pdf")}));
     }
 
     void serverBreakingOffMidFileLeavesNoHalfFile()
