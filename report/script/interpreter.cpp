@@ -64,12 +64,12 @@ const QHash<QString, QVariant>& constants()
 bool isTypeCast(const QString& key)
 {
     static const char* const classes[] = {
-        "TFRXMEMOVIEW",      "TFRXCOMPONENT",       "TFRXVIEW",       "TFRXBAND",       "TFRXMASTERDATA",
-        "TFRXDATABAND",      "TFRXPICTUREVIEW",     "TFRXRICHVIEW",   "TFRXLINEVIEW",   "TFRXSHAPEVIEW",
-        "TFRXSYSMEMOVIEW",   "TFRXREPORTCOMPONENT", "TFRXPAGE",       "TFRXREPORTPAGE", "TOBJECT",
-        "TCOMPONENT",        "TFRXDETAILDATA",      "TFRXHEADER",     "TFRXFOOTER",     "TFRXCHILD",
-        "TFRXGROUPHEADER",   "TFRXGROUPFOOTER",     "TFRXPAGEHEADER", "TFRXPAGEFOOTER", "TFRXREPORTTITLE",
-        "TFRXREPORTSUMMARY", "TFRXCUSTOMMEMOVIEW"};
+        "TFRXMEMOVIEW",    "TFRXCOMPONENT",       "TFRXVIEW",          "TFRXBAND",          "TFRXMASTERDATA",
+        "TFRXDATABAND",    "TFRXPICTUREVIEW",     "TFRXRICHVIEW",      "TFRXLINEVIEW",      "TFRXSHAPEVIEW",
+        "TFRXSYSMEMOVIEW", "TFRXREPORTCOMPONENT", "TFRXPAGE",          "TFRXREPORTPAGE",    "TOBJECT",
+        "TCOMPONENT",      "TFRXDETAILDATA",      "TFRXHEADER",        "TFRXFOOTER",        "TFRXCHILD",
+        "TFRXGROUPHEADER", "TFRXGROUPFOOTER",     "TSTRINGLIST",       "TSTRINGS",          "TFRXPAGEHEADER",
+        "TFRXPAGEFOOTER",  "TFRXREPORTTITLE",     "TFRXREPORTSUMMARY", "TFRXCUSTOMMEMOVIEW"};
     for (const char* c : classes) {
         if (key == QLatin1String(c)) {
             return true;
@@ -493,8 +493,8 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
     if (root->kind != Node::Kind::Name || chain.empty()) {
         return false;
     }
-    const QString rootKey = root->key.isEmpty() ? identifierKey(root->text) : root->key;
-    if (const Slot* s = slot(rootKey); !s || !isStructured(s->value)) {
+    Place place;
+    if (!locate(*root, &place) || !isStructured(peek(place))) {
         return false;
     }
     std::reverse(chain.begin(), chain.end());
@@ -505,17 +505,19 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
         }
     }
     m_line = target.line;
-    Slot* s = slot(rootKey); // the index expressions may have run routines: look the slot up again
-    if (!s || !isStructured(s->value)) {
+    // the index expressions may have run routines: find the place again
+    if (!locate(*root, &place) || !isStructured(peek(place))) {
         return false;
     }
-    if (s->isConst) {
+    Target held;
+    reach(place, &held);
+    if (held.isConst) {
         fail(QStringLiteral("sabite atama yapılamaz: ") + root->text);
     }
-    QVariant* cur = &s->value;
-    TypePtr shape = s->shape;
-    QString type = s->type;
-    std::vector<qint64*> containers;
+    QVariant* cur = held.value;
+    TypePtr shape = held.shape;
+    QString type = held.type;
+    std::vector<qint64*> containers = held.containers;
     QVariant leaf = value;
     size_t step = 0;
     for (; step < chain.size(); ++step) {
@@ -687,12 +689,17 @@ void Interpreter::setLength(const Node& target, const std::vector<qint64>& sizes
             indexes[i] = arguments(*chain[i]);
         }
     }
-    Slot* s = slot(root->key.isEmpty() ? identifierKey(root->text) : root->key);
-    if (!s || s->isConst) {
+    Place place;
+    if (!locate(*root, &place)) {
         fail(QStringLiteral("atanamayan ifade"));
     }
-    QVariant* cur = &s->value;
-    std::vector<qint64*> containers;
+    Target held;
+    reach(place, &held);
+    if (held.isConst) {
+        fail(QStringLiteral("atanamayan ifade"));
+    }
+    QVariant* cur = held.value;
+    std::vector<qint64*> containers = held.containers;
     for (size_t step = 0; step < chain.size(); ++step) {
         if (chain[step]->kind == Node::Kind::Member && isRecord(*cur)) {
             auto* record = static_cast<RecordValue*>(cur->data());
@@ -726,6 +733,335 @@ void Interpreter::setLength(const Node& target, const std::vector<qint64>& sizes
         *bytes += delta;
     }
     m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+}
+
+Interpreter::Place Interpreter::scopePlace(size_t scope) const
+{
+    const WithScope& w = m_frames.back().with[scope];
+    if (w.placed) {
+        return w.place;
+    }
+    Place place;
+    place.scope = int(scope);
+    return place;
+}
+
+const QVariant& Interpreter::peek(const Place& place)
+{
+    const QVariant* cur = nullptr;
+    if (place.scope >= 0) {
+        cur = &m_frames.back().with[size_t(place.scope)].value;
+    } else {
+        const Slot* s = slot(place.rootKey);
+        if (!s) {
+            fail(QStringLiteral("bilinmeyen ad: ") + place.rootKey);
+        }
+        cur = &s->value;
+    }
+    for (const PathStep& step : place.steps) {
+        if (step.field >= 0) {
+            const auto* record = isRecord(*cur) ? static_cast<const RecordValue*>(cur->constData()) : nullptr;
+            if (!record || step.field >= record->fields.size()) {
+                fail(QStringLiteral("kayıt bekleniyordu"));
+            }
+            cur = &record->fields.at(step.field);
+            continue;
+        }
+        const auto* array = isArray(*cur) ? static_cast<const ArrayValue*>(cur->constData()) : nullptr;
+        if (!array) {
+            fail(QStringLiteral("dizi bekleniyordu"));
+        }
+        if (step.index < array->low || step.index - array->low >= array->items.size()) {
+            fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(step.index));
+        }
+        cur = &array->items.at(qsizetype(step.index - array->low));
+    }
+    return *cur;
+}
+
+void Interpreter::reach(const Place& place, Target* target)
+{
+    if (place.scope >= 0) {
+        target->value = &m_frames.back().with[size_t(place.scope)].value;
+    } else {
+        Slot* s = slot(place.rootKey);
+        if (!s) {
+            fail(QStringLiteral("bilinmeyen ad: ") + place.rootKey);
+        }
+        target->value = &s->value;
+        target->shape = s->shape;
+        target->type = s->type;
+        target->isConst = s->isConst;
+    }
+    for (const PathStep& step : place.steps) {
+        QVariant* cur = target->value;
+        if (step.field >= 0) {
+            if (!isRecord(*cur) || step.field >= static_cast<const RecordValue*>(cur->constData())->fields.size()) {
+                fail(QStringLiteral("kayıt bekleniyordu"));
+            }
+            auto* record = static_cast<RecordValue*>(cur->data());
+            target->containers.push_back(&record->bytes);
+            target->shape = record->type->fieldTypes[size_t(step.field)];
+            target->type.clear();
+            target->value = &record->fields[step.field];
+            continue;
+        }
+        if (!isArray(*cur)) {
+            fail(QStringLiteral("dizi bekleniyordu"));
+        }
+        const auto* peeked = static_cast<const ArrayValue*>(cur->constData());
+        if (step.index < peeked->low || step.index - peeked->low >= peeked->items.size()) {
+            fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(step.index));
+        }
+        auto* array = static_cast<ArrayValue*>(cur->data());
+        target->containers.push_back(&array->bytes);
+        target->shape = array->element;
+        target->type.clear();
+        target->value = &array->items[qsizetype(step.index - array->low)];
+    }
+}
+
+void Interpreter::store(const Target& target, const QVariant& value)
+{
+    if (target.isConst) {
+        fail(QStringLiteral("sabite atama yapılamaz"));
+    }
+    QVariant converted = convertTo(target.shape, target.type, value);
+    const qint64 delta = textBytes(converted) - textBytes(*target.value);
+    checkRoom(delta);
+    *target.value = std::move(converted);
+    for (qint64* bytes : target.containers) {
+        *bytes += delta;
+    }
+    m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+}
+
+bool Interpreter::locate(const Node& expression, Place* place)
+{
+    switch (expression.kind) {
+    case Node::Kind::Name: {
+        const QString key = expression.key.isEmpty() ? identifierKey(expression.text) : expression.key;
+        if (!m_frames.empty()) {
+            for (size_t i = m_frames.back().with.size(); i-- > 0;) {
+                const WithScope& w = m_frames.back().with[i];
+                if (w.kind == WithScope::Kind::Record) {
+                    Place inner = scopePlace(i);
+                    const QVariant& record = peek(inner);
+                    const int field =
+                        isRecord(record) ? static_cast<const RecordValue*>(record.constData())->field(key) : -1;
+                    if (field >= 0) {
+                        inner.steps.push_back({field, 0});
+                        *place = std::move(inner);
+                        return true;
+                    }
+                } else if (w.kind == WithScope::Kind::List) {
+                    if (StringList::knows(key)) {
+                        return false;
+                    }
+                } else if (m_host) {
+                    const ObjectRef object = w.value.value<ObjectRef>();
+                    QVariant ignored;
+                    if (m_host->getMember(object, expression.text, {}, &ignored)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        if (!slot(key)) {
+            return false;
+        }
+        *place = Place();
+        place->rootKey = key;
+        return true;
+    }
+    case Node::Kind::Member: {
+        if (!locate(*expression.kids[0], place)) {
+            return false;
+        }
+        const QVariant& base = peek(*place);
+        if (!isRecord(base)) {
+            return false;
+        }
+        const int field = static_cast<const RecordValue*>(base.constData())->field(identifierKey(expression.text));
+        if (field < 0) {
+            m_line = expression.line;
+            fail(QStringLiteral("bilinmeyen alan: ") + expression.text);
+        }
+        place->steps.push_back({field, 0});
+        return true;
+    }
+    case Node::Kind::Index: {
+        const std::vector<QVariant> index = arguments(expression);
+        if (!locate(*expression.kids[0], place)) {
+            return false;
+        }
+        for (const QVariant& at : index) {
+            if (!isArray(peek(*place))) {
+                return false;
+            }
+            place->steps.push_back({-1, Functions::toInteger(at)});
+            peek(*place); // inside the array
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// with <expression> do: a record is opened where it is held (a variable, a field, an element), so that its
+// fields are read and written there; a report object or a string list is opened as it is.
+void Interpreter::enterWith(const Node& expression)
+{
+    m_line = expression.line;
+    WithScope scope;
+    Place place;
+    QVariant value;
+    if (locate(expression, &place)) {
+        value = peek(place);
+        if (isRecord(value)) {
+            scope.kind = WithScope::Kind::Record;
+            scope.placed = true;
+            scope.place = std::move(place);
+            m_frames.back().with.push_back(std::move(scope));
+            return;
+        }
+    } else {
+        value = eval(expression);
+    }
+    m_line = expression.line;
+    if (isRecord(value)) {
+        scope.kind = WithScope::Kind::Record; // a function's result: held by the statement itself
+        holdSlot(QVariant(), value);
+    } else if (isList(value)) {
+        scope.kind = WithScope::Kind::List;
+    } else if (isObject(value) && m_host) {
+        scope.kind = WithScope::Kind::Object;
+    } else if (value.isNull()) {
+        fail(QStringLiteral("with: nesne atanmamış (nil)"));
+    } else {
+        fail(QStringLiteral("with: nesne ya da kayıt bekleniyordu"));
+    }
+    scope.value = std::move(value);
+    m_frames.back().with.push_back(std::move(scope));
+}
+
+bool Interpreter::withMember(const Node& name, const std::vector<QVariant>& index, QVariant* get, const QVariant* set)
+{
+    if (m_frames.empty()) {
+        return false;
+    }
+    const QString key = name.key.isEmpty() ? identifierKey(name.text) : name.key;
+    for (size_t i = m_frames.back().with.size(); i-- > 0;) {
+        const WithScope& w = m_frames.back().with[i];
+        switch (w.kind) {
+        case WithScope::Kind::Object: {
+            const ObjectRef object = w.value.value<ObjectRef>();
+            if (set ? m_host->setMember(object, name.text, index, *set)
+                    : m_host->getMember(object, name.text, index, get)) {
+                return true;
+            }
+            break;
+        }
+        case WithScope::Kind::List: {
+            if (!StringList::knows(key, !index.empty())) {
+                break;
+            }
+            const QVariant list = w.value;
+            m_line = name.line;
+            if (!structuredMember(list, name.text, index, get, set)) {
+                fail(QStringLiteral("bilinmeyen özellik: ") + name.text);
+            }
+            return true;
+        }
+        case WithScope::Kind::Record: {
+            if (!index.empty()) {
+                break; // a field's element: read or written through the field's place
+            }
+            Place inner = scopePlace(i);
+            const QVariant& record = peek(inner);
+            const int field = isRecord(record) ? static_cast<const RecordValue*>(record.constData())->field(key) : -1;
+            if (field < 0) {
+                break;
+            }
+            if (get) {
+                *get = static_cast<const RecordValue*>(record.constData())->fields.at(field);
+                return true;
+            }
+            inner.steps.push_back({field, 0});
+            Target target;
+            reach(inner, &target);
+            try {
+                store(target, *set);
+            } catch (const Failure& f) {
+                fail(name.text + QStringLiteral(": ") + f.message());
+            }
+            return true;
+        }
+        }
+    }
+    return false;
+}
+
+bool Interpreter::withListCall(const QString& key, const Node& name, const Node* call, QVariant* result)
+{
+    if (m_frames.empty() || !StringList::hasMethod(key)) {
+        return false;
+    }
+    const auto& scopes = m_frames.back().with;
+    for (size_t i = scopes.size(); i-- > 0;) {
+        if (scopes[i].kind == WithScope::Kind::List) {
+            const QVariant list = scopes[i].value;
+            m_line = name.line;
+            *result = callListMethod(list, name.text, call, 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Interpreter::withObjectCall(const Node& name, const std::vector<QVariant>& arguments, QVariant* result)
+{
+    if (m_frames.empty() || !m_host) {
+        return false;
+    }
+    for (size_t i = m_frames.back().with.size(); i-- > 0;) {
+        const WithScope& w = m_frames.back().with[i];
+        if (w.kind != WithScope::Kind::Object) {
+            continue;
+        }
+        const ObjectRef object = w.value.value<ObjectRef>();
+        if (m_host->callMethod(object, name.text, arguments, result)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// list.Method(arguments): Find gives the line's index back through its second argument.
+QVariant Interpreter::callListMethod(const QVariant& list, const QString& method, const Node* call,
+                                     size_t firstArgument)
+{
+    const QString key = identifierKey(method);
+    std::vector<QVariant> args = call ? arguments(*call, firstArgument) : std::vector<QVariant>{};
+    if (call) {
+        m_line = call->line;
+    }
+    const bool find = key == QLatin1String("FIND");
+    const bool write = !find && key != QLatin1String("INDEXOF") && key != QLatin1String("INDEXOFNAME") &&
+                       key != QLatin1String("INDEXOFOBJECT");
+    Cost cost(*this);
+    QVariant result;
+    if (find && call && args.size() == 2) {
+        qint64 at = 0;
+        result = listOf(list, false).find(Functions::toText(args[0]), &at, cost);
+        assign(*call->kids[firstArgument + 1], at);
+        return result;
+    }
+    if (!listOf(list, write).call(key, args, &result, cost)) {
+        fail(QStringLiteral("bilinmeyen yöntem: ") + method);
+    }
+    return result;
 }
 
 void Interpreter::hold(qint64 bytes)
@@ -1001,6 +1337,16 @@ Interpreter::Flow Interpreter::execStatement(const Node& node)
         } else if (target.kind == Node::Kind::Name) {
             const QString key = target.key.isEmpty() ? identifierKey(target.text) : target.key;
             std::vector<QVariant> none;
+            if (!m_frames.empty() && !m_frames.back().with.empty()) {
+                QVariant ignored;
+                if (withListCall(key, target, nullptr, &ignored)) {
+                    return Flow::Normal;
+                }
+                const bool own = m_program && m_program->routine(key);
+                if (!own && withObjectCall(target, none, &ignored)) {
+                    return Flow::Normal;
+                }
+            }
             bool found = false;
             callNamed(key, target, none, &found);
             if (!found) {
@@ -1011,11 +1357,7 @@ Interpreter::Flow Interpreter::execStatement(const Node& node)
             const QString method = identifierKey(target.text);
             m_line = node.line;
             if (isList(base)) {
-                Cost cost(*this);
-                QVariant ignored;
-                if (!listOf(base, true).call(method, {}, &ignored, cost)) {
-                    fail(QStringLiteral("bilinmeyen yöntem: ") + target.text);
-                }
+                callListMethod(base, target.text, nullptr, 1);
                 return Flow::Normal;
             }
             if (base.isNull() && method == QLatin1String("FREE")) {
@@ -1111,25 +1453,32 @@ Interpreter::Flow Interpreter::execStatement(const Node& node)
         return Flow::Normal;
     }
     case Node::Kind::With: {
+        if (m_frames.empty()) {
+            m_frames.emplace_back(); // the main block's with statements
+        }
+        struct Close
+        {
+            Interpreter& i;
+            size_t depth;
+            ~Close()
+            {
+                if (i.m_frames.empty()) {
+                    return;
+                }
+                auto& scopes = i.m_frames.back().with;
+                for (size_t k = depth; k < scopes.size(); ++k) {
+                    if (!scopes[k].placed) {
+                        i.m_slotBytes = std::max<qint64>(0, i.m_slotBytes - textBytes(scopes[k].value));
+                    }
+                }
+                scopes.resize(std::min(scopes.size(), depth));
+            }
+        } close{*this, m_frames.back().with.size()};
         const size_t count = node.kids.size() - 1;
         for (size_t i = 0; i < count; ++i) {
-            const QVariant object = toObject(eval(*node.kids[i]), *node.kids[i]);
-            if (m_frames.empty()) {
-                m_frames.emplace_back();
-            }
-            m_frames.back().with.push_back(object);
+            enterWith(*node.kids[i]); // "with a, b do" is "with a do with b do": b is read inside a
         }
-        Flow flow = Flow::Normal;
-        try {
-            flow = exec(*node.kids[count]);
-        } catch (...) {
-            auto& with = m_frames.back().with;
-            with.resize(with.size() - std::min(with.size(), count));
-            throw;
-        }
-        auto& with = m_frames.back().with;
-        with.resize(with.size() - std::min(with.size(), count));
-        return flow;
+        return exec(*node.kids[count]);
     }
     case Node::Kind::Try: {
         const size_t withDepth = m_frames.empty() ? 0 : m_frames.back().with.size();
@@ -1209,17 +1558,8 @@ void Interpreter::assign(const Node& target, const QVariant& value)
     switch (target.kind) {
     case Node::Kind::Name: {
         const QString key = target.key.isEmpty() ? identifierKey(target.text) : target.key;
-        if (!m_frames.empty()) {
-            Frame& frame = m_frames.back();
-            const bool local =
-                frame.vars.contains(key) || (frame.routine && frame.routine->isFunction && key == frame.routine->key);
-            if (!local && m_host) {
-                for (auto it = frame.with.rbegin(); it != frame.with.rend(); ++it) {
-                    if (m_host->setMember(it->value<ObjectRef>(), target.text, {}, value)) {
-                        return;
-                    }
-                }
-            }
+        if (!m_frames.empty() && !m_frames.back().with.empty() && withMember(target, {}, nullptr, &value)) {
+            return;
         }
         Slot* s = slot(key);
         if (!s) {
@@ -1262,6 +1602,10 @@ void Interpreter::assign(const Node& target, const QVariant& value)
         }
         const Node& base = *target.kids[0];
         std::vector<QVariant> index = arguments(target);
+        if (base.kind == Node::Kind::Name && !m_frames.empty() && !m_frames.back().with.empty() &&
+            withMember(base, index, nullptr, &value)) {
+            return;
+        }
         if (base.kind == Node::Kind::Member) {
             const QVariant object = toObject(eval(*base.kids[0]), base);
             if (!m_host->setMember(object.value<ObjectRef>(), base.text, index, value)) {
@@ -1355,17 +1699,15 @@ QVariant Interpreter::evalName(const Node& node)
     const QString key = node.key.isEmpty() ? identifierKey(node.text) : node.key;
     if (!m_frames.empty()) {
         Frame& frame = m_frames.back();
+        if (!frame.with.empty()) {
+            QVariant value;
+            if (withMember(node, {}, &value, nullptr)) {
+                return value;
+            }
+        }
         const auto it = frame.vars.constFind(key);
         if (it != frame.vars.constEnd()) {
             return it->value;
-        }
-        if (m_host) {
-            for (auto w = frame.with.rbegin(); w != frame.with.rend(); ++w) {
-                QVariant value;
-                if (m_host->getMember(w->value<ObjectRef>(), node.text, {}, &value)) {
-                    return value;
-                }
-            }
         }
     }
     const auto g = m_globals.constFind(key);
@@ -1408,7 +1750,9 @@ QVariant Interpreter::evalMember(const Node& node)
     if (!name.isEmpty() && m_names) {
         // alias.FIELD unless the first name is the script's own
         const QString key = root->key.isEmpty() ? identifierKey(root->text) : root->key;
-        const bool own = (!m_frames.empty() && m_frames.back().vars.contains(key)) || m_globals.contains(key);
+        Place place;
+        const bool own = (!m_frames.empty() && m_frames.back().vars.contains(key)) || m_globals.contains(key) ||
+                         (!m_frames.empty() && !m_frames.back().with.empty() && locate(*root, &place));
         QVariant value;
         if (!own && m_names->resolve(name, &value)) {
             return value;
@@ -1439,6 +1783,12 @@ QVariant Interpreter::evalIndex(const Node& node)
 {
     const Node& base = *node.kids[0];
     const std::vector<QVariant> index = arguments(node);
+    if (base.kind == Node::Kind::Name && !m_frames.empty() && !m_frames.back().with.empty()) {
+        QVariant value;
+        if (withMember(base, index, &value, nullptr)) {
+            return value; // Strings[i] of a list, Lines[i] of a memo the with opened
+        }
+    }
     if (base.kind == Node::Kind::Member) {
         const QVariant object = eval(*base.kids[0]);
         if (isList(object)) {
@@ -1605,6 +1955,11 @@ QVariant Interpreter::callNamed(const QString& key, const Node& call, std::vecto
     if (isTypeCast(key) && args.size() == 1) {
         return args[0];
     }
+    if ((key == QLatin1String("INTEGER") || key == QLatin1String("LONGINT") || key == QLatin1String("CARDINAL") ||
+         key == QLatin1String("INT64")) &&
+        args.size() == 1 && (Values::isNumeric(args[0]) || args[0].isNull() || isBool(args[0]))) {
+        return args[0].isNull() ? qint64(0) : Functions::toInteger(args[0]); // Integer(sl.Objects[i]), Integer(True)
+    }
     *found = false;
     return {};
 }
@@ -1620,15 +1975,7 @@ QVariant Interpreter::evalCall(const Node& node)
         }
         const QVariant base = eval(*callee.kids[0]);
         if (isList(base)) {
-            std::vector<QVariant> args = arguments(node);
-            m_line = node.line;
-            const bool write = method != QLatin1String("INDEXOF") && method != QLatin1String("INDEXOFNAME");
-            Cost cost(*this);
-            QVariant result;
-            if (!listOf(base, write).call(method, args, &result, cost)) {
-                fail(QStringLiteral("bilinmeyen yöntem: ") + callee.text);
-            }
-            return result;
+            return callListMethod(base, callee.text, &node, 1);
         }
         if (base.isNull() && method == QLatin1String("FREE") && node.kids.size() == 1) {
             return {}; // nil.Free does nothing
@@ -1645,6 +1992,10 @@ QVariant Interpreter::evalCall(const Node& node)
     const QString key = callee.key.isEmpty() ? identifierKey(callee.text) : callee.key;
     QVariant result;
     const bool own = m_program && m_program->routine(key);
+    const bool scoped = !m_frames.empty() && !m_frames.back().with.empty();
+    if (scoped && withListCall(key, callee, &node, &result)) {
+        return result;
+    }
     if (!own && callIntrinsic(key, node, &result)) {
         return result;
     }
@@ -1664,6 +2015,10 @@ QVariant Interpreter::evalCall(const Node& node)
     std::vector<QVariant> args;
     if (!own) {
         args = arguments(node);
+        m_line = node.line;
+        if (scoped && withObjectCall(callee, args, &result)) {
+            return result;
+        }
     }
     m_line = node.line;
     bool found = false;

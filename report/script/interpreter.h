@@ -86,11 +86,45 @@ private:
     };
     class Cost;
     friend class Cost;
+    /// One step from a variable into what it holds: a record's field (field >= 0) or an array's element.
+    struct PathStep
+    {
+        int field = -1;
+        qint64 index = 0;
+    };
+    /// Where a value is held: a variable (local, global or the function's result) or the record a with
+    /// statement holds itself (a function's result), and the steps into it.
+    struct Place
+    {
+        QString rootKey;
+        int scope = -1;
+        std::vector<PathStep> steps;
+    };
+    /// What a with statement opened: a report object, a string list, or a record (where it is held, so that
+    /// its fields are read and written there).
+    struct WithScope
+    {
+        enum class Kind { Object, List, Record };
+        Kind kind = Kind::Object;
+        QVariant value;
+        bool placed = false;
+        Place place;
+    };
+    /// A held value reached through a place: the value, its declared type and the byte counts of the
+    /// structures around it, to be kept up to date on a write.
+    struct Target
+    {
+        QVariant* value = nullptr;
+        TypePtr shape;
+        QString type;
+        bool isConst = false;
+        std::vector<qint64*> containers;
+    };
     struct Frame
     {
         const Routine* routine = nullptr;
         QHash<QString, Slot> vars;
-        std::vector<QVariant> with;
+        std::vector<WithScope> with;
     };
     enum class Flow { Normal, Exit, Break, Continue };
     struct Abort;
@@ -137,6 +171,24 @@ private:
     QVariant newList();
     bool isListClass(const Node& node);
     void setLength(const Node& target, const std::vector<qint64>& sizes);
+    /// The place an expression names (a variable, a field, an element), the with statements' records first;
+    /// false when it names no held value (a report object, a list's property, a computed value).
+    bool locate(const Node& expression, Place* place);
+    /// Walks to a place (reach: to write there; peek: to read); fails on an index no longer inside its array.
+    void reach(const Place& place, Target* target);
+    const QVariant& peek(const Place& place);
+    /// Writes a value to a reached place, converted to its declared type, keeping the byte counts.
+    void store(const Target& target, const QVariant& value);
+    void enterWith(const Node& expression);
+    Place scopePlace(size_t scope) const;
+    /// The innermost with scope that knows name (with index for Strings[i], Lines[i], Value['F']): reads (get)
+    /// or writes (set) it there. False when none does.
+    bool withMember(const Node& name, const std::vector<QVariant>& index, QVariant* get, const QVariant* set);
+    /// A method of a string list a with statement opened (call: the call with its arguments, or null).
+    bool withListCall(const QString& key, const Node& name, const Node* call, QVariant* result);
+    /// A method of a report object a with statement opened, with the arguments already evaluated.
+    bool withObjectCall(const Node& name, const std::vector<QVariant>& arguments, QVariant* result);
+    QVariant callListMethod(const QVariant& list, const QString& method, const Node* call, size_t firstArgument);
     void resize(ArrayValue& array, const std::vector<qint64>& sizes, size_t level, qint64* delta);
 
     NameResolver* m_names = nullptr;

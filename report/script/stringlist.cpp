@@ -126,11 +126,12 @@ qint64 StringList::indexOf(const QString& s, ListCost& cost) const
     return -1;
 }
 
-void StringList::insertAt(qsizetype at, const QString& s, ListCost& cost)
+void StringList::insertAt(qsizetype at, const QString& s, const QVariant& object, ListCost& cost)
 {
     cost.charge(1 + (m_lines.size() - at) / (kLinesPerStep * 16));
     change(lineBytes(s), cost);
     m_lines.insert(at, s);
+    m_objects.insert(at, object);
 }
 
 void StringList::removeAt(qsizetype at, ListCost& cost)
@@ -138,12 +139,84 @@ void StringList::removeAt(qsizetype at, ListCost& cost)
     cost.charge(1 + (m_lines.size() - at) / (kLinesPerStep * 16));
     change(-lineBytes(m_lines.at(at)), cost);
     m_lines.removeAt(at);
+    m_objects.removeAt(at);
 }
 
-qint64 StringList::add(const QString& s, ListCost& cost)
+QVariant StringList::keptObject(const QVariant& object)
+{
+    if (isList(object)) {
+        return QVariant::fromValue(ListLink{object.value<ListRef>().list});
+    }
+    if (object.isNull() || isObject(object) || object.typeId() == QMetaType::LongLong ||
+        object.typeId() == QMetaType::Int) {
+        return object.isNull() ? QVariant() : object;
+    }
+    double number = 0;
+    if (!isStructured(object) && object.typeId() != QMetaType::QString && Values::toNumber(object, &number) &&
+        number == double(qint64(number))) {
+        return qint64(number);
+    }
+    throw Failure(QStringLiteral("satıra yalnız nesne ya da sayı bağlanabilir"));
+}
+
+QVariant StringList::readObject(const QVariant& kept)
+{
+    if (kept.metaType() == QMetaType::fromType<ListLink>()) {
+        std::shared_ptr<StringList> list = kept.value<ListLink>().list.lock();
+        if (!list || list->m_freed) {
+            return {};
+        }
+        return QVariant::fromValue(ListRef{std::move(list)});
+    }
+    return kept;
+}
+
+bool StringList::find(const QString& s, qint64* index, ListCost& cost)
+{
+    if (m_freed) {
+        throw Failure(QStringLiteral("liste serbest bırakılmış"));
+    }
+    if (m_sorted) {
+        bool found = false;
+        *index = search(s, &found, cost);
+        return found;
+    }
+    const qint64 at = indexOf(s, cost);
+    *index = at < 0 ? m_lines.size() : at;
+    return at >= 0;
+}
+
+bool StringList::knows(const QString& key, bool indexed)
+{
+    static const char* const plain[] = {"COUNT",  "TEXT",       "COMMATEXT",     "DELIMITEDTEXT", "DELIMITER",
+                                        "SORTED", "DUPLICATES", "CASESENSITIVE", "CAPACITY"};
+    static const char* const withIndex[] = {"STRINGS", "NAMES", "VALUES", "VALUEFROMINDEX", "OBJECTS"};
+    const auto has = [&key](const auto& names) {
+        return std::any_of(std::begin(names), std::end(names),
+                           [&key](const char* n) { return key == QLatin1String(n); });
+    };
+    return indexed ? has(withIndex) : has(plain);
+}
+
+bool StringList::hasMethod(const QString& key)
+{
+    static const char* const methods[] = {
+        "ADD",          "APPEND",     "INSERT",         "DELETE",       "CLEAR",         "INDEXOF",
+        "INDEXOFNAME",  "SORT",       "EXCHANGE",       "MOVE",         "ADDSTRINGS",    "ASSIGN",
+        "FREE",         "DESTROY",    "ADDOBJECT",      "INSERTOBJECT", "INDEXOFOBJECT", "FIND",
+        "LOADFROMFILE", "SAVETOFILE", "LOADFROMSTREAM", "SAVETOSTREAM", "BEGINUPDATE",   "ENDUPDATE"};
+    for (const char* name : methods) {
+        if (key == QLatin1String(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 StringList::add(const QString& s, const QVariant& object, ListCost& cost)
 {
     if (!m_sorted) {
-        insertAt(m_lines.size(), s, cost);
+        insertAt(m_lines.size(), s, object, cost);
         return m_lines.size() - 1;
     }
     bool found = false;
@@ -154,11 +227,11 @@ qint64 StringList::add(const QString& s, ListCost& cost)
     if (found && m_duplicates == 2) {
         throw Failure(QStringLiteral("listede aynı satır var: ") + s.left(40));
     }
-    insertAt(at, s, cost);
+    insertAt(at, s, object, cost);
     return at;
 }
 
-void StringList::setLines(const QStringList& lines, ListCost& cost)
+void StringList::setLines(const QStringList& lines, ListCost& cost, const QVariantList& objects)
 {
     qint64 current = 0;
     for (const QString& line : m_lines) {
@@ -167,9 +240,10 @@ void StringList::setLines(const QStringList& lines, ListCost& cost)
     cost.charge((m_lines.size() + lines.size()) / kLinesPerStep);
     change(-current, cost);
     m_lines.clear();
+    m_objects.clear();
     if (m_sorted) {
-        for (const QString& line : lines) {
-            add(line, cost);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            add(lines.at(i), objects.value(i), cost);
         }
         return;
     }
@@ -179,6 +253,7 @@ void StringList::setLines(const QStringList& lines, ListCost& cost)
     }
     change(bytes, cost);
     m_lines = lines;
+    m_objects = objects.size() == lines.size() ? objects : QVariantList(lines.size());
 }
 
 void StringList::sort(ListCost& cost)
@@ -189,8 +264,22 @@ void StringList::sort(ListCost& cost)
         ++log;
     }
     cost.charge(n * log / kComparesPerStep);
-    std::stable_sort(m_lines.begin(), m_lines.end(),
-                     [this](const QString& a, const QString& b) { return compare(a, b) < 0; });
+    std::vector<qsizetype> order(size_t(m_lines.size()));
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        order[size_t(i)] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [this](qsizetype a, qsizetype b) { return compare(m_lines.at(a), m_lines.at(b)) < 0; });
+    QStringList lines;
+    QVariantList objects;
+    lines.reserve(m_lines.size());
+    objects.reserve(m_lines.size());
+    for (qsizetype i : order) {
+        lines << m_lines.at(i);
+        objects << m_objects.at(i);
+    }
+    m_lines = std::move(lines);
+    m_objects = std::move(objects); // each line keeps its object
 }
 
 qsizetype StringList::checkedIndex(const QVariant& value, qsizetype size) const
@@ -297,6 +386,7 @@ void StringList::release()
 {
     m_freed = true;
     m_lines.clear();
+    m_objects.clear();
     *m_counter = std::max<qint64>(0, *m_counter - (m_bytes - kObjectBytes));
     m_bytes = kObjectBytes;
 }
@@ -389,13 +479,17 @@ bool StringList::property(const QString& key, const std::vector<QVariant>& index
         }
         const QString value = Functions::toText(*set);
         if (at >= 0) {
+            const QVariant object = m_objects.at(at);
             removeAt(qsizetype(at), cost);
             if (!value.isEmpty()) {
-                insertAt(qsizetype(at), name + u'=' + value, cost);
+                insertAt(qsizetype(at), name + u'=' + value, object, cost);
             }
         } else if (!value.isEmpty()) {
-            add(name + u'=' + value, cost);
+            add(name + u'=' + value, QVariant(), cost);
         }
+    } else if (key == QLatin1String("OBJECTS") && indexed) {
+        const qsizetype i = checkedIndex(index[0], m_lines.size());
+        set ? void(m_objects[i] = keptObject(*set)) : void(*get = readObject(m_objects.at(i)));
     } else if (key == QLatin1String("CAPACITY") && !indexed) {
         if (!set) {
             *get = qint64(m_lines.size());
@@ -420,15 +514,39 @@ bool StringList::call(const QString& key, const std::vector<QVariant>& arguments
     }
     const size_t argc = arguments.size();
     if ((key == QLatin1String("ADD") || key == QLatin1String("APPEND")) && argc == 1) {
-        const qint64 at = add(Functions::toText(arguments[0]), cost);
+        const qint64 at = add(Functions::toText(arguments[0]), QVariant(), cost);
         if (key == QLatin1String("ADD")) {
             *result = at;
         }
-    } else if (key == QLatin1String("INSERT") && argc == 2) {
+    } else if (key == QLatin1String("ADDOBJECT") && argc == 2) {
+        *result = add(Functions::toText(arguments[0]), keptObject(arguments[1]), cost);
+    } else if ((key == QLatin1String("INSERT") && argc == 2) || (key == QLatin1String("INSERTOBJECT") && argc == 3)) {
         if (m_sorted) {
             throw Failure(QStringLiteral("sıralı listeye Insert yapılamaz"));
         }
-        insertAt(checkedIndex(arguments[0], m_lines.size() + 1), Functions::toText(arguments[1]), cost);
+        insertAt(checkedIndex(arguments[0], m_lines.size() + 1), Functions::toText(arguments[1]),
+                 argc == 3 ? keptObject(arguments[2]) : QVariant(), cost);
+    } else if (key == QLatin1String("INDEXOFOBJECT") && argc == 1) {
+        cost.charge(m_lines.size() / kLinesPerStep);
+        *result = qint64(-1);
+        const QVariant wanted = keptObject(arguments[0]);
+        for (qsizetype i = 0; i < m_objects.size() && !wanted.isNull(); ++i) {
+            const QVariant& kept = m_objects.at(i);
+            const bool same = isObject(wanted)
+                                  ? isObject(kept) && kept.value<ObjectRef>().id == wanted.value<ObjectRef>().id &&
+                                        kept.value<ObjectRef>().path == wanted.value<ObjectRef>().path
+                              : wanted.metaType() == QMetaType::fromType<ListLink>()
+                                  ? kept.metaType() == wanted.metaType() &&
+                                        !kept.value<ListLink>().list.owner_before(wanted.value<ListLink>().list) &&
+                                        !wanted.value<ListLink>().list.owner_before(kept.value<ListLink>().list)
+                                  : kept.typeId() == QMetaType::LongLong && kept.toLongLong() == wanted.toLongLong();
+            if (same) {
+                *result = qint64(i);
+                break;
+            }
+        }
+    } else if ((key == QLatin1String("BEGINUPDATE") || key == QLatin1String("ENDUPDATE")) && argc == 0) {
+        // nothing is drawn while a script fills a list
     } else if (key == QLatin1String("DELETE") && argc == 1) {
         removeAt(checkedIndex(arguments[0], m_lines.size()), cost);
     } else if (key == QLatin1String("CLEAR") && argc == 0) {
@@ -452,7 +570,10 @@ bool StringList::call(const QString& key, const std::vector<QVariant>& arguments
         if (m_sorted) {
             throw Failure(QStringLiteral("sıralı listede satır değiştirilemez"));
         }
-        m_lines.swapItemsAt(checkedIndex(arguments[0], m_lines.size()), checkedIndex(arguments[1], m_lines.size()));
+        const qsizetype a = checkedIndex(arguments[0], m_lines.size());
+        const qsizetype b = checkedIndex(arguments[1], m_lines.size());
+        m_lines.swapItemsAt(a, b);
+        m_objects.swapItemsAt(a, b);
     } else if (key == QLatin1String("MOVE") && argc == 2) {
         if (m_sorted) {
             throw Failure(QStringLiteral("sıralı listede satır değiştirilemez"));
@@ -461,6 +582,7 @@ bool StringList::call(const QString& key, const std::vector<QVariant>& arguments
         const qsizetype to = checkedIndex(arguments[1], m_lines.size());
         cost.charge(1 + m_lines.size() / (kLinesPerStep * 16));
         m_lines.move(from, to);
+        m_objects.move(from, to);
     } else if ((key == QLatin1String("ADDSTRINGS") || key == QLatin1String("ASSIGN")) && argc == 1) {
         if (!isList(arguments[0])) {
             throw Failure(QStringLiteral("liste bekleniyordu"));
@@ -470,12 +592,13 @@ bool StringList::call(const QString& key, const std::vector<QVariant>& arguments
             throw Failure(QStringLiteral("liste serbest bırakılmış"));
         }
         const QStringList lines = other->m_lines; // the list may be added to itself
+        const QVariantList objects = other->m_objects;
         if (key == QLatin1String("ASSIGN")) {
             setLines({}, cost);
         }
         cost.charge(lines.size() / kLinesPerStep);
-        for (const QString& line : lines) {
-            add(line, cost);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            add(lines.at(i), objects.value(i), cost);
         }
     } else if (key == QLatin1String("LOADFROMFILE") || key == QLatin1String("SAVETOFILE") ||
                key == QLatin1String("LOADFROMSTREAM") || key == QLatin1String("SAVETOSTREAM")) {

@@ -20,11 +20,18 @@ public:
     virtual void hold(qint64 bytes) = 0;
 };
 
-/// The TStringList of template scripts: lines with Add, Insert, Delete, Clear, IndexOf, Sort, Text,
-/// CommaText, Names/Values, and the Sorted mode that keeps the lines in the user's collation order
-/// (case-insensitive unless CaseSensitive) with Duplicates dupIgnore, dupAccept or dupError. What the
-/// lines hold counts against the byte budget of the script that made the list, and is given back when
-/// the list is freed or no longer named anywhere.
+/// An object a list line carries, when it is another list: the line does not keep that list alive (the
+/// script frees its lists itself), so a list holding itself is no cycle; a freed or dropped list reads as nil.
+struct ListLink
+{
+    std::weak_ptr<StringList> list;
+};
+
+/// The TStringList of template scripts: lines with Add, Insert, Delete, Clear, IndexOf, Find, Sort, Text,
+/// CommaText, Names/Values, an object beside each line (Objects[i], AddObject), and the Sorted mode that keeps the
+/// lines in the user's collation order (case-insensitive unless CaseSensitive) with Duplicates dupIgnore, dupAccept or
+/// dupError. What the lines hold counts against the byte budget of the script that made the list, and is given back
+/// when the list is freed or no longer named anywhere.
 class StringList
 {
 public:
@@ -45,16 +52,26 @@ public:
     /// Calls a method (Add, Append, Insert, Delete, Clear, IndexOf, IndexOfName, Sort, Exchange, Move,
     /// AddStrings, Assign, Free). False when the list has no such method.
     bool call(const QString& key, const std::vector<QVariant>& arguments, QVariant* result, ListCost& cost);
+    /// Find: where s is (true) or would go (false); a sorted list is searched by halves, another line by line.
+    bool find(const QString& s, qint64* index, ListCost& cost);
+
+    /// Whether a list has the property (indexed: Strings[i], Names[i], Values['n'], Objects[i] ...) or method.
+    static bool knows(const QString& key, bool indexed);
+    static bool knows(const QString& key) { return knows(key, false) || knows(key, true); }
+    static bool hasMethod(const QString& key);
 
 private:
     int compare(const QString& a, const QString& b) const;
     /// Where s belongs in the sorted lines; *found when an equal line is there.
     qsizetype search(const QString& s, bool* found, ListCost& cost) const;
     qint64 indexOf(const QString& s, ListCost& cost) const;
-    qint64 add(const QString& s, ListCost& cost);
-    void insertAt(qsizetype at, const QString& s, ListCost& cost);
+    qint64 add(const QString& s, const QVariant& object, ListCost& cost);
+    void insertAt(qsizetype at, const QString& s, const QVariant& object, ListCost& cost);
+    /// An object as a line keeps it: report objects, numbers (TObject(n)), nil, and other lists as links.
+    static QVariant keptObject(const QVariant& object);
+    static QVariant readObject(const QVariant& kept);
     void removeAt(qsizetype at, ListCost& cost);
-    void setLines(const QStringList& lines, ListCost& cost);
+    void setLines(const QStringList& lines, ListCost& cost, const QVariantList& objects = {});
     void sort(ListCost& cost);
     qsizetype checkedIndex(const QVariant& value, qsizetype size) const;
     QString text(ListCost& cost) const;
@@ -66,6 +83,8 @@ private:
 
     std::shared_ptr<qint64> m_counter;
     QStringList m_lines;
+    /// The object beside each line (nil for most), as many as there are lines.
+    QVariantList m_objects;
     bool m_sorted = false;
     /// 0 dupIgnore, 1 dupAccept, 2 dupError
     int m_duplicates = 0;
@@ -76,3 +95,5 @@ private:
 };
 
 } // namespace ruduzav::script
+
+Q_DECLARE_METATYPE(ruduzav::script::ListLink)

@@ -196,6 +196,90 @@ begin
   s := IntToStr(Toplam(d)) + ' ' + IntToStr(Toplam(Kareler(4))) + ' ' + IntToStr(Kareler(3)[2]);
 end.)"
                                                                             << "10 14 4";
+        QTest::newRow("with on records: fields written where the record is held, nested, innermost first")
+            << R"(
+type
+  TAdres = record Il: String; Kod: Integer; end;
+  TKisi = record Ad: String; Yas: Integer; Adres: TAdres; end;
+var s: String; k: TKisi; liste: array of TKisi; i, Yas: Integer; Ad: String;
+function Yeni(const ad: String): TKisi;
+begin
+  Result.Ad := ad;
+  Result.Yas := 1;
+end;
+begin
+  Ad := 'global'; Yas := -1;
+  with k do begin
+    Ad := 'Ayşe'; Yas := 70;
+    with Adres do begin Il := 'Van'; Kod := 65; end;
+    Adres.Kod := Adres.Kod + 1;
+  end;
+  SetLength(liste, 3);
+  for i := 0 to 2 do
+    with liste[i], Adres do begin
+      Ad := 'K' + IntToStr(i); Il := 'İl' + IntToStr(i); Kod := i * 10;
+      Yas := Length(Ad) + i;
+    end;
+  i := 0;
+  with liste[i] do begin
+    i := 2;          // the element opened stays the one the with named
+    Ad := Ad + '*';
+  end;
+  with Yeni('geçici') do s := Ad + IntToStr(Yas) + ' ';
+  s := s + k.Ad + IntToStr(k.Yas) + ' ' + k.Adres.Il + IntToStr(k.Adres.Kod) + ' ' + Ad + IntToStr(Yas) + ' ' +
+       liste[0].Ad + liste[2].Adres.Il + IntToStr(liste[2].Adres.Kod) + IntToStr(liste[1].Yas);
+end.)"
+            << "geçici1 Ayşe70 Van66 global-1 K0*İl2203";
+        QTest::newRow("with on a string list: properties, methods, Find with its index")
+            << R"(
+var s: String; sl: TStringList; i: Integer; Count: Integer;
+begin
+  Count := 99;
+  sl := TStringList.Create;
+  with sl do begin
+    Sorted := True;
+    Add('kiraz'); Add('elma'); Add('armut');
+    if Find('elma', i) then s := 'elma ' + IntToStr(i);
+    if not Find('dut', i) then s := s + ' dut ' + IntToStr(i);
+    s := s + ' ' + IntToStr(Count) + ' ' + Strings[0] + ' ' + CommaText;
+    Sorted := False;
+    Delete(0);
+    Insert(0, 'ayva');
+    Values['x'] := '5';
+    s := s + ' ' + Text;
+    Clear;
+    s := s + IntToStr(Count);
+  end;
+  s := s + ' ' + IntToStr(Count);
+  sl.Free;
+end.)"
+            << "elma 1 dut 1 3 armut armut,elma,kiraz ayva\r\nelma\r\nkiraz\r\nx=5\r\n0 99";
+        QTest::newRow("string list objects: AddObject, Objects[], kept through sort and delete")
+            << R"(
+var s: String; sl, alt: TStringList; i: Integer;
+begin
+  sl := TStringList.Create;
+  alt := TStringList.Create;
+  alt.Add('içeride');
+  sl.AddObject('üç', TObject(3));
+  sl.AddObject('bir', TObject(1));
+  sl.Add('nesnesiz');
+  sl.AddObject('liste', alt);
+  sl.InsertObject(0, 'iki', TObject(2));
+  sl.Sort;
+  for i := 0 to sl.Count - 1 do
+    if Assigned(sl.Objects[i]) and (sl[i] <> 'liste') then s := s + sl[i] + '=' + IntToStr(Integer(sl.Objects[i])) + ' ';
+  sl.Delete(0);
+  s := s + IntToStr(Integer(sl.Objects[0])) + ' ' + TStringList(sl.Objects[sl.IndexOf('liste')]).Strings[0];
+  sl.Objects[0] := nil;
+  s := s + ' ' + IntToStr(sl.IndexOfObject(alt)) + ' ' + IntToStr(sl.IndexOfObject(TObject(3)));
+  alt.Free;
+  if not Assigned(sl.Objects[sl.IndexOf('liste')]) then s := s + ' serbest';
+  sl.Sorted := True;
+  if sl.Find('nesnesiz', i) then s := s + ' ' + IntToStr(i);
+  sl.Free;
+end.)"
+            << "bir=1 iki=2 üç=3 2 içeride 1 3 serbest 2";
     }
     void programs()
     {
@@ -246,6 +330,24 @@ end.)"
         QTest::newRow("a list is no text") << "var sl: TStringList; s: String;\nbegin\n  sl := TStringList.Create;\n"
                                               "  s := 'a' + sl;\nend;"
                                            << "Betik hatası: Calis, satır 5: dizi, kayıt ya da liste metne çevrilemez";
+        QTest::newRow("with on nil") << "var sl: TStringList;\nbegin\n  with sl do\n    Add('a');\nend;"
+                                     << "Betik hatası: Calis, satır 4: with: nesne atanmamış (nil)";
+        QTest::newRow("with on a number") << "var n: Integer;\nbegin\n  with n do\n    n := 1;\nend;"
+                                          << "Betik hatası: Calis, satır 4: with: nesne ya da kayıt bekleniyordu";
+        QTest::newRow("with on a freed list") << "var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n"
+                                                 "  sl.Free;\n  with sl do\n    Add('a');\nend;"
+                                              << "Betik hatası: Calis, satır 7: liste serbest bırakılmış";
+        QTest::newRow("with on an element that is gone")
+            << "type T = record a: Integer; end;\nvar d: array of T;\nbegin\n  SetLength(d, 2);\n"
+               "  with d[1] do begin\n    SetLength(d, 1);\n    a := 5;\n  end;\nend;"
+            << "Betik hatası: Calis, satır 8: dizi dizini sınır dışında: 1";
+        QTest::newRow("with on a constant record")
+            << "type T = record a: Integer; end;\nconst c: Integer = 1;\nvar r: T;\nbegin\n  with r do\n"
+               "    c := 2;\nend;"
+            << "Betik hatası: Calis, satır 7: sabite atama yapılamaz: c";
+        QTest::newRow("a line's object must be an object")
+            << "var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n  sl.AddObject('a', 'metin');\nend;"
+            << "Betik hatası: Calis, satır 5: satıra yalnız nesne ya da sayı bağlanabilir";
     }
     void failures()
     {
@@ -300,6 +402,10 @@ end.)"
             << "var sl: TStringList; i: Integer;\nbegin\n  sl := TStringList.Create;\n"
                "  for i := 1 to 20000 do sl.Add('');\n  while True do\n    sl.IndexOf('yok');\nend;"
             << "Betik durduruldu: Calis, satır 7: adım sınırı aşıldı";
+        QTest::newRow("a list holding itself as its object, over and over")
+            << "var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n  while True do\n"
+               "    sl.AddObject('x', sl);\nend;"
+            << "Betik durduruldu: Calis, satır 6: " + memory;
     }
     void growthIsBounded()
     {
@@ -316,6 +422,27 @@ end.)"
         QCOMPARE(run.error, message);
         QVERIFY(run.stopped);
         QVERIFY2(clock.elapsed() < 10000, "a budget stopped the run late");
+    }
+
+    // Deeply nested with statements: as deep as the reader takes them they run, each name found in the
+    // innermost record that has it; deeper ones leave the procedure out with a warning, and nothing crashes.
+    void deepWiths()
+    {
+        const QString unit = QStringLiteral("type T = record a, b: Integer; end;\nvar r, q: T; s: String;\n"
+                                            "procedure Calis;\nbegin\n%1  begin a := a + 1; b := 7; end;\nend;\n"
+                                            "begin end.");
+        Run deep(unit.arg(QStringLiteral("  with r, q do\n").repeated(45)));
+        QVERIFY2(deep.warnings.isEmpty(), qPrintable(deep.warnings.join(u'\n')));
+        QVERIFY2(deep.ok, qPrintable(deep.error));
+        QVariant q;
+        QVERIFY(deep.interpreter.global(QStringLiteral("q"), &q));
+        QCOMPARE(static_cast<const RecordValue*>(q.constData())->fields.value(0).toLongLong(), 1);
+        QCOMPARE(static_cast<const RecordValue*>(q.constData())->fields.value(1).toLongLong(), 7);
+
+        Run tooDeep(unit.arg(QStringLiteral("  with r do\n").repeated(5000)));
+        QCOMPARE(tooDeep.warnings.size(), 1);
+        QVERIFY2(tooDeep.warnings.first().contains(QStringLiteral("iç içe yapı çok derin; Calis atlandı")),
+                 qPrintable(tooDeep.warnings.first()));
     }
 
     // A global too large for the budget is named when the unit loads; the rest of the unit still runs.
