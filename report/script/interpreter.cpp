@@ -122,7 +122,7 @@ QVariant integerOp(Node::Op op, qint64 a, qint64 b)
 
 bool emptyValue(const QVariant& v)
 {
-    return v.isNull() || (isArray(v) && static_cast<const ArrayValue*>(v.constData())->items.isEmpty());
+    return v.isNull() || (isArray(v) && static_cast<const ArrayValue*>(v.constData())->items().isEmpty());
 }
 
 int compareValues(const QVariant& a, const QVariant& b)
@@ -131,6 +131,11 @@ int compareValues(const QVariant& a, const QVariant& b)
         // lists are the same list or not; an empty dynamic array is nil
         if (isList(a) && isList(b)) {
             return a.value<ListRef>().list == b.value<ListRef>().list ? 0 : 1;
+        }
+        if (isArray(a) && isArray(b) && static_cast<const ArrayValue*>(a.constData())->shared &&
+            static_cast<const ArrayValue*>(a.constData())->shared ==
+                static_cast<const ArrayValue*>(b.constData())->shared) {
+            return 0; // the same dynamic array
         }
         return emptyValue(a) && emptyValue(b) ? 0 : 1;
     }
@@ -290,7 +295,7 @@ qint64 Interpreter::textBytes(const QVariant& value)
         return value.toByteArray().size();
     default:
         if (isArray(value)) {
-            return static_cast<const ArrayValue*>(value.constData())->bytes;
+            return static_cast<const ArrayValue*>(value.constData())->bytes();
         }
         if (isRecord(value)) {
             return static_cast<const RecordValue*>(value.constData())->bytes;
@@ -360,8 +365,8 @@ QVariant Interpreter::make(const TypePtr& shape, const QString& type)
         const qint64 each = kSlotBytes + textBytes(first);
         checkRoom(count * each);
         charge(count / 64);
-        array.items = QVariantList(qsizetype(count), first);
-        array.bytes = count * each;
+        array.own = QVariantList(qsizetype(count), first);
+        array.ownBytes = count * each;
     }
     return QVariant::fromValue(array);
 }
@@ -371,6 +376,9 @@ QVariant Interpreter::make(const TypePtr& shape, const QString& type)
 QVariant Interpreter::convertTo(const TypePtr& shape, const QString& type, const QVariant& value)
 {
     if (!shape || shape->kind == TypeShape::Kind::Simple) {
+        if (isArray(value) || isRecord(value)) {
+            return detached(value, 0); // a Variant holds its own copy, as the dialect's variant arrays do
+        }
         return convert(shape ? shape->name : type, value);
     }
     if (shape->kind == TypeShape::Kind::Record) {
@@ -381,6 +389,10 @@ QVariant Interpreter::convertTo(const TypePtr& shape, const QString& type, const
         throw Failure(QStringLiteral("kayıt bekleniyordu"));
     }
     if (isArray(value)) {
+        const auto* array = static_cast<const ArrayValue*>(value.constData());
+        if (array->dynamic != shape->dynamic || !sameShape(array->element, shape->element)) {
+            throw Failure(QStringLiteral("dizi türü uyuşmuyor"));
+        }
         return value;
     }
     if (value.isNull() && shape->dynamic) {
@@ -393,14 +405,106 @@ QVariant Interpreter::convertTo(const TypePtr& shape, const QString& type, const
         array.low = shape->dynamic ? 0 : Functions::toInteger(eval(*shape->low));
         const QVariantList items = value.toList();
         checkRoom(qint64(items.size()) * kSlotBytes);
+        QVariantList converted;
+        qint64 bytes = 0;
         for (const QVariant& item : items) {
-            const QVariant converted = convertTo(shape->element, QString(), item);
-            array.bytes += kSlotBytes + textBytes(converted);
-            array.items << converted;
+            const QVariant element = convertTo(shape->element, QString(), item);
+            bytes += kSlotBytes + textBytes(element);
+            converted << element;
+        }
+        checkRoom(bytes);
+        if (shape->dynamic) {
+            if (!converted.isEmpty()) {
+                array.shared = std::make_shared<ArrayItems>(m_listBytes);
+                array.shared->items = std::move(converted);
+                array.shared->add(bytes);
+            }
+        } else {
+            array.own = std::move(converted);
+            array.ownBytes = bytes;
         }
         return QVariant::fromValue(array);
     }
     throw Failure(QStringLiteral("dizi bekleniyordu"));
+}
+
+// Arrays of the same kind: static or dynamic, of the same elements (simple types convert into each other).
+bool Interpreter::sameShape(const TypePtr& a, const TypePtr& b)
+{
+    const bool simpleA = !a || a->kind == TypeShape::Kind::Simple;
+    const bool simpleB = !b || b->kind == TypeShape::Kind::Simple;
+    if (simpleA || simpleB) {
+        return simpleA && simpleB;
+    }
+    if (a->kind != b->kind) {
+        return false;
+    }
+    if (a->kind == TypeShape::Kind::Record) {
+        return a->fieldKeys == b->fieldKeys;
+    }
+    return a->dynamic == b->dynamic && sameShape(a->element, b->element);
+}
+
+// A copy of an array or record for a Variant to hold: dynamic arrays in it get elements of their own, so that
+// nothing a Variant holds is shared and no array can come to hold itself. Values nested deeper than a template
+// ever needs are refused, so that a script building them in a loop stops with a reason.
+QVariant Interpreter::detached(const QVariant& value, int depth)
+{
+    constexpr int kMaxValueDepth = 32;
+    if (depth > kMaxValueDepth) {
+        fail(QStringLiteral("iç içe dizi ya da kayıt çok derin"));
+    }
+    if (isRecord(value)) {
+        const auto* record = static_cast<const RecordValue*>(value.constData());
+        if (!std::any_of(record->fields.cbegin(), record->fields.cend(),
+                         [](const QVariant& f) { return isArray(f) || isRecord(f); })) {
+            return value;
+        }
+        RecordValue copy = *record;
+        charge(copy.fields.size() / 64);
+        for (QVariant& field : copy.fields) {
+            if (isArray(field) || isRecord(field)) {
+                field = detached(field, depth + 1);
+            }
+        }
+        return QVariant::fromValue(copy);
+    }
+    if (!isArray(value)) {
+        return value;
+    }
+    const auto* array = static_cast<const ArrayValue*>(value.constData());
+    const QVariantList& items = array->items();
+    const bool nested =
+        std::any_of(items.cbegin(), items.cend(), [](const QVariant& i) { return isArray(i) || isRecord(i); });
+    charge(items.size() / 64);
+    if (!array->dynamic && !nested) {
+        return value;
+    }
+    ArrayValue copy = *array;
+    QVariantList elements = items;
+    if (nested) {
+        for (QVariant& element : elements) {
+            if (isArray(element) || isRecord(element)) {
+                element = detached(element, depth + 1);
+            }
+        }
+    }
+    if (array->dynamic) {
+        copy.shared.reset();
+        if (!elements.isEmpty()) {
+            qint64 bytes = 0;
+            for (const QVariant& element : elements) {
+                bytes += kSlotBytes + textBytes(element);
+            }
+            checkRoom(bytes);
+            copy.shared = std::make_shared<ArrayItems>(m_listBytes);
+            copy.shared->items = std::move(elements);
+            copy.shared->add(bytes);
+        }
+    } else {
+        copy.own = std::move(elements);
+    }
+    return QVariant::fromValue(copy);
 }
 
 QVariant Interpreter::newList()
@@ -458,11 +562,11 @@ QVariant Interpreter::indexed(const QVariant& value, const std::vector<QVariant>
         if (isArray(v)) {
             const auto* array = static_cast<const ArrayValue*>(v.constData());
             const qint64 at = Functions::toInteger(index[k]);
-            if (at < array->low || at - array->low >= array->items.size()) {
+            if (at < array->low || at - array->low >= array->items().size()) {
                 m_line = where.line;
                 fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(at));
             }
-            const QVariant next = array->items.at(qsizetype(at - array->low));
+            const QVariant next = array->items().at(qsizetype(at - array->low));
             v = next;
         } else if (isList(v) && k + 1 == index.size()) {
             QVariant line;
@@ -518,6 +622,7 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
     TypePtr shape = held.shape;
     QString type = held.type;
     std::vector<qint64*> containers = held.containers;
+    ArrayItems* shared = held.shared;
     QVariant leaf = value;
     size_t step = 0;
     for (; step < chain.size(); ++step) {
@@ -540,15 +645,21 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
         std::vector<QVariant>& keys = indexes[step];
         size_t k = 0;
         for (; k < keys.size() && isArray(*cur); ++k) {
-            auto* array = static_cast<ArrayValue*>(cur->data());
             const qint64 at = Functions::toInteger(keys[k]);
-            if (at < array->low || at - array->low >= array->items.size()) {
+            const auto* peeked = static_cast<const ArrayValue*>(cur->constData());
+            if (at < peeked->low || at - peeked->low >= peeked->items().size()) {
                 fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(at));
             }
-            containers.push_back(&array->bytes);
+            auto* array = static_cast<ArrayValue*>(cur->data());
+            if (array->dynamic) {
+                containers.clear(); // the elements count their own bytes
+                shared = array->shared.get();
+            } else {
+                containers.push_back(&array->ownBytes);
+            }
             shape = array->element;
             type = QString();
-            cur = &array->items[qsizetype(at - array->low)];
+            cur = &array->items()[qsizetype(at - array->low)];
         }
         if (k < keys.size()) {
             keys.erase(keys.begin(), keys.begin() + qsizetype(k)); // what is left applies to *cur
@@ -596,38 +707,62 @@ bool Interpreter::assignInPlace(const Node& target, const QVariant& value)
             fail(QStringLiteral("atanamayan ifade"));
         }
     }
-    QVariant converted = convertTo(shape, type, leaf);
-    const qint64 delta = textBytes(converted) - textBytes(*cur);
-    checkRoom(delta);
-    *cur = std::move(converted);
-    for (qint64* bytes : containers) {
-        *bytes += delta;
-    }
-    m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+    Target leafPlace;
+    leafPlace.value = cur;
+    leafPlace.shape = shape;
+    leafPlace.type = type;
+    leafPlace.containers = std::move(containers);
+    leafPlace.shared = shared;
+    store(leafPlace, leaf);
     return true;
+}
+
+// Gives a dynamic array elements of its own (SetLength does, as in the dialect), made or copied.
+void Interpreter::unique(ArrayValue& array)
+{
+    if (!array.dynamic) {
+        return;
+    }
+    if (!array.shared) {
+        array.shared = std::make_shared<ArrayItems>(m_listBytes);
+        return;
+    }
+    if (array.shared.use_count() == 1) {
+        return;
+    }
+    const ArrayItems& from = *array.shared;
+    checkRoom(from.bytes);
+    charge(from.items.size() / 64);
+    auto copy = std::make_shared<ArrayItems>(m_listBytes);
+    copy->items = from.items;
+    copy->add(from.bytes);
+    array.shared = std::move(copy);
 }
 
 void Interpreter::resize(ArrayValue& array, const std::vector<qint64>& sizes, size_t level, qint64* delta)
 {
+    unique(array);
+    QVariantList& items = array.items();
     const qint64 size = sizes[level];
-    const qint64 old = array.items.size();
+    const qint64 old = items.size();
     const bool deeper = level + 1 < sizes.size();
     qint64 change = 0;
     if (deeper) {
         for (qsizetype i = 0; i < std::min(old, size); ++i) {
-            if (isArray(array.items[i])) {
-                resize(*static_cast<ArrayValue*>(array.items[i].data()), sizes, level + 1, &change);
+            if (isArray(items[i])) {
+                resize(*static_cast<ArrayValue*>(items[i].data()), sizes, level + 1, &change);
             }
         }
     }
     if (size < old) {
         for (qsizetype i = qsizetype(size); i < qsizetype(old); ++i) {
-            change -= kSlotBytes + textBytes(array.items.at(i));
+            change -= kSlotBytes + textBytes(items.at(i));
         }
-        array.items.resize(qsizetype(size));
+        items.resize(qsizetype(size));
     } else if (size > old) {
         checkRoom((size - old) * kSlotBytes);
         QVariant first = make(array.element, QString());
+        const bool eachOwn = deeper && isArray(first) && static_cast<const ArrayValue*>(first.constData())->dynamic;
         if (deeper && isArray(first)) {
             qint64 ignored = 0;
             resize(*static_cast<ArrayValue*>(first.data()), sizes, level + 1, &ignored);
@@ -636,15 +771,27 @@ void Interpreter::resize(ArrayValue& array, const std::vector<qint64>& sizes, si
         checkRoom((size - old) * each + change);
         charge((size - old) / 64);
         if (size - old > old) {
-            array.items.reserve(qsizetype(size)); // growing by one keeps the list's own amortised growth
+            items.reserve(qsizetype(size)); // growing by one keeps the list's own amortised growth
         }
         for (qint64 i = old; i < size; ++i) {
-            array.items.append(first);
+            if (eachOwn && i > old) {
+                // every row of SetLength(t, n, m) is an array of its own
+                QVariant row = make(array.element, QString());
+                qint64 ignored = 0;
+                resize(*static_cast<ArrayValue*>(row.data()), sizes, level + 1, &ignored);
+                items.append(row);
+            } else {
+                items.append(first);
+            }
         }
         change += (size - old) * each;
     }
-    array.bytes += change;
-    *delta += change;
+    if (array.dynamic) {
+        array.shared->add(change);
+    } else {
+        array.ownBytes += change;
+        *delta += change;
+    }
 }
 
 // SetLength(a, n [, m ...]) on a dynamic array (in place) or a text.
@@ -700,6 +847,7 @@ void Interpreter::setLength(const Node& target, const std::vector<qint64>& sizes
     }
     QVariant* cur = held.value;
     std::vector<qint64*> containers = held.containers;
+    ArrayItems* shared = held.shared;
     for (size_t step = 0; step < chain.size(); ++step) {
         if (chain[step]->kind == Node::Kind::Member && isRecord(*cur)) {
             auto* record = static_cast<RecordValue*>(cur->data());
@@ -715,13 +863,19 @@ void Interpreter::setLength(const Node& target, const std::vector<qint64>& sizes
             if (!isArray(*cur)) {
                 fail(QStringLiteral("atanamayan ifade"));
             }
-            auto* array = static_cast<ArrayValue*>(cur->data());
             const qint64 at = Functions::toInteger(key);
-            if (at < array->low || at - array->low >= array->items.size()) {
+            const auto* peeked = static_cast<const ArrayValue*>(cur->constData());
+            if (at < peeked->low || at - peeked->low >= peeked->items().size()) {
                 fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(at));
             }
-            containers.push_back(&array->bytes);
-            cur = &array->items[qsizetype(at - array->low)];
+            auto* array = static_cast<ArrayValue*>(cur->data());
+            if (array->dynamic) {
+                containers.clear();
+                shared = array->shared.get();
+            } else {
+                containers.push_back(&array->ownBytes);
+            }
+            cur = &array->items()[qsizetype(at - array->low)];
         }
     }
     if (!isArray(*cur)) {
@@ -732,7 +886,11 @@ void Interpreter::setLength(const Node& target, const std::vector<qint64>& sizes
     for (qint64* bytes : containers) {
         *bytes += delta;
     }
-    m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+    if (shared) {
+        shared->add(delta);
+    } else {
+        m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+    }
 }
 
 Interpreter::Place Interpreter::scopePlace(size_t scope) const
@@ -771,10 +929,10 @@ const QVariant& Interpreter::peek(const Place& place)
         if (!array) {
             fail(QStringLiteral("dizi bekleniyordu"));
         }
-        if (step.index < array->low || step.index - array->low >= array->items.size()) {
+        if (step.index < array->low || step.index - array->low >= array->items().size()) {
             fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(step.index));
         }
-        cur = &array->items.at(qsizetype(step.index - array->low));
+        cur = &array->items().at(qsizetype(step.index - array->low));
     }
     return *cur;
 }
@@ -810,14 +968,19 @@ void Interpreter::reach(const Place& place, Target* target)
             fail(QStringLiteral("dizi bekleniyordu"));
         }
         const auto* peeked = static_cast<const ArrayValue*>(cur->constData());
-        if (step.index < peeked->low || step.index - peeked->low >= peeked->items.size()) {
+        if (step.index < peeked->low || step.index - peeked->low >= peeked->items().size()) {
             fail(QStringLiteral("dizi dizini sınır dışında: %1").arg(step.index));
         }
         auto* array = static_cast<ArrayValue*>(cur->data());
-        target->containers.push_back(&array->bytes);
+        if (array->dynamic) {
+            target->containers.clear(); // the elements count their own bytes
+            target->shared = array->shared.get();
+        } else {
+            target->containers.push_back(&array->ownBytes);
+        }
         target->shape = array->element;
         target->type.clear();
-        target->value = &array->items[qsizetype(step.index - array->low)];
+        target->value = &array->items()[qsizetype(step.index - array->low)];
     }
 }
 
@@ -833,7 +996,11 @@ void Interpreter::store(const Target& target, const QVariant& value)
     for (qint64* bytes : target.containers) {
         *bytes += delta;
     }
-    m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+    if (target.shared) {
+        target.shared->add(delta);
+    } else {
+        m_slotBytes = std::max<qint64>(0, m_slotBytes + delta);
+    }
 }
 
 bool Interpreter::locate(const Node& expression, Place* place)
@@ -1831,6 +1998,32 @@ QVariant Interpreter::evalIndex(const Node& node)
     fail(QStringLiteral("dizinlenemeyen ifade"));
 }
 
+QVariant Interpreter::copyArray(const QVariant& value, const std::vector<QVariant>& arguments)
+{
+    const auto* array = static_cast<const ArrayValue*>(value.constData());
+    const QVariantList& items = array->items();
+    const qint64 size = items.size();
+    const qint64 from = arguments.size() > 1 ? std::clamp<qint64>(Functions::toInteger(arguments[1]), 0, size) : 0;
+    const qint64 count =
+        arguments.size() > 2 ? std::clamp<qint64>(Functions::toInteger(arguments[2]), 0, size - from) : size - from;
+    ArrayValue copy;
+    copy.dynamic = true;
+    copy.element = array->element;
+    if (count > 0) {
+        QVariantList elements = items.mid(qsizetype(from), qsizetype(count));
+        qint64 bytes = 0;
+        for (const QVariant& element : elements) {
+            bytes += kSlotBytes + textBytes(element);
+        }
+        checkRoom(bytes);
+        charge(count / 64);
+        copy.shared = std::make_shared<ArrayItems>(m_listBytes);
+        copy.shared->items = std::move(elements);
+        copy.shared->add(bytes);
+    }
+    return QVariant::fromValue(copy);
+}
+
 bool Interpreter::callIntrinsic(const QString& key, const Node& call, QVariant* result)
 {
     const size_t argc = call.kids.size() - 1;
@@ -1872,9 +2065,9 @@ bool Interpreter::callIntrinsic(const QString& key, const Node& call, QVariant* 
         const QVariant value = eval(*call.kids[1]);
         if (isArray(value)) {
             const auto* array = static_cast<const ArrayValue*>(value.constData());
-            *result = key == QLatin1String("LENGTH") ? qint64(array->items.size())
+            *result = key == QLatin1String("LENGTH") ? qint64(array->items().size())
                       : key == QLatin1String("LOW")  ? array->low
-                                                     : array->low + array->items.size() - 1;
+                                                     : array->low + array->items().size() - 1;
             return true;
         }
         if (key == QLatin1String("LENGTH")) {
@@ -1888,6 +2081,16 @@ bool Interpreter::callIntrinsic(const QString& key, const Node& call, QVariant* 
             fail(call.kids[0]->text + QStringLiteral(": dizi ya da metin bekleniyordu"));
         }
         *result = key == QLatin1String("LOW") ? qint64(1) : qint64(value.toString().size());
+        return true;
+    }
+    if (key == QLatin1String("COPY") && argc >= 1 && argc <= 3) {
+        const std::vector<QVariant> args = arguments(call);
+        m_line = call.line;
+        if (isArray(args[0])) {
+            *result = copyArray(args[0], args);
+        } else if (!Functions::call(key, args, result)) {
+            fail(QStringLiteral("desteklenmeyen işlev: ") + call.kids[0]->text);
+        }
         return true;
     }
     if (key == QLatin1String("FREEANDNIL") && argc == 1) {

@@ -119,6 +119,8 @@ private:
         QString type;
         bool isConst = false;
         std::vector<qint64*> containers;
+        /// The innermost dynamic array on the way: its elements count the change (the containers are inside it).
+        ArrayItems* shared = nullptr;
     };
     struct Frame
     {
@@ -190,6 +192,11 @@ private:
     bool withObjectCall(const Node& name, const std::vector<QVariant>& arguments, QVariant* result);
     QVariant callListMethod(const QVariant& list, const QString& method, const Node* call, size_t firstArgument);
     void resize(ArrayValue& array, const std::vector<qint64>& sizes, size_t level, qint64* delta);
+    void unique(ArrayValue& array);
+    static bool sameShape(const TypePtr& a, const TypePtr& b);
+    QVariant detached(const QVariant& value, int depth);
+    /// Copy(a [, from [, count]]) of an array: a new array with the elements.
+    QVariant copyArray(const QVariant& array, const std::vector<QVariant>& arguments);
 
     NameResolver* m_names = nullptr;
     ObjectHost* m_host = nullptr;

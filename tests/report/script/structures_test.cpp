@@ -196,6 +196,42 @@ begin
   s := IntToStr(Toplam(d)) + ' ' + IntToStr(Toplam(Kareler(4))) + ' ' + IntToStr(Kareler(3)[2]);
 end.)"
                                                                             << "10 14 4";
+        QTest::newRow("dynamic arrays are shared by assignment; SetLength and Copy give one of its own")
+            << R"(
+type TKisi = record Ad: String; Puan: array of Integer; end;
+var s: String; a, b, c, bos: array of Integer; st, st2: array[0..2] of Integer; k, k2: TKisi;
+    v: Variant; i: Integer;
+procedure Isaretle(d: array of Integer);
+begin
+  d[0] := -1;           // a dynamic array passed by value is the caller's array
+end;
+begin
+  a := [1, 2, 3];
+  b := a;
+  b[0] := 10;            // a sees it
+  c := Copy(a);
+  c[1] := 20;            // a does not
+  s := IntToStr(a[0]) + IntToStr(a[1]) + ' ' + IntToStr(c[0]) + IntToStr(c[1]);
+  if a = b then s := s + ' aynı';
+  if a <> c then s := s + ' ayrı';
+  SetLength(b, 3);       // b gets elements of its own, same length
+  b[2] := 30;
+  s := s + ' ' + IntToStr(a[2]) + IntToStr(b[2]);
+  Isaretle(a);
+  s := s + ' ' + IntToStr(a[0]);
+  c := Copy(a, 1, 5);
+  s := s + ' ' + IntToStr(Length(c)) + IntToStr(c[0]) + IntToStr(Length(Copy(a, 7))) + IntToStr(Length(Copy(bos)));
+  st[0] := 1; st2 := st; st2[0] := 2;   // static arrays copy
+  k.Ad := 'x'; SetLength(k.Puan, 1); k.Puan[0] := 5;
+  k2 := k; k2.Ad := 'y'; k2.Puan[0] := 6;   // a record copies; the dynamic array in it is still shared
+  s := s + ' ' + IntToStr(st[0]) + IntToStr(st2[0]) + ' ' + k.Ad + IntToStr(k.Puan[0]) + k2.Ad;
+  v := a;                 // a Variant holds a copy
+  a[1] := 99;
+  s := s + ' ' + IntToStr(v[1]);
+  for i := 0 to 2 do a[i] := 0;
+  s := s + ' ' + IntToStr(b[0]);
+end.)"
+            << "102 1020 aynı ayrı 330 -1 2200 12 x6y 2 10";
         QTest::newRow("with on records: fields written where the record is held, nested, innermost first")
             << R"(
 type
@@ -330,6 +366,15 @@ end.)"
         QTest::newRow("a list is no text") << "var sl: TStringList; s: String;\nbegin\n  sl := TStringList.Create;\n"
                                               "  s := 'a' + sl;\nend;"
                                            << "Betik hatası: Calis, satır 5: dizi, kayıt ya da liste metne çevrilemez";
+        QTest::newRow("an array of arrays cannot hold itself")
+            << "var t: array of array of Integer;\nbegin\n  SetLength(t, 1, 1);\n  t[0] := t;\nend;"
+            << "Betik hatası: Calis, satır 5: dizi türü uyuşmuyor";
+        QTest::newRow("arrays nested in Variants without end")
+            << "var a: array of Variant;\nbegin\n  SetLength(a, 1);\n  while True do\n    a[0] := a;\nend;"
+            << "Betik hatası: Calis, satır 6: iç içe dizi ya da kayıt çok derin";
+        QTest::newRow("records nested in Variants without end")
+            << "type T = record sonraki: Variant; end;\nvar r: T;\nbegin\n  while True do\n    r.sonraki := r;\nend;"
+            << "Betik hatası: Calis, satır 6: iç içe dizi ya da kayıt çok derin";
         QTest::newRow("with on nil") << "var sl: TStringList;\nbegin\n  with sl do\n    Add('a');\nend;"
                                      << "Betik hatası: Calis, satır 4: with: nesne atanmamış (nil)";
         QTest::newRow("with on a number") << "var n: Integer;\nbegin\n  with n do\n    n := 1;\nend;"
