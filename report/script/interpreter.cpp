@@ -390,8 +390,24 @@ QVariant Interpreter::convertTo(const TypePtr& shape, const QString& type, const
     }
     if (isArray(value)) {
         const auto* array = static_cast<const ArrayValue*>(value.constData());
-        if (array->dynamic != shape->dynamic || !sameShape(array->element, shape->element)) {
+        if (array->dynamic && !shape->dynamic) {
+            throw Failure(QStringLiteral("dizi türü uyuşmuyor")); // a dynamic array into a static one
+        }
+        if (!sameShape(array->element, shape->element)) {
             throw Failure(QStringLiteral("dizi türü uyuşmuyor"));
+        }
+        if (!array->dynamic && shape->dynamic) {
+            // a static array given where an open array is asked for (a parameter): its elements from 0
+            ArrayValue copy;
+            copy.dynamic = true;
+            copy.element = shape->element;
+            if (!array->own.isEmpty()) {
+                checkRoom(array->ownBytes);
+                copy.shared = std::make_shared<ArrayItems>(m_listBytes);
+                copy.shared->items = array->own;
+                copy.shared->add(array->ownBytes);
+            }
+            return QVariant::fromValue(copy);
         }
         return value;
     }

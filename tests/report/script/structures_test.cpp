@@ -173,7 +173,7 @@ end.)"
                                                                                 << "Ayşe30 70 4,5 K2 yaşlı Ayşe1,50";
         QTest::newRow("arrays through var parameters and function results") << R"(
 type TSayilar = array of Integer;
-var s: String; d: TSayilar; i: Integer;
+var s: String; d: TSayilar; i: Integer; st: array[1..3] of Integer;
 procedure Ekle(var hedef: TSayilar; x: Integer);
 begin
   SetLength(hedef, Length(hedef) + 1);
@@ -193,9 +193,11 @@ begin
 end;
 begin
   for i := 1 to 4 do Ekle(d, i);
-  s := IntToStr(Toplam(d)) + ' ' + IntToStr(Toplam(Kareler(4))) + ' ' + IntToStr(Kareler(3)[2]);
+  for i := 1 to 3 do st[i] := i * 100;
+  s := IntToStr(Toplam(d)) + ' ' + IntToStr(Toplam(Kareler(4))) + ' ' + IntToStr(Kareler(3)[2]) + ' ' +
+       IntToStr(Toplam(st));
 end.)"
-                                                                            << "10 14 4";
+                                                                            << "10 14 4 600";
         QTest::newRow("dynamic arrays are shared by assignment; SetLength and Copy give one of its own")
             << R"(
 type TKisi = record Ad: String; Puan: array of Integer; end;
