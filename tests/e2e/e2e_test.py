@@ -5,7 +5,8 @@ driven by real X input events (xdotool), on the embedded demo database, in the T
 The program writes what its window shows to a state file (RUDUZAV_STATE_FILE): where each control is and what
 the list, the drop-down and the dialogs hold. The suite reads it to find where to click and to wait, with a
 time limit, for what a clerk would wait for; every click and key goes through the X server. The files the
-program writes are read back with readers that are not ours (openpyxl, Python's csv, sqlite3).
+program writes are read back with readers that are not ours (openpyxl, Python's csv, sqlite3, poppler); the
+signed PDFs come from the tests' FTP server on 127.0.0.1.
 
     e2e_test.py --program build/bin/RUduzav --seed build/demo/ruduzav_demo_seed [unittest arguments]
 
@@ -32,6 +33,7 @@ SHOTS = os.environ.get("RUDUZAV_E2E_SHOTS")
 # The clerk's machine: the program runs in the Turkish locale whatever the suite's own.
 LOCALE = "tr_TR.UTF-8"
 WAIT = 30.0  # seconds: the longest any step may take on a loaded machine
+FTP_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "ftpserver.py")
 
 
 class Desktop:
@@ -100,7 +102,7 @@ def centre(place):
 class Program:
     """RUduzav in a folder of its own with ov.ini, a copy of the demo database and a profile of its own."""
 
-    def __init__(self, desktop, database):
+    def __init__(self, desktop, database, ftp_port):
         self.desktop = desktop
         self.folder = tempfile.mkdtemp(prefix="ruduzav-e2e-")
         self.database = os.path.join(self.folder, "demo.db")
@@ -108,7 +110,7 @@ class Program:
         executable = os.path.join(self.folder, "RUduzav")
         shutil.copy(PROGRAM, executable)
         with open(os.path.join(self.folder, "ov.ini"), "w", encoding="utf-8") as ini:
-            ini.write("[ov]\nIP=127.0.0.1\nPORT=1521\nSID=DEMO\nDBFILE=demo.db\n")
+            ini.write("[ov]\nIP=127.0.0.1\nPORT=1521\nSID=DEMO\nDBFILE=demo.db\nFTPPORT=%d\n" % ftp_port)
         self.state_file = os.path.join(self.folder, "state.json")
         env = dict(desktop.env, QT_QPA_PLATFORM="xcb", LANG=LOCALE, LC_ALL=LOCALE,
                    HOME=self.folder, XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
@@ -203,16 +205,25 @@ class ListUnderRealInput(unittest.TestCase):
         cls.desktop = Desktop()
         cls.data = tempfile.mkdtemp(prefix="ruduzav-e2e-data-")
         cls.database = os.path.join(cls.data, "demo.db")
-        subprocess.run([SEED, "--out", cls.database], check=True, timeout=300, stdout=subprocess.DEVNULL,
-                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        cls.pdfs = os.path.join(cls.data, "ftp")
+        subprocess.run([SEED, "--out", cls.database, "--pdf-root", cls.pdfs], check=True, timeout=300,
+                       stdout=subprocess.DEVNULL, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        # The signed-report store on 127.0.0.1, slow enough (about a second a PDF) to see a download run.
+        cls.ftp = subprocess.Popen(["/usr/bin/python3", FTP_SERVER, "--root", cls.pdfs, "--rate", "16000",
+                                    "--exit-on-stdin-eof"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        cls.ftp_port = int(cls.ftp.stdout.readline().split()[1])
 
     @classmethod
     def tearDownClass(cls):
+        cls.ftp.stdin.close()
+        cls.ftp.wait(10)
+        cls.ftp.stdout.close()
         cls.desktop.close()
         shutil.rmtree(cls.data, ignore_errors=True)
 
     def setUp(self):
-        self.program = Program(self.desktop, self.database)
+        self.program = Program(self.desktop, self.database, self.ftp_port)
 
     def tearDown(self):
         self.program.close()
@@ -388,6 +399,84 @@ class ListUnderRealInput(unittest.TestCase):
         p.key("ctrl+c")
         s = p.wait(lambda s: s["clipboard"].startswith("Sistem No\t"), "the row on the clipboard")
         self.assertEqual(s["clipboard"].count("\n"), 2)
+
+    def test_signed_reports_of_a_selection_download_while_the_window_answers(self):
+        p = self.program
+        s = p.log_in_and_search()
+        signed = [r for r in s["list"]["visibleRows"] if r["signed"]][:5]
+        self.assertEqual(len(signed), 5)
+        p.click(signed[0])
+        for row in signed[1:]:
+            p.click(row, "ctrl")
+        p.wait(lambda s: len(s["list"]["selected"]) == 5, "five signed rows selected")
+        work = os.path.join(p.folder, "work")
+
+        def progress(s):
+            d = p.dialog(s, "QProgressDialog")
+            return d["text"] if d else ""
+
+        def box(s):
+            return p.dialog(s, "QMessageBox")
+
+        # The progress window counts on while the PDFs arrive (the window's state is written meanwhile, so the
+        # window's own thread is free); "İptal" during the second PDF keeps the first and nothing of the second.
+        p.click(p.widget("RzBitBtn3"))
+        s = p.wait(lambda s: progress(s).startswith("E-imzalı raporlar indiriliyor: 1 / 5"),
+                   "the first PDF downloaded, the count on")
+        self.desktop.screenshot("signed-progress")
+        p.click(p.button(p.dialog(s, "QProgressDialog"), "İptal"))
+        s = p.wait(lambda s: box(s) and "İptal edildiği için" in box(s)["text"], "the summary after the cancel")
+        summary = box(s)["text"]
+        done = int(summary.split()[0])
+        self.assertGreaterEqual(done, 1)
+        self.assertLess(done, 5)
+        self.assertIn("İptal edildiği için indirilmeyen %d rapor." % (5 - done), summary)
+        self.assertNotIn("birleştirilsin mi", summary)
+        files = sorted(os.listdir(work))
+        self.assertEqual(len(files), done, files)
+        for name in files:
+            key = name.rsplit("_", 1)[1]
+            served = [os.path.join(d, key) for d, _, f in os.walk(self.pdfs) if key in f]
+            with open(os.path.join(work, name), "rb") as got, open(served[0], "rb") as sent:
+                self.assertEqual(got.read(), sent.read(), name)
+        p.click(box(s)["buttons"][0])
+        p.wait(lambda s: not s["dialogs"], "the summary closed")
+
+        # Again to the end, and merged into one PDF read back by poppler: every report, in the list's order.
+        p.click(p.widget("RzBitBtn3"))
+        s = p.wait(lambda s: box(s) and box(s)["active"] and "birleştirilsin mi" in box(s)["text"],
+                   "the merge question", 60)
+        # The window manager may still be placing the box that follows the progress window: its place is
+        # taken once it stays.
+        last = [None]
+
+        def in_place(s):
+            time.sleep(0.1)
+            place = (box(s)["x"], box(s)["y"]) if box(s) else None
+            same = place is not None and place == last[0]
+            last[0] = place
+            return same
+
+        s = p.wait(in_place, "the merge question in its place")
+        self.assertTrue(box(s)["text"].startswith("5 e-imzalı rapor indirildi"), box(s)["text"])
+        self.desktop.screenshot("signed-merge-question")
+        p.click(p.button(box(s), "Evet"))
+        p.wait(lambda s: p.dialog(s, "QFileDialog") and any(e["focus"] for e in p.dialog(s, "QFileDialog")["edits"]),
+               "the file dialog of the merged PDF")
+        target = os.path.join(p.folder, "birlesik.pdf")
+        p.key("ctrl+a")
+        p.type(target)
+        p.key("Return")
+        s = p.wait(lambda s: os.path.exists(target) and p.dialog(s, "QFileDialog") is None, "the merged PDF")
+        # Without a PDF viewer on the machine the clerk is offered the folder instead.
+        if box(s):
+            p.click(p.button(box(s), "Hayır"))
+        p.wait(lambda s: not s["dialogs"], "the dialogs closed")
+        info = subprocess.run(["pdfinfo", target], capture_output=True, text=True, timeout=WAIT).stdout
+        self.assertEqual([line.split()[1] for line in info.splitlines() if line.startswith("Pages:")], ["5"])
+        text = subprocess.run(["pdftotext", target, "-"], capture_output=True, text=True, timeout=WAIT).stdout
+        places = [text.find("Rapor No: %d\n" % int(r["key"])) for r in signed]
+        self.assertTrue(all(x >= 0 for x in places) and places == sorted(places), places)
 
     def save_through_dialog(self, keys, target):
         p = self.program
