@@ -21,7 +21,6 @@
 #include "db/udm.h"
 #include "report/preview/reportpreview.h"
 #include "report/rtf/rtfreader.h"
-#include "report/ufrmrapor.h"
 #include "transfer/Ufrmonline.h"
 #include "transfer/ftpfetch.h"
 
@@ -34,7 +33,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
