@@ -31,6 +31,51 @@ QByteArray withoutScript()
     return text.toUtf8();
 }
 
+QString escaped(QString text)
+{
+    text.replace(u'&', QLatin1String("&#38;"));
+    text.replace(u'<', QLatin1String("&#60;"));
+    text.replace(u'>', QLatin1String("&#62;"));
+    text.replace(u'"', QLatin1String("&#34;"));
+    text.replace(u'\n', QLatin1String("&#13;&#10;"));
+    return text;
+}
+
+void replaceOnce(QString& text, const QString& from, const QString& to)
+{
+    if (text.count(from) != 1) {
+        std::abort();
+    }
+    text.replace(from, to);
+}
+
+// The same script keeping data of every record as well: a record opened with with, a sorted string list
+// counting the institutions in its lines' objects (Find), a dynamic array of names grown record by record.
+QByteArray withData()
+{
+    QString text = QString::fromUtf8(scripted());
+    replaceOnce(text, QStringLiteral("var&#13;&#10;  RaporSayisi: Integer;"),
+                escaped(QStringLiteral("type\n  TSayac = record\n    Adet: Integer;\n    Son: String;\n  end;\n"
+                                       "var\n  Sayac: TSayac;\n  Kurumlar: TStringList;\n  Adlar: array of String;\n"
+                                       "  RaporSayisi: Integer;")));
+    replaceOnce(
+        text, QStringLiteral("procedure MasterData1OnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin"),
+        escaped(QStringLiteral("procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nvar\n  i: Integer;\n"
+                               "begin")));
+    replaceOnce(
+        text, QStringLiteral("Inc(RaporSayisi);"),
+        escaped(QStringLiteral(
+            "Inc(RaporSayisi);\n"
+            "  with Sayac do begin Inc(Adet); Son := <hastaraporu.\"ADISOYADI\">; end;\n"
+            "  if not Assigned(Kurumlar) then begin Kurumlar := TStringList.Create; Kurumlar.Sorted := True; end;\n"
+            "  with Kurumlar do\n"
+            "    if Find(<hastaraporu.\"KURUMADI\">, i) then Objects[i] := TObject(Integer(Objects[i]) + 1)\n"
+            "    else AddObject(<hastaraporu.\"KURUMADI\">, TObject(1));\n"
+            "  SetLength(Adlar, Length(Adlar) + 1);\n"
+            "  Adlar[High(Adlar)] := Sayac.Son;")));
+    return text.toUtf8();
+}
+
 struct Data
 {
     MemoryDataSource hasta{QStringLiteral("hastaraporu"),
@@ -72,6 +117,12 @@ void run(benchmark::State& state, const QByteArray& bytes)
         const QByteArray pdf = PdfExport::toPdf(report);
         benchmark::DoNotOptimize(pdf.data());
         pages = report.pages.size();
+        for (const QString& warning : report.warnings) {
+            if (warning.startsWith(QLatin1String("Betik"))) {
+                state.SkipWithError(warning.toStdString().c_str()); // a script that fails measures nothing
+                return;
+            }
+        }
     }
     state.counters["pages"] = double(pages);
 }
@@ -87,5 +138,11 @@ void BM_HundredPagesWithScript(benchmark::State& state)
     run(state, scripted());
 }
 BENCHMARK(BM_HundredPagesWithScript)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HundredPagesWithScriptAndData(benchmark::State& state)
+{
+    run(state, withData());
+}
+BENCHMARK(BM_HundredPagesWithScriptAndData)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
