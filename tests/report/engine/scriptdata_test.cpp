@@ -107,6 +107,45 @@ private Q_SLOTS:
                  qPrintable(QString::number(aysegul->box.top())));
     }
 
+    // A page built by its script with the dataset and the engine opened by one with: their methods and
+    // properties by bare names.
+    void withOverEngineAndDataset()
+    {
+        const QString script = QStringLiteral(R"(var n: Integer;
+procedure MasterData1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Inc(n);
+  with MemoAdi do Text := IntToStr(n) + ' ' + <liste."ADI">;
+end;
+procedure ReportSummary1OnBeforePrint(Sender: TfrxComponent);
+begin
+end;
+procedure Page1OnManualBuild(Sender: TfrxComponent);
+begin
+  with liste, Engine do
+  begin
+    First;
+    while not Eof do
+    begin
+      ShowBand(MasterData1);
+      if RecNo = 1 then ShowBand(MasterData1);
+      Next;
+    end;
+  end;
+end;
+begin
+end.)");
+        QByteArray bytes = withScript(QStringLiteral("script/diziler.fr3"), script);
+        bytes.replace("<TfrxReportPage Name=\"Page1\"",
+                      "<TfrxReportPage Name=\"Page1\" OnManualBuild=\"Page1OnManualBuild\"");
+        const auto source = listDataset({QStringLiteral("Ali"), QStringLiteral("Veli"), QStringLiteral("Ayşe")});
+        const Printed printed = print(bytes, source.get());
+        QVERIFY2(printed.report.warnings.isEmpty(), qPrintable(printed.report.warnings.join(u'\n')));
+        const QStringList seen = lines(printed.text);
+        QCOMPARE(seen.mid(0, 4), (QStringList{QStringLiteral("1 Ali"), QStringLiteral("2 Ali"),
+                                              QStringLiteral("3 Veli"), QStringLiteral("4 Ayşe")}));
+    }
+
     // A sorted string list counting groups in the lines' objects, found with Find; the summary's lines built
     // with Values, Names, Delete, Insert, Text and Clear.
     void stringListsWithObjects()
