@@ -126,7 +126,72 @@ struct Placed
     double designBottom = 0;
     double growth = 0;
     double shift = 0;
+    /// The frame's drop shadow (mm): the item is that much narrower and lower than its box.
+    double shadow = 0;
+    /// Pictures in a text's markup, placed on its lines once the text's box is final.
+    std::vector<HtmlText::Picture> pictures;
 };
+
+// The pictures of a text item on the lines where the text has their places, as the painter draws the text.
+void addTextPictures(const PageItem& item, const std::vector<HtmlText::Picture>& pictures, std::vector<PageItem>* items)
+{
+    const TextStyle& style = item.style;
+    const TextBlock block(item.text, style, contentWidth(item));
+    double top = textTop(item);
+    const double room = item.rect.height() - 2 * style.gapYMm;
+    if (style.vAlign == VAlign::Bottom) {
+        top += room - block.heightMm();
+    } else if (style.vAlign == VAlign::Center) {
+        top += (room - block.heightMm()) / 2;
+    }
+    for (const HtmlText::Picture& picture : pictures) {
+        const QPointF at = block.baselineAt(picture.offset);
+        if (at.x() < 0) {
+            continue;
+        }
+        const QRectF place(item.rect.left() + style.gapXMm + at.x(), top + at.y() - picture.sizeMm.height(),
+                           picture.sizeMm.width(), picture.sizeMm.height());
+        PageItem drawn;
+        drawn.kind = PageItem::Kind::Picture;
+        drawn.image = picture.image;
+        drawn.imageRect = place;
+        drawn.rect = style.clipped ? place.intersected(item.rect) : place;
+        if (!drawn.rect.isEmpty()) {
+            items->push_back(std::move(drawn));
+        }
+    }
+}
+
+// The width of the object's drop shadow in mm; 0 when it has none or is a line or a container of others.
+double shadowOf(const View& view)
+{
+    if (!view.frame.dropShadow || view.kind == ViewKind::Line || view.kind == ViewKind::Subreport ||
+        view.kind == ViewKind::CrossTab) {
+        return 0.0;
+    }
+    const QRectF box = view.geometry.normalized();
+    const double widest = std::min(box.width(), box.height()) / 2;
+    return std::clamp(view.frame.shadowWidthPx, 0.0, std::max(0.0, widest)) / kPxPerMm;
+}
+
+// The shadow's two strips for a box drawn at r: down the right side and along the bottom, each moved by the
+// shadow's width.
+void addShadow(const QRectF& r, double width, const QColor& color, std::vector<PageItem>* items)
+{
+    if (width <= 0 || !color.isValid()) {
+        return;
+    }
+    for (const QRectF& strip : {QRectF(r.right(), r.top() + width, width, r.height()),
+                                QRectF(r.left() + width, r.bottom(), std::max(0.0, r.width() - width), width)}) {
+        PageItem item;
+        item.kind = PageItem::Kind::Shape;
+        item.shape = ShapeKind::Rectangle;
+        item.rect = strip;
+        item.fill = color;
+        item.pen.widthMm = 0.0;
+        items->push_back(std::move(item));
+    }
+}
 
 } // namespace
 
@@ -308,6 +373,11 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         p.item.rect = drawn.normalized();
         p.designTop = p.item.rect.top();
         p.designBottom = p.item.rect.bottom();
+        p.shadow = shadowOf(view);
+        if (p.shadow > 0) {
+            p.item.rect.setWidth(p.item.rect.width() - p.shadow);
+            p.item.rect.setHeight(p.item.rect.height() - p.shadow);
+        }
         p.item.fill = view.fill;
         p.item.gradient = view.gradient;
         p.item.pen = penOf(view.frame);
@@ -334,9 +404,14 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
             }
             TextStyle& style = p.item.style;
             if (view.allowHtmlTags) {
-                HtmlText::Result marked = HtmlText::parse(p.item.text, view.font);
+                HtmlText::PictureLoader pictures;
+                if (context.pictureFile) {
+                    pictures = [&](const QString& source) { return context.pictureFile(view, source, QSizeF()); };
+                }
+                HtmlText::Result marked = HtmlText::parse(p.item.text, view.font, pictures);
                 p.item.text = std::move(marked.text);
                 style.spans = std::move(marked.spans);
+                p.pictures = std::move(marked.pictures);
             }
             style.font = view.font;
             style.hAlign = view.hAlign;
@@ -545,12 +620,12 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
         }
         const bool grows = stretched || p.view->kind == ViewKind::Subreport || p.view->kind == ViewKind::CrossTab;
         if (grows && p.view->stretchMode != StretchMode::MaxHeight) {
-            instance.heightMm = std::max(instance.heightMm, p.item.rect.bottom());
+            instance.heightMm = std::max(instance.heightMm, p.item.rect.bottom() + p.shadow);
         }
     }
     for (Placed& p : placed) {
         if (p.view->stretchMode == StretchMode::MaxHeight && stretched) {
-            p.item.rect.setBottom(std::max(p.item.rect.top(), instance.heightMm));
+            p.item.rect.setBottom(std::max(p.item.rect.top(), instance.heightMm - p.shadow));
         }
     }
     if (fill.isValid() || frame.sides) {
@@ -567,7 +642,13 @@ BandInstance BandLayout::layoutViews(const std::vector<View>& views, double desi
     }
     for (Placed& p : placed) {
         if (p.hasItem) {
+            addShadow(p.item.rect, p.shadow, p.view->frame.shadowColor, &instance.items);
+            std::vector<PageItem> pictures;
+            if (!p.pictures.empty()) {
+                addTextPictures(p.item, p.pictures, &pictures);
+            }
             instance.items.push_back(std::move(p.item));
+            std::move(pictures.begin(), pictures.end(), std::back_inserter(instance.items));
         }
         for (PageItem& inner : p.content) {
             instance.items.push_back(std::move(inner));

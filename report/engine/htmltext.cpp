@@ -1,7 +1,9 @@
 #include "report/engine/htmltext.h"
 
 #include "report/engine/templatereader.h"
+#include "report/engine/textblock.h"
 
+#include <QFontMetricsF>
 #include <cmath>
 
 namespace ruduzav::report {
@@ -74,8 +76,8 @@ struct Tag
 
 bool isKnownTag(const QString& name)
 {
-    static const char* const names[] = {"b",   "i",    "u",  "s",      "strike", "sub",
-                                        "sup", "font", "br", "nowrap", "strong", "em"};
+    static const char* const names[] = {"b",    "i",  "u",      "s",      "strike", "sub", "sup",
+                                        "font", "br", "nowrap", "strong", "em",     "img"};
     for (const char* known : names) {
         if (name == QLatin1String(known)) {
             return true;
@@ -195,9 +197,61 @@ FontLevel openFont(const Tag& tag, const State& state, const FontSpec& base)
     return level;
 }
 
+// A length in the designer's pixels (96 dpi; "px" and "%" are not units it knows); 0 when none is given.
+double pixels(const QString& value)
+{
+    QString v = value.trimmed();
+    if (v.endsWith(QLatin1String("px"), Qt::CaseInsensitive)) {
+        v.chop(2);
+    }
+    bool ok = false;
+    const double number = v.toDouble(&ok);
+    return ok && std::isfinite(number) && number > 0 ? std::min(number, 10000.0) : 0.0;
+}
+
+// The size a picture prints at: width= and height= in pixels, one of them keeping its proportions, else the
+// picture's own pixels. Kept within a line as tall as the largest text can be.
+QSizeF pictureSize(const Tag& tag, const QImage& image)
+{
+    double width = 0;
+    double height = 0;
+    for (const auto& [name, value] : tag.attributes) {
+        if (name == QLatin1String("width")) {
+            width = pixels(value);
+        } else if (name == QLatin1String("height")) {
+            height = pixels(value);
+        }
+    }
+    const QSizeF own = image.size();
+    if (width <= 0 && height <= 0) {
+        width = own.width();
+        height = own.height();
+    } else if (width <= 0) {
+        width = height * own.width() / std::max(1.0, own.height());
+    } else if (height <= 0) {
+        height = width * own.height() / std::max(1.0, own.width());
+    }
+    QSizeF size(width / kPxPerMm, height / kPxPerMm);
+    constexpr double tallestMm = 140.0;
+    if (size.height() > tallestMm) {
+        size.scale(QSizeF(size.width(), tallestMm), Qt::KeepAspectRatio);
+    }
+    return size;
+}
+
+// The font size (points) whose ascent is heightMm in family: the line grows to hold the picture above its baseline.
+double sizeForHeight(const QString& family, double heightMm)
+{
+    FontSpec probe;
+    probe.family = family;
+    probe.pointSize = 100.0;
+    const double ascentMm = QFontMetricsF(unitFont(probe)).ascent() / kUnitsPerMm;
+    return ascentMm > 0 ? std::clamp(heightMm * 100.0 / ascentMm, 1.0, 400.0) : 1.0;
+}
+
 } // namespace
 
-HtmlText::Result HtmlText::parse(const QString& marked, const FontSpec& base)
+HtmlText::Result HtmlText::parse(const QString& marked, const FontSpec& base, const PictureLoader& pictures)
 {
     QString source = marked;
     source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -286,6 +340,27 @@ HtmlText::Result HtmlText::parse(const QString& marked, const FontSpec& base)
                     }
                 } else if (n == QLatin1String("br") && !tag.closing) {
                     append(QStringLiteral("\n"));
+                } else if (n == QLatin1String("img") && !tag.closing && pictures) {
+                    QString source;
+                    for (const auto& [name, value] : tag.attributes) {
+                        source = name == QLatin1String("src") ? value : source;
+                    }
+                    const QImage image = source.trimmed().isEmpty() ? QImage() : pictures(source);
+                    if (!image.isNull()) {
+                        Picture picture;
+                        picture.offset = int(result.text.size());
+                        picture.image = image;
+                        picture.sizeMm = pictureSize(tag, image);
+                        close();
+                        TextSpan place;
+                        place.start = picture.offset;
+                        place.length = 1;
+                        place.pointSize = sizeForHeight(base.family, picture.sizeMm.height());
+                        place.advanceMm = std::max(0.01, picture.sizeMm.width());
+                        result.spans.push_back(place);
+                        result.text += QChar(0x00A0);
+                        result.pictures.push_back(std::move(picture));
+                    }
                 }
                 continue;
             }

@@ -33,12 +33,15 @@ struct TextSpan
     double pointSize = 0.0;
     /// Empty: the item's family.
     QString family;
+    /// A picture's place in the text (a no-break space drawn over by a picture item): the run takes this much
+    /// room across (mm); its pointSize makes its line tall enough. 0: ordinary text.
+    double advanceMm = 0.0;
 
     bool operator==(const TextSpan& o) const
     {
         return start == o.start && length == o.length && bold == o.bold && italic == o.italic &&
                underline == o.underline && strikeOut == o.strikeOut && vertical == o.vertical && color == o.color &&
-               pointSize == o.pointSize && family == o.family;
+               pointSize == o.pointSize && family == o.family && advanceMm == o.advanceMm;
     }
 };
 

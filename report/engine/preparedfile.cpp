@@ -418,14 +418,17 @@ private:
             for (const TextSpan& span : item.style.spans) {
                 const int flags =
                     int(span.bold) | int(span.italic) << 1 | int(span.underline) << 2 | int(span.strikeOut) << 3;
-                spans << QStringList{QString::number(span.start),
-                                     QString::number(span.length),
-                                     QString::number(flags),
-                                     QString::number(span.vertical),
-                                     span.color.isValid() ? span.color.name(QColor::HexArgb) : QStringLiteral("-"),
-                                     number(span.pointSize),
-                                     QString::fromLatin1(QUrl::toPercentEncoding(span.family))}
-                             .join(u' ');
+                QStringList parts{QString::number(span.start),
+                                  QString::number(span.length),
+                                  QString::number(flags),
+                                  QString::number(span.vertical),
+                                  span.color.isValid() ? span.color.name(QColor::HexArgb) : QStringLiteral("-"),
+                                  number(span.pointSize),
+                                  QString::fromLatin1(QUrl::toPercentEncoding(span.family))};
+                if (span.advanceMm > 0) {
+                    parts << number(span.advanceMm); // a picture's place
+                }
+                spans << parts.join(u' ');
             }
             m_xml.writeAttribute(QStringLiteral("spans"), spans.join(u';'));
         }
@@ -1092,7 +1095,7 @@ private:
         int end = 0;
         for (const QString& text : spans) {
             const QStringList parts = text.split(u' ');
-            bool ok[5] = {};
+            bool ok[6] = {true, true, true, true, true, true};
             TextSpan span;
             span.start = parts.value(0).toInt(&ok[0]);
             span.length = parts.value(1).toInt(&ok[1]);
@@ -1103,9 +1106,14 @@ private:
             }
             span.pointSize = parts.value(5).toDouble(&ok[4]);
             span.family = QUrl::fromPercentEncoding(parts.value(6).toLatin1());
-            const bool valid = parts.size() == 7 && ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && span.start >= end &&
-                               span.length > 0 && span.start <= item.text.size() - span.length && flags >= 0 &&
-                               flags <= 15 && span.vertical >= -1 && span.vertical <= 1 &&
+            if (parts.size() == 8) {
+                span.advanceMm = parts.value(7).toDouble(&ok[5]);
+                ok[5] = ok[5] && std::isfinite(span.advanceMm) && span.advanceMm > 0 && span.advanceMm <= 10000;
+            }
+            const bool valid = (parts.size() == 7 || parts.size() == 8) && ok[0] && ok[1] && ok[2] && ok[3] && ok[4] &&
+                               ok[5] && span.start >= end && span.length > 0 &&
+                               span.start <= item.text.size() - span.length && flags >= 0 && flags <= 15 &&
+                               span.vertical >= -1 && span.vertical <= 1 &&
                                (parts.value(4) == QLatin1String("-") || span.color.isValid()) &&
                                std::isfinite(span.pointSize) && span.pointSize >= 0 && span.pointSize <= 400;
             if (!valid) {

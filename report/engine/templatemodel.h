@@ -50,6 +50,12 @@ struct FrameSpec
     /// Sides drawn otherwise than the frame as a whole (the newer designer's per-side lines): left, right,
     /// top, bottom; empty when every side is drawn alike.
     std::vector<FrameLine> lines;
+    /// A shadow strip along the right and bottom edges, inside the object's box: the object itself takes the
+    /// box less shadowWidthPx on those sides and the strips sit shadowWidthPx down and to the right.
+    bool dropShadow = false;
+    double shadowWidthPx = 4.0;
+    /// Invalid: the strips are transparent (the box still makes room for them).
+    QColor shadowColor = Qt::black;
 };
 
 /// A fill that runs from one colour to another; style in the designer's order.

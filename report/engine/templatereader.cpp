@@ -493,6 +493,9 @@ private:
         if (differs) {
             frame.lines = std::move(lines);
         }
+        frame.dropShadow = attrs.boolean("Frame.DropShadow", false);
+        frame.shadowWidthPx = std::clamp(attrs.number("Frame.ShadowWidth", 4.0), 0.0, 100.0);
+        frame.shadowColor = attrs.color("Frame.ShadowColor", Qt::black); // clNone: a shadow that shows nothing
         return frame;
     }
 
@@ -729,6 +732,9 @@ private:
         band.outlineText = attrs.text("OutlineText");
         band.fill = readFill(attrs, &band.gradient, band.name);
         band.frame = readFrame(attrs);
+        if (band.frame.dropShadow) {
+            warn(QStringLiteral("Bandın gölgesi basılmadı: ") + band.name);
+        }
         band.events =
             readEvents(element, band.name, {"OnBeforePrint", "OnAfterPrint", "OnAfterData", "OnAfterCalcHeight"});
         const FontSpec bandFont = readFont(attrs, pageFont);
@@ -937,6 +943,9 @@ private:
                 TableCell cell;
                 if (std::optional<View> cellView = readView(*child, view.font)) {
                     cell.view = std::move(*cellView);
+                    if (cell.view.frame.dropShadow) {
+                        warn(QStringLiteral("Tablo hücresinin gölgesi basılmadı: ") + cell.view.name);
+                    }
                 }
                 const Attributes cellAttrs(*child, m_oldFormat, m_codePage);
                 cell.colSpan = std::clamp(cellAttrs.integer("ColSpan", 1), 1, int(columns - column));

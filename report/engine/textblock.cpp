@@ -39,6 +39,17 @@ QTextCharFormat spanFormat(const TextSpan& span, const FontSpec& base)
     if (!span.family.isEmpty()) {
         format.setFontFamilies(QStringList{span.family});
     }
+    if (span.advanceMm > 0) {
+        // A picture's place: each character of the run is as wide as the picture.
+        FontSpec font = base;
+        font.family = span.family.isEmpty() ? base.family : span.family;
+        font.pointSize = span.pointSize > 0 ? span.pointSize : base.pointSize;
+        font.bold = span.bold;
+        font.italic = span.italic;
+        const double glyph = QFontMetricsF(unitFont(font)).horizontalAdvance(QChar(0x00A0));
+        format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        format.setFontLetterSpacing(span.advanceMm * kUnitsPerMm - glyph);
+    }
     if (span.vertical != 0) {
         format.setVerticalAlignment(span.vertical > 0 ? QTextCharFormat::AlignSuperScript
                                                       : QTextCharFormat::AlignSubScript);
@@ -166,6 +177,22 @@ std::vector<TextSpan> TextBlock::spansIn(const std::vector<TextSpan>& spans, int
         }
     }
     return out;
+}
+
+QPointF TextBlock::baselineAt(int offset) const
+{
+    for (const Line& line : m_lines) {
+        const int start = m_lineStarts[size_t(line.paragraph)] + line.start;
+        if (offset >= start && offset < start + std::max(1, line.length)) {
+            const QTextLine textLine =
+                m_layouts[size_t(line.paragraph)]->lineForTextPosition(offset - start + line.start);
+            if (textLine.isValid()) {
+                return QPointF(textLine.cursorToX(offset - m_lineStarts[size_t(line.paragraph)]) / kUnitsPerMm,
+                               (textLine.y() + textLine.ascent()) / kUnitsPerMm);
+            }
+        }
+    }
+    return QPointF(-1, -1);
 }
 
 double TextBlock::lineBottomMm(int index) const

@@ -46,6 +46,9 @@ public:
     int lineCount() const { return int(m_lines.size()); }
     /// Bottom of line index (0-based) from the top of the text, mm.
     double lineBottomMm(int index) const;
+    /// Where the character at offset (line breaks as one "\n") starts on its line's baseline, mm from the
+    /// text's top-left; negative when the offset is in no line.
+    QPointF baselineAt(int offset) const;
     /// The text of lines [first, last), paragraph breaks kept.
     QString textOfLines(int first, int last) const;
     /// Where line index starts in the text (line breaks as one "\n"); past the last line, the text's end.

@@ -240,6 +240,98 @@ private Q_SLOTS:
         QVERIFY(red2 && std::abs(red2->box.height() - red->box.height()) < 0.2);
     }
 
+    void picturesInHtmlMemos()
+    {
+        // A relative source is taken from the program's folder, as a picture object's file link is.
+        const QDir programDir(QCoreApplication::applicationDirPath());
+        const QString folder = QStringLiteral("html_resim_%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(programDir.mkpath(folder));
+        writePicture(programDir.filePath(folder + QStringLiteral("/kirmizi.png")), Qt::red);
+        QTemporaryDir dir;
+        const QString blue = dir.filePath(QStringLiteral("mavi.png"));
+        writePicture(blue, Qt::blue); // 40 x 20 px
+        const QString text = QStringLiteral("Önce <img src=\"%1\\kirmizi.png\" width=\"76\" height=\"38\"> SONRA<br>"
+                                            "Eksik: <img src='yok.png'>YOK<br><i>Mavi</i> <IMG SRC=%2>")
+                                 .arg(folder, blue);
+        auto escape = [](QString s) {
+            return s.replace(u'&', QLatin1String("&#38;"))
+                .replace(u'"', QLatin1String("&#34;"))
+                .replace(u'<', QLatin1String("&#60;"))
+                .replace(u'>', QLatin1String("&#62;"));
+        };
+        const QByteArray xml =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport>"
+                           "<TfrxReportPage Name=\"Page1\" LeftMargin=\"10\" TopMargin=\"10\">"
+                           "<TfrxReportTitle Name=\"T\" Height=\"400\" Top=\"20\" Width=\"718\">"
+                           "<TfrxMemoView Name=\"Html\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"300\" "
+                           "AllowHTMLTags=\"True\" Font.Name=\"Arial\" Font.Height=\"-16\" Text=\"%1\"/>"
+                           "</TfrxReportTitle></TfrxReportPage></TfrxReport>")
+                .arg(escape(text))
+                .toUtf8();
+        MemoryDataSource none(QStringLiteral("liste"), {});
+        const PreparedReport report = prepareBytes(xml, &none);
+        QVERIFY2(hasWarning(report, QStringLiteral("Resim dosyası yüklenemedi: Html (yok.png): dosya bulunamadı")),
+                 qPrintable(report.warnings.join(u'\n')));
+        QCOMPARE(report.warnings.size(), 1);
+        QTemporaryDir out;
+        const QString pdf = writePdf(report, out);
+        const QString printed = pdfText(pdf);
+        QVERIFY2(!printed.contains(QStringLiteral("img"), Qt::CaseInsensitive) && !printed.contains(u'<'),
+                 qPrintable(printed));
+        const std::vector<PdfWord> words = pdfWords(pdf);
+        const PdfWord* before = findWord(words, QStringLiteral("Önce"));
+        const PdfWord* after = findWord(words, QStringLiteral("SONRA"));
+        const PdfWord* missing = findWord(words, QStringLiteral("Eksik:"));
+        const PdfWord* yok = findWord(words, QStringLiteral("YOK"));
+        const PdfWord* italic = findWord(words, QStringLiteral("Mavi"));
+        QVERIFY2(before && after && missing && yok && italic, qPrintable(printed));
+
+        constexpr int dpi = 300;
+        const QImage page = pdfPage(pdf, 1, dpi);
+        // The box a colour covers on the page, in mm.
+        auto bounds = [&](bool (*test)(const QColor&)) {
+            QRect box;
+            for (int y = 0; y < page.height(); ++y) {
+                for (int x = 0; x < page.width(); ++x) {
+                    if (test(page.pixelColor(x, y))) {
+                        box |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            const double mm = 25.4 / dpi;
+            return QRectF(box.left() * mm, box.top() * mm, box.width() * mm, box.height() * mm);
+        };
+        // 76 x 38 px: 20.1 x 10.05 mm, between the two words, standing on their baseline.
+        const QRectF red = bounds(reddish);
+        QVERIFY2(std::abs(red.width() - 76 / kPxPerMm) < 0.3 && std::abs(red.height() - 38 / kPxPerMm) < 0.3,
+                 qPrintable(QStringLiteral("%1 x %2").arg(red.width()).arg(red.height())));
+        QVERIFY(red.left() > before->box.right() && red.right() < after->box.left());
+        QVERIFY2(after->box.left() - red.right() < 3.0, qPrintable(QString::number(after->box.left() - red.right())));
+        const double baseline = before->box.bottom() - 0.2 * before->box.height();
+        QVERIFY2(std::abs(red.bottom() - baseline) < 0.6,
+                 qPrintable(QStringLiteral("%1 %2").arg(red.bottom()).arg(baseline)));
+        QVERIFY(std::abs(after->box.bottom() - before->box.bottom()) < 0.3);
+        // The line grew to the picture: the next line starts below it.
+        QVERIFY2(missing->box.top() > red.bottom() - 0.3, qPrintable(QString::number(missing->box.top())));
+        // A picture that cannot be read leaves no room and no tag.
+        QVERIFY2(yok->box.left() - missing->box.right() < 2.5, qPrintable(QString::number(yok->box.left())));
+        // Without width and height a picture takes its own pixels: 40 x 20 px.
+        const QRectF bluePart = bounds(bluish);
+        QVERIFY2(std::abs(bluePart.width() - 40 / kPxPerMm) < 0.3 && std::abs(bluePart.height() - 20 / kPxPerMm) < 0.3,
+                 qPrintable(QStringLiteral("%1 x %2").arg(bluePart.width()).arg(bluePart.height())));
+        QVERIFY(bluePart.left() > italic->box.right() && bluePart.top() > yok->box.bottom() - 0.3);
+
+        // Saved and opened again, the pictures are in their places.
+        const PreparedReport reopened = PreparedFile::fromBytes(PreparedFile::toBytes(report));
+        QTemporaryDir again;
+        const std::vector<PdfWord> words2 = pdfWords(writePdf(reopened, again));
+        const PdfWord* after2 = findWord(words2, QStringLiteral("SONRA"));
+        const PdfWord* missing2 = findWord(words2, QStringLiteral("Eksik:"));
+        QVERIFY(after2 && std::abs(after2->box.left() - after->box.left()) < 0.1);
+        QVERIFY(missing2 && std::abs(missing2->box.top() - missing->box.top()) < 0.1);
+        QVERIFY(QDir(programDir.filePath(folder)).removeRecursively());
+    }
+
     void htmlMarkupEdges_data()
     {
         QTest::addColumn<QString>("marked");
@@ -447,6 +539,80 @@ private Q_SLOTS:
              {QPointF(20, 40), QPointF(60, 20), QPointF(100, 40), QPointF(21, 90), QPointF(60, 125)}) {
             QCOMPARE(pixelAt(page2, at.x(), at.y(), dpi), pixelAt(page, at.x(), at.y(), dpi));
         }
+    }
+
+    void dropShadowsAlongTheRightAndBottom()
+    {
+        MemoryDataSource none(QStringLiteral("liste"), {});
+        const PreparedReport report = prepare(QStringLiteral("wild/drop_shadow.fr3"), &none);
+        QVERIFY2(report.warnings.isEmpty(), qPrintable(report.warnings.join(u'\n')));
+        QTemporaryDir dir;
+        const QString pdf = writePdf(report, dir);
+        constexpr int dpi = 200;
+        const QImage page = pdfPage(pdf, 1, dpi);
+        QVERIFY(!page.isNull());
+        auto share = [&](const QRectF& area, bool (*test)(const QColor&)) {
+            int n = 0;
+            int all = 0;
+            for (double y = area.top(); y < area.bottom(); y += 0.25) {
+                for (double x = area.left(); x < area.right(); x += 0.25, ++all) {
+                    n += test(pixelAt(page, x, y, dpi)) ? 1 : 0;
+                }
+            }
+            return double(n) / std::max(1, all);
+        };
+        auto cyan = [](const QColor& c) { return c.red() < 60 && c.green() > 200 && c.blue() > 200; };
+        // An 80 x 40 mm box at 20, 20 with an 8 mm red shadow: the box is 72 x 32 mm, the strips 8 mm wide
+        // down its right side from 28 mm and along its bottom from 28 mm across.
+        QVERIFY2(share(QRectF(93, 29, 6, 30), reddish) > 0.98, "right strip");
+        QVERIFY2(share(QRectF(29, 53, 62, 6), reddish) > 0.98, "bottom strip");
+        QVERIFY2(share(QRectF(93, 21, 6, 6), white) > 0.98, "above the right strip");
+        QVERIFY2(share(QRectF(21, 53, 6, 6), white) > 0.98, "left of the bottom strip");
+        QVERIFY2(share(QRectF(22, 22, 68, 28), cyan) > 0.7, "the box's fill");
+        QCOMPARE(share(QRectF(22, 22, 68, 28), reddish), 0.0);
+        // Its frame is on the smaller box: a dark column at 92 mm, none at 100 mm above the strip.
+        QVERIFY(share(QRectF(91.8, 22, 0.3, 28), dark) > 0.8);
+        QCOMPARE(share(QRectF(99.6, 21, 0.3, 6), dark), 0.0);
+        const std::vector<PdfWord> words = pdfWords(pdf);
+        const PdfWord* boxed = findWord(words, QStringLiteral("GÖLGELİ"));
+        QVERIFY(boxed && boxed->box.left() > 20 && boxed->box.top() > 20 && boxed->box.bottom() < 52);
+
+        // The designer's default: 4 px of black under a 80 x 20 mm box at 20, 80.
+        QVERIFY2(share(QRectF(99.3, 82, 0.5, 16), dark) > 0.95, "default right strip");
+        QVERIFY2(share(QRectF(22, 99.3, 74, 0.5), dark) > 0.95, "default bottom strip");
+        QCOMPARE(share(QRectF(99.3, 80.2, 0.5, 0.6), dark), 0.0);
+
+        // A box that grows to its eight lines takes its shadow down with it.
+        const PdfWord* last = findWord(words, QStringLiteral("SEKİZ"));
+        QVERIFY(last);
+        QVERIFY2(last->box.bottom() > 50, qPrintable(QString::number(last->box.bottom())));
+        QVERIFY2(share(QRectF(186.5, 30, 3, last->box.bottom() - 30), bluish) > 0.95, "the grown right strip");
+        QVERIFY2(share(QRectF(120, last->box.bottom() + 1.5, 60, 1.5), bluish) > 0.95, "the grown bottom strip");
+        QCOMPARE(share(QRectF(112, 21, 60, last->box.bottom() - 21), bluish), 0.0);
+
+        // A picture without a frame casts its shadow too (40 x 20 mm at 20, 110; 4 mm green).
+        QVERIFY2(share(QRectF(56.5, 115, 3, 14), greenish) > 0.95, "the picture's right shadow");
+        QVERIFY2(share(QRectF(25, 126.5, 30, 3), greenish) > 0.95, "the picture's bottom shadow");
+
+        // Saved and opened again, the shadows are where they were.
+        const PreparedReport reopened = PreparedFile::fromBytes(PreparedFile::toBytes(report));
+        QTemporaryDir again;
+        const QImage page2 = pdfPage(writePdf(reopened, again), 1, dpi);
+        for (const QPointF& at : {QPointF(96, 40), QPointF(60, 56), QPointF(99.5, 90), QPointF(58, 120)}) {
+            QCOMPARE(pixelAt(page2, at.x(), at.y(), dpi), pixelAt(page, at.x(), at.y(), dpi));
+        }
+
+        // Shadows the engine does not draw, on a band and on a table's cell, are named.
+        const Template shadowed = TemplateReader::read(
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport><TfrxReportPage Name=\"P\">"
+            "<TfrxMasterData Name=\"Bant\" Height=\"40\" "
+            "Frame.DropShadow=\"True\"><TfrxTableObject Name=\"Tablo\" Width=\"100\" Height=\"20\">"
+            "<TfrxTableColumn Name=\"S\" Width=\"100\"/><TfrxTableRow Name=\"R\" Height=\"20\">"
+            "<TfrxTableCell Name=\"Hucre\" Frame.DropShadow=\"True\" Text=\"x\"/></TfrxTableRow>"
+            "</TfrxTableObject></TfrxMasterData></TfrxReportPage></TfrxReport>");
+        const QString named = shadowed.warnings.join(u'\n');
+        QVERIFY2(named.contains(QStringLiteral("Bandın gölgesi basılmadı: Bant")), qPrintable(named));
+        QVERIFY2(named.contains(QStringLiteral("Tablo hücresinin gölgesi basılmadı: Hucre")), qPrintable(named));
     }
 
     void barcodesAsDesigned()
