@@ -701,6 +701,11 @@ private:
         page.landscape = m_page->landscape;
         page.marginsMm = QMarginsF(m_page->leftMargin, m_page->topMargin, m_page->rightMargin, m_page->bottomMargin);
         m_result.pages.push_back(std::move(page));
+        if (m_groupResetsNumbers) {
+            // A group that resets the page numbers begins here: this page is its first.
+            m_groupResetsNumbers = false;
+            startNumbering(int(m_result.pages.size()) - 1);
+        }
         m_y = 0.0;
         m_column = 0;
         m_columnX = 0.0;
@@ -775,6 +780,14 @@ private:
     {
         finishPage(false);
         startPage();
+    }
+
+    // Page# and TotalPages# count again from the page at index first.
+    void startNumbering(int first)
+    {
+        if (first > m_sectionStarts.back()) {
+            m_sectionStarts.push_back(first);
+        }
     }
 
     // The next page column, or a new page after the last one.
@@ -1327,13 +1340,24 @@ private:
                 const Band* header = node.groups[g].header;
                 const size_t end = groupEnd(i, g);
                 prepareAhead(header, node, ds, records, i, end);
+                // A group that resets the page numbers counts from the page it begins: a new page it starts
+                // (before that page's header prints), else the next page when it begins below another group's
+                // bands.
+                m_groupResetsNumbers = header->resetPageNumbers || m_groupResetsNumbers;
                 if (header->keepTogether) {
                     keepGroupTogether(node, g, records, i, end, ds);
                     select(i);
                 }
                 groupReprint[g] = m_reprint.size();
                 m_outlineLevel = savedLevel + int(g);
+                const bool atTop = m_y <= m_contentTop + kEpsilon;
+                const int pageBefore = int(m_result.pages.size()) - 1;
                 showBand(*header);
+                if (m_groupResetsNumbers && atTop && pageBefore == int(m_result.pages.size()) - 1) {
+                    // it heads a page of its own that was already begun (the first group): this page is its first
+                    m_groupResetsNumbers = false;
+                    startNumbering(pageBefore);
+                }
                 if (header->reprintOnNewPage) {
                     m_reprint.push_back(header);
                 }
@@ -1618,6 +1642,8 @@ private:
     std::vector<int> m_sectionTotals;
     /// Index of the first output page of each run of page numbers.
     std::vector<int> m_sectionStarts{0};
+    /// A group header that resets the page numbers has printed and its numbering starts with the next page.
+    bool m_groupResetsNumbers = false;
     std::vector<int> m_sectionSizes;
     bool m_usedTotalPages = false;
     int m_variableDepth = 0;

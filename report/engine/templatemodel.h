@@ -295,6 +295,8 @@ struct Band
     /// printChildIfInvisible.
     bool keepChild = false;
     bool printChildIfInvisible = false;
+    /// Group header: each group starts its own page numbering (Page#, TotalPages#) with the page it begins.
+    bool resetPageNumbers = false;
     /// Expression whose value names the band in the report's outline; empty: no entry.
     QString outlineText;
     QColor fill;

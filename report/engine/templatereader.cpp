@@ -730,6 +730,15 @@ private:
         band.keepChild = attrs.boolean("KeepChild", false);
         band.printChildIfInvisible = attrs.boolean("PrintChildIfInvisible", false);
         band.outlineText = attrs.text("OutlineText");
+        if (attrs.boolean("ResetPageNumbers", false)) {
+            if (kind == BandKind::GroupHeader) {
+                band.resetPageNumbers = true;
+            } else {
+                warn(QStringLiteral("Sayfa numaraları yalnız grup başlığında ve sayfada yeniden başlar, bantta "
+                                    "başlatılmadı: ") +
+                     band.name);
+            }
+        }
         band.fill = readFill(attrs, &band.gradient, band.name);
         band.frame = readFrame(attrs);
         if (band.frame.dropShadow) {

@@ -476,6 +476,70 @@ private Q_SLOTS:
         }
     }
 
+    void pageNumbersRestartWithEachGroup_data()
+    {
+        QTest::addColumn<bool>("newPage");
+        QTest::addColumn<QList<int>>("groupSizes");
+        QTest::addColumn<QStringList>("numbers"); // per printed page
+        // Nine records fit on a page below the group header.
+        QTest::newRow("each group on new pages")
+            << true << QList<int>{12, 3, 12}
+            << QStringList{QStringLiteral("1 / 2"), QStringLiteral("2 / 2"), QStringLiteral("1 / 1"),
+                           QStringLiteral("1 / 2"), QStringLiteral("2 / 2")};
+        // A group that begins below the last one's records counts from its next page.
+        QTest::newRow("group begins mid-page")
+            << false << QList<int>{12, 12}
+            << QStringList{QStringLiteral("1 / 2"), QStringLiteral("2 / 2"), QStringLiteral("1 / 1")};
+    }
+
+    void pageNumbersRestartWithEachGroup()
+    {
+        QFETCH(bool, newPage);
+        QFETCH(QList<int>, groupSizes);
+        QFETCH(QStringList, numbers);
+        QStringList names;
+        QStringList groups;
+        for (int g = 0; g < groupSizes.size(); ++g) {
+            for (int i = 0; i < groupSizes.at(g); ++i) {
+                names << QStringLiteral("K%1_%2").arg(g + 1).arg(i + 1);
+                groups << QString(QChar(u'A' + g));
+            }
+        }
+        const auto source = listDataset(names, groups);
+        QByteArray xml = templateBytes(QStringLiteral("wild/group_page_numbers.fr3"));
+        if (!newPage) {
+            xml.replace("StartNewPage=\"True\"", "StartNewPage=\"False\"");
+        }
+        const PreparedReport report = prepareBytes(xml, source.get());
+        QVERIFY2(report.warnings.isEmpty(), qPrintable(report.warnings.join(u'\n')));
+        QTemporaryDir dir;
+        const QString pdf = writePdf(report, dir);
+        const std::vector<PdfWord> words = pdfWords(pdf);
+        // The words of a line of a page, left to right: the header's at its top, the footer's at its bottom.
+        auto line = [&](int page, double fromMm, double toMm) {
+            std::vector<const PdfWord*> found;
+            for (const PdfWord& word : words) {
+                if (word.page == page && word.box.top() >= fromMm && word.box.bottom() <= toMm) {
+                    found.push_back(&word);
+                }
+            }
+            std::sort(found.begin(), found.end(),
+                      [](const PdfWord* a, const PdfWord* b) { return a->box.left() < b->box.left(); });
+            QStringList texts;
+            for (const PdfWord* word : found) {
+                texts << word->text;
+            }
+            return texts.join(u' ');
+        };
+        QCOMPARE(int(report.pages.size()), numbers.size());
+        for (int page = 1; page <= numbers.size(); ++page) {
+            QCOMPARE(line(page, 9, 16), QStringLiteral("Üst ") + numbers.at(page - 1));
+            QCOMPARE(line(page, 280, 288), QStringLiteral("Alt ") + numbers.at(page - 1));
+        }
+        // The groups are where the numbers say: the first records of the second group head page 3.
+        QVERIFY(findWord(words, QStringLiteral("K2_1"), newPage ? 3 : 2));
+    }
+
     void framesWithOwnSidesAndGradients()
     {
         MemoryDataSource none(QStringLiteral("liste"), {});
