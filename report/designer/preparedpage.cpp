@@ -44,19 +44,106 @@ QByteArray penStyleName(const PenSpec& pen)
     }
 }
 
-void addPen(Attributes& a, const PenSpec& pen)
+void addPen(Attributes& a, const PenSpec& pen, const std::vector<PenSpec>& sides = {})
 {
     a.emplace_back("Frame.Color", DesignDocument::formatColor(pen.color));
     a.emplace_back("Frame.Style", penStyleName(pen));
     a.emplace_back("Frame.Width", DesignDocument::formatNumber(pen.widthMm * kPxPerMm));
+    if (sides.size() != 4) {
+        return;
+    }
+    // Each side's own line, as the newer designer writes it.
+    static const char* const prefixes[] = {"Frame.LeftLine.", "Frame.RightLine.", "Frame.TopLine.",
+                                           "Frame.BottomLine."};
+    for (size_t side = 0; side < 4; ++side) {
+        const QByteArray prefix(prefixes[side]);
+        a.emplace_back(prefix + "Color", DesignDocument::formatColor(sides[side].color));
+        a.emplace_back(prefix + "Style", penStyleName(sides[side]));
+        a.emplace_back(prefix + "Width", DesignDocument::formatNumber(sides[side].widthMm * kPxPerMm));
+    }
 }
 
-void addFill(Attributes& a, const QColor& fill)
+const char* const kGradientStyles[] = {"gsHorizontal", "gsVertical",   "gsElliptic",
+                                       "gsRectangle",  "gsVertCenter", "gsHorizCenter"};
+
+void addFill(Attributes& a, const QColor& fill, const GradientSpec& gradient = GradientSpec())
 {
-    if (fill.isValid()) {
-        a.emplace_back("FillType", "ftBrush");
-        a.emplace_back("Fill.BackColor", DesignDocument::formatColor(fill));
+    if (!fill.isValid()) {
+        return;
     }
+    if (gradient.endColor.isValid()) {
+        a.emplace_back("FillType", "ftGradient");
+        a.emplace_back("Fill.StartColor", DesignDocument::formatColor(fill));
+        a.emplace_back("Fill.EndColor", DesignDocument::formatColor(gradient.endColor));
+        a.emplace_back("Fill.GradientStyle", kGradientStyles[std::clamp(int(gradient.style), 0, 5)]);
+        return;
+    }
+    a.emplace_back("FillType", "ftBrush");
+    a.emplace_back("Fill.BackColor", DesignDocument::formatColor(fill));
+}
+
+QString escapedMarkup(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&') {
+            out += QLatin1String("&amp;");
+        } else if (c == u'<') {
+            out += QLatin1String("&lt;");
+        } else if (c == u'>') {
+            out += QLatin1String("&gt;");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A text printed with runs in other fonts, written back as the markup that prints it so.
+QString textMarkup(const QString& text, const TextStyle& style)
+{
+    QString out;
+    int at = 0;
+    const FontSpec& base = style.font;
+    for (const TextSpan& span : style.spans) {
+        const int start = std::clamp(span.start, at, int(text.size()));
+        const int end = std::clamp(span.start + span.length, start, int(text.size()));
+        out += escapedMarkup(QStringView(text).mid(at, start - at));
+        QStringList closing;
+        auto open = [&](bool on, const char* tag) {
+            if (on) {
+                out += u'<' + QLatin1String(tag) + u'>';
+                closing.prepend(QStringLiteral("</") + QLatin1String(tag) + u'>');
+            }
+        };
+        open(span.bold && !base.bold, "b");
+        open(span.italic && !base.italic, "i");
+        open(span.underline && !base.underline, "u");
+        open(span.strikeOut && !base.strikeOut, "s");
+        open(span.vertical < 0, "sub");
+        open(span.vertical > 0, "sup");
+        QString font;
+        if (span.color.isValid()) {
+            font += QStringLiteral(" color=\"%1\"").arg(span.color.name(QColor::HexRgb));
+        }
+        if (span.pointSize > 0 && span.advanceMm <= 0) {
+            font += QStringLiteral(" size=\"%1\"").arg(span.pointSize);
+        }
+        if (!span.family.isEmpty()) {
+            font +=
+                QStringLiteral(" face=\"%1\"").arg(escapedMarkup(span.family).replace(u'"', QLatin1String("&quot;")));
+        }
+        if (!font.isEmpty()) {
+            out += QStringLiteral("<font") + font + u'>';
+            closing.prepend(QStringLiteral("</font>"));
+        }
+        out += escapedMarkup(QStringView(text).mid(start, end - start));
+        out += closing.join(QString());
+        at = end;
+    }
+    out += escapedMarkup(QStringView(text).mid(at));
+    return out;
 }
 
 Attributes geometry(const QString& name, const QRectF& rect)
@@ -100,8 +187,8 @@ void appendBox(QByteArray& out, const QString& name, const PageItem& item)
 {
     Attributes a = geometry(name, item.rect);
     a.emplace_back("Frame.Typ", QByteArray::number(item.frameSides));
-    addPen(a, item.pen);
-    addFill(a, item.fill);
+    addPen(a, item.pen, item.sidePens);
+    addFill(a, item.fill, item.gradient);
     a.emplace_back("Text", QByteArray());
     appendElement(out, "TfrxMemoView", a);
 }
@@ -228,6 +315,9 @@ QByteArray PreparedPageTemplate::toTemplate(const RenderedPage& page)
             const TextStyle& style = item.style;
             Attributes a = geometry(QStringLiteral("Memo%1").arg(counter), item.rect);
             a.emplace_back("AllowExpressions", "False");
+            if (!style.spans.empty()) {
+                a.emplace_back("AllowHTMLTags", "True");
+            }
             a.emplace_back("Clipped", style.clipped ? "True" : "False");
             a.emplace_back("Font.Charset", "1");
             a.emplace_back("Font.Color", DesignDocument::formatColor(style.font.color));
@@ -237,8 +327,8 @@ QByteArray PreparedPageTemplate::toTemplate(const RenderedPage& page)
                            QByteArray::number((style.font.bold ? 1 : 0) | (style.font.italic ? 2 : 0) |
                                               (style.font.underline ? 4 : 0) | (style.font.strikeOut ? 8 : 0)));
             a.emplace_back("Frame.Typ", QByteArray::number(item.frameSides));
-            addPen(a, item.pen);
-            addFill(a, item.fill);
+            addPen(a, item.pen, item.sidePens);
+            addFill(a, item.fill, item.gradient);
             a.emplace_back("GapX", px(style.gapXMm));
             a.emplace_back("GapY", px(style.gapYMm));
             a.emplace_back("HAlign", kHAlign[int(style.hAlign)]);
@@ -246,7 +336,7 @@ QByteArray PreparedPageTemplate::toTemplate(const RenderedPage& page)
             a.emplace_back("ParentFont", "False");
             a.emplace_back("VAlign", kVAlign[int(style.vAlign)]);
             a.emplace_back("WordWrap", style.wordWrap ? "True" : "False");
-            a.emplace_back("Text", item.text.toUtf8());
+            a.emplace_back("Text", (style.spans.empty() ? item.text : textMarkup(item.text, style)).toUtf8());
             appendElement(out, "TfrxMemoView", a);
             break;
         }
@@ -254,8 +344,8 @@ QByteArray PreparedPageTemplate::toTemplate(const RenderedPage& page)
             Attributes a = geometry(QStringLiteral("Rich%1").arg(counter), item.rect);
             a.emplace_back("AllowExpressions", "False");
             a.emplace_back("Frame.Typ", QByteArray::number(item.frameSides));
-            addPen(a, item.pen);
-            addFill(a, item.fill);
+            addPen(a, item.pen, item.sidePens);
+            addFill(a, item.fill, item.gradient);
             a.emplace_back("GapX", px(item.gapXMm));
             a.emplace_back("GapY", px(item.gapYMm));
             a.emplace_back("PropData", binaryProperty("RichEdit", itemRtf(item)));
@@ -305,7 +395,7 @@ QByteArray PreparedPageTemplate::toTemplate(const RenderedPage& page)
                 a.emplace_back("Curve", DesignDocument::formatNumber(item.cornerMm * kPxPerMm / 10));
             }
             addPen(a, item.pen);
-            addFill(a, item.fill);
+            addFill(a, item.fill, item.gradient);
             appendElement(out, "TfrxShapeView", a);
             break;
         }

@@ -144,6 +144,58 @@ private Q_SLOTS:
         }
     }
 
+    void preparedPagesOfFormattedTemplatesLookTheSame_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        // Markup in texts, frames with their own sides, gradient fills, shadows, barcodes, tables, groups.
+        for (const char* name :
+             {"wild/html_memo.fr3", "wild/frames_gradients.fr3", "wild/drop_shadow.fr3", "wild/barcodes.fr3",
+              "clipped_memo.fr3", "barcode_kinds.fr3", "table_merged.fr3", "groups.fr3"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+
+    void preparedPagesOfFormattedTemplatesLookTheSame()
+    {
+        QFETCH(QString, fixture);
+        const test::Datasets data;
+        const QByteArray bytes = test::readFile(test::dataPath(QStringLiteral("templates/") + fixture));
+        const PreparedReport prepared = test::prepareBytes(bytes, data);
+        QVERIFY(!prepared.pages.empty());
+        const RenderedPage& page = prepared.pages.front();
+        const RenderedPage again = PreparedPageTemplate::toPage(PreparedPageTemplate::toTemplate(page));
+        QStringList before;
+        QStringList after;
+        for (const PageItem& item : page.items) {
+            if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
+                before << item.text;
+            }
+        }
+        for (const PageItem& item : again.items) {
+            if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
+                after << item.text;
+            }
+        }
+        QCOMPARE(after, before);
+        // Every pixel in its colour: fonts, colours, frames and fills of each object as printed.
+        const QImage a = render(page);
+        const QImage b = render(again);
+        QCOMPARE(b.size(), a.size());
+        qint64 differing = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor ca = a.pixelColor(x, y);
+                const QColor cb = b.pixelColor(x, y);
+                differing += std::abs(ca.red() - cb.red()) + std::abs(ca.green() - cb.green()) +
+                                         std::abs(ca.blue() - cb.blue()) >
+                                     96
+                                 ? 1
+                                 : 0;
+            }
+        }
+        QVERIFY2(differing < a.width() * a.height() / 10000, qPrintable(QString::number(differing)));
+    }
+
     void richTextKeepsItsFormatting()
     {
         QTextDocument doc;
