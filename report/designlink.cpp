@@ -15,9 +15,11 @@ namespace ruduzav {
 namespace {
 
 report::PreparedReport prepare(const QByteArray& bytes, const std::vector<const report::DataSource*>& sources,
-                               const QDateTime& printTime, const std::optional<report::PageSetup>& setup = {})
+                               const QDateTime& printTime, const report::TemplateLoader& parents,
+                               const std::optional<report::PageSetup>& setup = {})
 {
     report::ReportEngine engine;
+    engine.setTemplateLoader(parents);
     engine.loadFromBytes(bytes);
     engine.setDataSources(sources);
     engine.setPageSetup(setup);
@@ -30,7 +32,8 @@ report::PreparedReport prepare(const QByteArray& bytes, const std::vector<const 
 } // namespace
 
 void connectDesigner(report::ReportPreview& preview, const QByteArray& templateBytes,
-                     std::vector<const report::DataSource*> sources, const QDateTime& printTime)
+                     std::vector<const report::DataSource*> sources, const QDateTime& printTime,
+                     report::TemplateLoader parents)
 {
     // The temporary copy of the template: later edits start from what the designer left.
     auto copy = std::make_shared<QByteArray>(templateBytes);
@@ -38,8 +41,8 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
     auto paper = std::make_shared<std::optional<report::PageSetup>>();
     report::ReportPreview* target = &preview;
 
-    preview.setPageSetupHandler([copy, paper, sources, printTime](const report::PageSetup& setup) {
-        report::PreparedReport prepared = prepare(*copy, sources, printTime, setup);
+    preview.setPageSetupHandler([copy, paper, sources, printTime, parents](const report::PageSetup& setup) {
+        report::PreparedReport prepared = prepare(*copy, sources, printTime, parents, setup);
         *paper = setup;
         return prepared;
     });
@@ -75,29 +78,30 @@ void connectDesigner(report::ReportPreview& preview, const QByteArray& templateB
     });
 
     QObject::connect(&preview, &report::ReportPreview::editTemplateRequested, &preview,
-                     [target, copy, paper, sources, printTime] {
+                     [target, copy, paper, sources, printTime, parents] {
                          try {
-                             report::ReportDesigner designer(*copy, target);
+                             report::ReportDesigner designer(*copy, target, parents);
                              designer.setCloseQuestion(
                                  QStringLiteral("Rapor değişen şablonla yeniden hazırlanacak; şablon bir dosyaya "
                                                 "kaydedilmedi. Tasarımcı kapatılsın mı?"));
                              designer.setDataSources(sources);
                              designer.setPreviewHandler([&](const QByteArray& bytes) {
                                  try {
-                                     report::ReportPreview::showModal(prepare(bytes, sources, printTime), &designer);
+                                     report::ReportPreview::showModal(prepare(bytes, sources, printTime, parents),
+                                                                      &designer);
                                  } catch (const Failure& failure) {
                                      Dialogs::showError(&designer, failure.message());
                                  }
                              });
                              designer.exec();
                              const QByteArray edited = designer.templateBytes();
-                             if (edited != report::DesignDocument::fromBytes(*copy)->toBytes()) {
+                             if (edited != report::DesignDocument::fromBytes(*copy, parents)->toBytes()) {
                                  // Later preparations start from the edited template in any case; the pages
                                  // edited by hand stay until the user lets them go.
                                  *copy = edited;
                                  if (target->mayPrepareAgain(
                                          QStringLiteral("Rapor, şablondaki değişikliklerle yeniden hazırlanacak."))) {
-                                     target->setPreparedReport(prepare(edited, sources, printTime, *paper));
+                                     target->setPreparedReport(prepare(edited, sources, printTime, parents, *paper));
                                  }
                              }
                          } catch (const Failure& failure) {

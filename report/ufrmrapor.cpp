@@ -267,7 +267,8 @@ void Tfrmrapor::showReport(const QByteArray& templateBytes)
     }
     // The preview's edit button opens the designer on copies; nothing it changes reaches GNL_RAPORLAR.
     report::ReportPreview::showModal(std::move(prepared), m_owner, [&](report::ReportPreview& preview) {
-        connectDesigner(preview, templateBytes, {&hastaraporu, &imzadoktor});
+        connectDesigner(preview, templateBytes, {&hastaraporu, &imzadoktor}, QDateTime(),
+                        [this](const QString& name) { return fetchStoredTemplate(name); });
         // Files saved from the preview are named after the patient and the protocol number.
         if (hastaraporu.recordCount() > 0) {
             const auto field = [this](const char* name) {

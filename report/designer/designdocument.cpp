@@ -133,12 +133,67 @@ std::unique_ptr<XmlElement> makeElement(const char* name,
 
 } // namespace
 
-std::unique_ptr<DesignDocument> DesignDocument::fromBytes(const QByteArray& data)
+namespace {
+
+QByteArray lowerName(const XmlElement& element)
+{
+    const QByteArray* name = element.attribute("Name");
+    return name ? name->trimmed().toLower() : QByteArray();
+}
+
+void indexNames(const XmlElement& element, QHash<QByteArray, const XmlElement*>& byName)
+{
+    const QByteArray name = lowerName(element);
+    if (!name.isEmpty() && !byName.contains(name)) {
+        byName.insert(name, &element);
+    }
+    for (const auto& child : element.children) {
+        indexNames(*child, byName);
+    }
+}
+
+bool isList(const XmlElement& element)
+{
+    return sameName(element.name, "Datasets") || sameName(element.name, "Variables");
+}
+
+} // namespace
+
+std::unique_ptr<DesignDocument> DesignDocument::fromBytes(const QByteArray& data, const TemplateLoader& parents)
 {
     // The engine must be able to read what the designer opens; its error explains what is wrong.
-    TemplateReader::read(data);
+    TemplateReader::read(data, parents);
     std::unique_ptr<DesignDocument> doc(new DesignDocument);
     doc->m_doc = XmlScanner::parse(data);
+    if (sameName(doc->m_doc.root->name, "inherited")) {
+        const QByteArray* named = doc->m_doc.root->attribute("ParentReport");
+        const QByteArray parentName = named ? named->trimmed() : QByteArray();
+        const std::optional<QByteArray> parentBytes =
+            parents && !parentName.isEmpty() ? parents(QString::fromUtf8(parentName)) : std::nullopt;
+        if (!parentBytes) {
+            doc->m_warnings << QStringLiteral("Üst şablon bulunamadı: %1; yalnız şablonun kendi nesneleri gösteriliyor")
+                                   .arg(QString::fromUtf8(parentName));
+        } else {
+            // The parent as its own parents make it, then this template over it.
+            XmlDocument parent;
+            XmlDocument merged = XmlScanner::parse(data);
+            bool whole = false;
+            try {
+                parent = XmlScanner::parse(*parentBytes);
+                whole = Inheritance::resolve(parent, parents, &doc->m_warnings) &&
+                        Inheritance::resolve(merged, parents, &doc->m_warnings);
+            } catch (const Failure& failure) {
+                doc->m_warnings << QStringLiteral("Üst şablon okunamadı: %1: %2")
+                                       .arg(QString::fromUtf8(parentName), failure.message());
+            }
+            if (whole) {
+                doc->m_parentName = parentName;
+                doc->m_parent = std::move(parent.root);
+                indexNames(*doc->m_parent, doc->m_parentByName);
+                doc->m_doc = std::move(merged);
+            }
+        }
+    }
     // Files from the designer's workstations end their lines with CR LF; they keep doing so.
     doc->m_crlf = data.contains("\r\n");
     const QByteArray& encoding = doc->m_doc.encoding;
@@ -227,15 +282,95 @@ QByteArray DesignDocument::miniReportHead() const
 
 QByteArray DesignDocument::toBytes() const
 {
+    if (!m_parent) {
+        return wholeBytes();
+    }
+    QByteArray out = declaration();
+    out.reserve(64 * 1024);
+    appendElement(out, *differences(*m_doc.root, nullptr), 0, m_crlf ? "\r\n" : "\n");
+    return out;
+}
+
+QByteArray DesignDocument::wholeBytes() const
+{
     QByteArray out = declaration();
     out.reserve(64 * 1024);
     appendElement(out, *m_doc.root, 0, m_crlf ? "\r\n" : "\n");
     return out;
 }
 
+bool DesignDocument::fromParent(const XmlElement& element) const
+{
+    const QByteArray name = lowerName(element);
+    return m_parent && !name.isEmpty() && m_parentByName.contains(name);
+}
+
+std::unique_ptr<XmlElement> DesignDocument::differences(const XmlElement& element, const XmlElement* parent) const
+{
+    auto out = std::make_unique<XmlElement>();
+    const XmlElement& base = parent ? *parent : *m_parent;
+    out->name = parent && !sameName(element.name, base.name.constData()) ? element.name : QByteArray("inherited");
+    if (parent) {
+        out->attributes.emplace_back("Name", *element.attribute("Name"));
+    } else {
+        out->attributes.emplace_back("ParentReport", m_parentName);
+    }
+    for (const auto& [key, value] : element.attributes) {
+        if (sameName(key, "Name") || sameName(key, "ParentReport")) {
+            continue;
+        }
+        const QByteArray* was = base.attribute(key.constData());
+        if (!was || *was != value) {
+            out->attributes.emplace_back(key, value);
+        }
+    }
+    for (const auto& child : element.children) {
+        if (isList(*child)) {
+            // Datasets and variables the parent does not list as they are here.
+            const XmlElement* parentList = nullptr;
+            for (const auto& candidate : base.children) {
+                parentList = sameName(candidate->name, child->name.constData()) ? candidate.get() : parentList;
+            }
+            auto list = std::make_unique<XmlElement>();
+            list->name = child->name;
+            list->attributes = child->attributes;
+            for (const auto& item : child->children) {
+                const bool same =
+                    parentList && std::any_of(parentList->children.begin(), parentList->children.end(),
+                                              [&](const auto& other) { return other->attributes == item->attributes; });
+                if (!same) {
+                    list->children.push_back(clone(*item));
+                }
+            }
+            if (!list->children.empty()) {
+                out->children.push_back(std::move(list));
+            }
+            continue;
+        }
+        const QByteArray name = lowerName(*child);
+        if (const XmlElement* own = name.isEmpty() ? nullptr : m_parentByName.value(name)) {
+            std::unique_ptr<XmlElement> changed = differences(*child, own);
+            if (changed->attributes.size() > 1 || !changed->children.empty() || changed->name != "inherited") {
+                out->children.push_back(std::move(changed));
+            }
+            continue;
+        }
+        // An element without a name that the parent's element has just so is the parent's.
+        const QByteArray bytes = name.isEmpty() ? elementBytes(*child) : QByteArray();
+        const bool inherited =
+            name.isEmpty() && std::any_of(base.children.begin(), base.children.end(), [&](const auto& other) {
+                return lowerName(*other).isEmpty() && elementBytes(*other) == bytes;
+            });
+        if (!inherited) {
+            out->children.push_back(clone(*child));
+        }
+    }
+    return out;
+}
+
 Template DesignDocument::toTemplate() const
 {
-    return TemplateReader::read(toBytes());
+    return TemplateReader::read(wholeBytes());
 }
 
 QByteArray DesignDocument::elementBytes(const XmlElement& element)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "report/engine/inheritance.h"
 #include "report/engine/templatemodel.h"
 #include "report/engine/xmlscanner.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,16 +23,26 @@ class DesignDocument : public QObject
     Q_OBJECT
 
 public:
-    /// Throws ruduzav::Error when the bytes are not a template the engine can read.
-    static std::unique_ptr<DesignDocument> fromBytes(const QByteArray& data);
+    /// Throws ruduzav::Error when the bytes are not a template the engine can read. A template made from a
+    /// parent template (root <inherited ParentReport=...>) shows the parent's pages, bands and objects with its
+    /// own changes and additions when parents finds the parent; it is still written as such a template, with
+    /// only what differs from the parent.
+    static std::unique_ptr<DesignDocument> fromBytes(const QByteArray& data, const TemplateLoader& parents = {});
     /// A new report with one empty page.
     static std::unique_ptr<DesignDocument> newReport();
     /// A new page as the designer starts it: A4 portrait, 10 mm margins, Arial 10 point.
     static std::unique_ptr<XmlElement> newPageElement(const QString& name);
 
     /// The template in the file format: the original declaration, attributes in their order, values
-    /// escaped as the designer's writer does.
+    /// escaped as the designer's writer does. A template made from a parent is written as one: what differs
+    /// from the parent, under <inherited> elements named after the parent's.
     QByteArray toBytes() const;
+    /// What opening said: a parent template that cannot be found or read.
+    const QStringList& warnings() const { return m_warnings; }
+    /// The template shows a parent template's objects.
+    bool hasParent() const { return m_parent != nullptr; }
+    /// The element (a page, band or object) comes from the parent template: it may change, not go.
+    bool fromParent(const XmlElement& element) const;
     /// The engine's reading of the current tree.
     Template toTemplate() const;
 
@@ -95,9 +107,20 @@ private:
     /// the dataset list; the engine reads such a template to show one object or to list the datasets.
     QByteArray miniReportHead() const;
 
+    /// The differences of element from its parent's element of the same name (parent null: the root).
+    std::unique_ptr<XmlElement> differences(const XmlElement& element, const XmlElement* parent) const;
+    /// The template as it stands, whole (with the parent's objects).
+    QByteArray wholeBytes() const;
+
     XmlDocument m_doc;
     int m_codePage = 1254;
     bool m_crlf = true;
+    QStringList m_warnings;
+    /// The parent template with its own parents merged, as it was read; null without one.
+    std::unique_ptr<XmlElement> m_parent;
+    QByteArray m_parentName;
+    /// The parent's elements by their lower-case names.
+    QHash<QByteArray, const XmlElement*> m_parentByName;
 };
 
 } // namespace ruduzav::report

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPolygonF>
 #include <QStyleOptionGraphicsItem>
 #include <QUndoStack>
 #include <cmath>
@@ -62,6 +63,8 @@ void ObjectItem::refresh()
     m_size = QSizeF(std::max(0.0, DesignDocument::number(*m_element, "Width", 0)),
                     std::max(0.0, DesignDocument::number(*m_element, "Height", 0)));
     m_visible = doc.text(*m_element, "Visible").compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+    m_inherited = doc.fromParent(*m_element);
+    setToolTip(m_inherited ? QStringLiteral("Üst şablondan: ") + doc.text(*m_element, "Name") : QString());
     m_items.clear();
     m_hasFrame = false;
     std::optional<View> view = doc.viewOf(*m_element);
@@ -161,6 +164,14 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
         painter->drawRect(body);
     }
     painter->restore();
+    if (m_inherited) {
+        // The parent template's object: a small violet corner.
+        const double side = std::min({8.0, m_size.width(), m_size.height()});
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0x8E, 0x44, 0xAD));
+        painter->drawPolygon(
+            QPolygonF({body.topLeft(), body.topLeft() + QPointF(side, 0), body.topLeft() + QPointF(0, side)}));
+    }
     if (isSelected()) {
         QPen pen(kSelection, 0);
         pen.setCosmetic(true);

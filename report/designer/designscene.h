@@ -31,6 +31,8 @@ public:
     void refresh();
     QSizeF size() const { return m_size; }
     void setSize(const QSizeF& size);
+    /// The object comes from the parent template (marked in its top-left corner).
+    bool inherited() const { return m_inherited; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
@@ -55,6 +57,7 @@ private:
     bool m_known = false;
     bool m_visible = true;
     bool m_hasFrame = false;
+    bool m_inherited = false;
     QString m_className;
     std::vector<PageItem> m_items;
     int m_resizeHandle = -1;

@@ -75,8 +75,8 @@ QByteArray mm(double value)
 
 } // namespace
 
-ReportDesigner::ReportDesigner(const QByteArray& templateBytes, QWidget* parent)
-    : QDialog(parent), m_doc(DesignDocument::fromBytes(templateBytes))
+ReportDesigner::ReportDesigner(const QByteArray& templateBytes, QWidget* parent, TemplateLoader parents)
+    : QDialog(parent), m_doc(DesignDocument::fromBytes(templateBytes, parents)), m_parents(std::move(parents))
 {
     build();
 }
@@ -301,6 +301,15 @@ void ReportDesigner::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
+    if (!m_doc->warnings().isEmpty()) {
+        // A parent template that cannot be found: the page shows only the template's own objects.
+        auto* warning = new QLabel(m_doc->warnings().join(u'\n'), this);
+        warning->setObjectName(QStringLiteral("lblUyari"));
+        warning->setWordWrap(true);
+        warning->setContentsMargins(8, 4, 8, 4);
+        warning->setStyleSheet(QStringLiteral("background: #FFF4CE; color: #5C4400;"));
+        layout->addWidget(warning);
+    }
     layout->addWidget(splitter, 1);
 
     connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
@@ -614,6 +623,18 @@ XmlElement* ReportDesigner::insertPage()
 void ReportDesigner::deleteSelection()
 {
     std::vector<XmlElement*> doomed = m_scene->selectedElements();
+    // What the parent template has stays: the template can change it but not take it away.
+    QStringList inherited;
+    for (const XmlElement* element : doomed) {
+        if (m_doc->fromParent(*element)) {
+            inherited << m_doc->text(*element, "Name");
+        }
+    }
+    if (!inherited.isEmpty()) {
+        Dialogs::showError(
+            this, QStringLiteral("Üst şablondan gelen nesne silinemez: %1!").arg(inherited.join(QStringLiteral(", "))));
+        return;
+    }
     // A band takes its child bands (the chain its "Child" names) and every object on them along.
     QStringList bands;
     int objects = 0;
@@ -749,6 +770,7 @@ void ReportDesigner::previewAgain()
     PreparedReport prepared;
     try {
         ReportEngine engine;
+        engine.setTemplateLoader(m_parents);
         engine.loadFromBytes(bytes);
         engine.setDataSources(m_sources);
         prepared = engine.prepare();

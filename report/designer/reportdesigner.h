@@ -31,8 +31,10 @@ class ReportDesigner : public QDialog
 
 public:
     /// Opens the designer on a copy of the template; throws ruduzav::Error when the bytes are not a
-    /// template.
-    explicit ReportDesigner(const QByteArray& templateBytes, QWidget* parent = nullptr);
+    /// template. A template made from a parent template shows the parent's objects when parents finds it
+    /// (marked as the parent's: they may change but not go), and says so above the page when it does not.
+    explicit ReportDesigner(const QByteArray& templateBytes, QWidget* parent = nullptr,
+                            TemplateLoader parents = TemplateLoader());
     /// A designer on a new report with one empty page.
     explicit ReportDesigner(QWidget* parent = nullptr);
     ~ReportDesigner() override;
@@ -104,6 +106,7 @@ private:
     QComboBox* m_zoom = nullptr;
     std::vector<const DataSource*> m_sources;
     std::function<void(const QByteArray&)> m_previewHandler;
+    TemplateLoader m_parents;
     QString m_lastFileName;
     QString m_closeQuestion;
     std::vector<QAction*> m_selectionActions;

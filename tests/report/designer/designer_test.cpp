@@ -3,6 +3,7 @@
 
 #include "common/dialogs.h"
 #include "common/error.h"
+#include "report/designer/designcommands.h"
 #include "report/designer/designscene.h"
 #include "report/designer/designview.h"
 #include "report/designer/reportdesigner.h"
@@ -163,6 +164,87 @@ private Q_SLOTS:
         XmlElement* savedTitle = test::findNamed(reread->root(), QStringLiteral("MemoBaslik"));
         sourceTitle->attributes = savedTitle->attributes;
         QCOMPARE(test::treeDifference(*source->root(), *reread->root()), QString());
+    }
+
+    void inheritedTemplateShowsItsParentsObjects()
+    {
+        const test::Datasets data;
+        const QString folder = test::dataPath(QStringLiteral("templates/wild"));
+        const QByteArray child = test::readFile(folder + QStringLiteral("/inherit_child.fr3"));
+        const TemplateLoader parents = Inheritance::folderLoader(folder);
+        ReportDesigner designer(child, nullptr, parents);
+        designer.setDataSources(data.all());
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        QVERIFY(!designer.findChild<QLabel*>(QStringLiteral("lblUyari")));
+
+        // The parent's page with its bands and objects, the child's changes and additions on them; the
+        // parent's objects are marked, the child's own are not.
+        DesignDocument& doc = designer.document();
+        QCOMPARE(doc.pages().size(), size_t(1));
+        XmlElement* kurum = test::findNamed(doc.root(), QStringLiteral("Kurum"));
+        XmlElement* ad = test::findNamed(doc.root(), QStringLiteral("Ad"));
+        XmlElement* grup = test::findNamed(doc.root(), QStringLiteral("Grup"));
+        XmlElement* alt = test::findNamed(doc.root(), QStringLiteral("Alt"));
+        QVERIFY(kurum && ad && grup && alt);
+        QCOMPARE(doc.text(*kurum, "Text"), QStringLiteral("TÜRETİLMİŞ ANTET"));
+        QVERIFY(designer.scene().objectItem(ad) && designer.scene().objectItem(ad)->inherited());
+        QVERIFY(designer.scene().objectItem(kurum)->inherited());
+        QVERIFY(!designer.scene().objectItem(grup)->inherited());
+        QVERIFY(designer.scene().objectItem(alt)->toolTip().contains(QStringLiteral("Üst şablondan")));
+
+        // Untouched, it is written as it was read: only what differs from the parent.
+        const QByteArray unchanged = doc.toBytes();
+        QVERIFY(unchanged.contains("<inherited ParentReport=\"inherit_base.fr3\""));
+        QVERIFY(!unchanged.contains("HASTANE ANTET"));
+        QVERIFY(!unchanged.contains("Name=\"Alt\""));
+        auto print = [&](const QByteArray& bytes) {
+            ReportEngine engine;
+            engine.setTemplateLoader(parents);
+            engine.loadFromBytes(bytes);
+            engine.setDataSources(data.all());
+            return engine.prepare();
+        };
+        QCOMPARE(test::pageDifference(print(child), print(unchanged)), QString());
+
+        // A parent's object cannot be deleted; moved, it is the child's change.
+        designer.scene().selectElements({alt});
+        action(designer, "actSil")->trigger();
+        QCOMPARE(Dialogs::shownErrors().size(), 1);
+        QVERIFY(Dialogs::shownErrors().front().contains(QStringLiteral("Üst şablondan gelen nesne silinemez: Alt")));
+        QVERIFY(test::findNamed(doc.root(), QStringLiteral("Alt")));
+        designer.undoStack().push(
+            new SetAttributesCommand(doc, {{alt, "Left", std::nullopt, QByteArray("300")}}, QStringLiteral("Taşı")));
+        // A new object of the child's goes with it whole; the child's own can go.
+        designer.scene().selectElements({grup});
+        action(designer, "actSil")->trigger();
+        QCOMPARE(Dialogs::shownErrors().size(), 1);
+        QVERIFY(!test::findNamed(doc.root(), QStringLiteral("Grup")));
+        const QByteArray edited = doc.toBytes();
+        QVERIFY2(edited.contains("<inherited Name=\"Alt\" Left=\"300\""), edited.constData());
+        QVERIFY(!edited.contains("Name=\"Grup\""));
+        const PreparedReport printed = print(edited);
+        QVERIFY(printed.warnings.isEmpty());
+        const auto footer = test::itemsWithText(printed.pages.front(), QStringLiteral("Ana şablonun alt bilgisi"));
+        QCOMPARE(footer.size(), size_t(1));
+        QVERIFY(std::abs(footer.front()->rect.left() - (10 + 300 / kPxPerMm)) < 0.01);
+        QVERIFY(test::itemsWithText(printed.pages.front(), QStringLiteral("TÜRETİLMİŞ ANTET")).size() == 1);
+        QVERIFY(test::itemsWithText(printed.pages.front(), QStringLiteral("Grup: G0")).empty());
+    }
+
+    void inheritedTemplateWithoutItsParent()
+    {
+        const QString folder = test::dataPath(QStringLiteral("templates/wild"));
+        const QByteArray orphan = test::readFile(folder + QStringLiteral("/inherit_orphan.fr3"));
+        ReportDesigner designer(orphan, nullptr, Inheritance::folderLoader(folder));
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        auto* warning = designer.findChild<QLabel*>(QStringLiteral("lblUyari"));
+        QVERIFY(warning && warning->isVisible());
+        QVERIFY2(warning->text().contains(QStringLiteral("Üst şablon bulunamadı: C:\\Raporlar\\YokBoyle.fr3")),
+                 qPrintable(warning->text()));
+        // Written back as it came.
+        QCOMPARE(designer.document().toBytes(), DesignDocument::fromBytes(orphan)->toBytes());
     }
 
     void keyboardDeleteCopyPaste()
