@@ -3,6 +3,8 @@
 #include "report/engine/reportengine.h"
 
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -107,14 +109,29 @@ BENCHMARK(BM_HundredPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 // A grouped list: a filter that leaves out one row in nine, sums, counts, averages, least and greatest in
 // group footers, page totals and a running total in the page footer, groups kept together, a barcode per row,
 // highlighted fees and striped names, diagnoses in HTML tags, gradient-filled row numbers and a fee column
-// with its own left line; a chart and a cross-tab in the summary.
+// with its own left line; a chart and a cross-tab in the summary. On top of the stored template: a drop shadow
+// under every diagnosis, page numbers that start again with each institution, and a picture in the markup of
+// the diagnosis column's heading on every page.
 QByteArray listTemplate()
 {
     QFile file(QStringLiteral(RUDUZAV_SOURCE_DIR "/bench/template/dokum_toplamlar.fr3"));
     if (!file.open(QIODevice::ReadOnly)) {
         std::abort();
     }
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    static QTemporaryDir folder;
+    const QString logo = folder.filePath(QStringLiteral("logo.png"));
+    if (!QFile::exists(logo)) {
+        QImage image(60, 20, QImage::Format_RGB32);
+        image.fill(QColor(0x80, 0x00, 0x00));
+        image.save(logo, "PNG");
+    }
+    bytes.replace("Name=\"MTani\"", "Name=\"MTani\" Frame.DropShadow=\"True\" Frame.ShadowWidth=\"2\"");
+    bytes.replace("KeepTogether=\"True\"", "KeepTogether=\"True\" ResetPageNumbers=\"True\"");
+    const QByteArray heading = QByteArray("AllowHTMLTags=\"True\" Text=\"Tanı &#60;img src=&#34;") + logo.toUtf8() +
+                               "&#34; height=&#34;14&#34;&#62;\"";
+    bytes.replace("Text=\"Tanı\"", heading);
+    return bytes;
 }
 
 struct ListData
