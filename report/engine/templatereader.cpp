@@ -675,6 +675,9 @@ private:
             highlight.fill = readFill(attrs, &flat, view.name);
             highlight.applyFrame = attrs.boolean("ApplyFrame", false);
             highlight.frame = readFrame(attrs);
+            if (highlight.applyFrame && highlight.frame.dropShadow) {
+                warn(QStringLiteral("Vurgunun gölgesi basılmadı: ") + view.name);
+            }
             highlight.visible = attrs.boolean("Visible", true);
             if (attrs.has("FillType") && attrs.enumeration("FillType", {"ftBrush", "ftGradient", "ftGlass"}, 0) != 0) {
                 warn(QStringLiteral("Vurgunun geçişli dolgusu düz basıldı: ") + view.name);
@@ -829,7 +832,13 @@ private:
         case ViewKind::CrossTab:
             view.crossTab = CrossTabObject::read(
                 element, m_codePage, [this](const QString& text) { warn(text); },
-                [this, &parentFont](const XmlElement& memo) { return readView(memo, parentFont); });
+                [this, &parentFont](const XmlElement& memo) {
+                    std::optional<View> cell = readView(memo, parentFont);
+                    if (cell && cell->frame.dropShadow) {
+                        warn(QStringLiteral("Çapraz tablo hücresinin gölgesi basılmadı: ") + cell->name);
+                    }
+                    return cell;
+                });
             break;
         case ViewKind::Rich:
             readRich(attrs, view);

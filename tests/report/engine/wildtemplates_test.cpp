@@ -349,6 +349,9 @@ private Q_SLOTS:
         QTest::newRow("tag without end") << QStringLiteral("a <b x") << QStringLiteral("a <b x") << QString();
         QTest::newRow("breaks") << QStringLiteral("a<br>b<br/>c<BR />d\r\ne") << QStringLiteral("a\nb\nc\nd\ne")
                                 << QString();
+        // Without a way to read pictures (and for sources that cannot be read) a picture leaves nothing.
+        QTest::newRow("pictures") << QStringLiteral("a<img src=\"x.png\">b<img>c<IMG SRC=y.png width=-5 />d</img>e")
+                                  << QStringLiteral("abcde") << QString();
     }
 
     void htmlMarkupEdges()
@@ -673,10 +676,13 @@ private Q_SLOTS:
             "Frame.DropShadow=\"True\"><TfrxTableObject Name=\"Tablo\" Width=\"100\" Height=\"20\">"
             "<TfrxTableColumn Name=\"S\" Width=\"100\"/><TfrxTableRow Name=\"R\" Height=\"20\">"
             "<TfrxTableCell Name=\"Hucre\" Frame.DropShadow=\"True\" Text=\"x\"/></TfrxTableRow>"
-            "</TfrxTableObject></TfrxMasterData></TfrxReportPage></TfrxReport>");
+            "</TfrxTableObject><TfrxMemoView Name=\"Vurgulu\" Width=\"100\" Height=\"20\" Text=\"y\">"
+            "<Highlights><item Condition=\"1 = 1\" ApplyFrame=\"True\" Frame.DropShadow=\"True\"/></Highlights>"
+            "</TfrxMemoView></TfrxMasterData></TfrxReportPage></TfrxReport>");
         const QString named = shadowed.warnings.join(u'\n');
         QVERIFY2(named.contains(QStringLiteral("Bandın gölgesi basılmadı: Bant")), qPrintable(named));
         QVERIFY2(named.contains(QStringLiteral("Tablo hücresinin gölgesi basılmadı: Hucre")), qPrintable(named));
+        QVERIFY2(named.contains(QStringLiteral("Vurgunun gölgesi basılmadı: Vurgulu")), qPrintable(named));
     }
 
     void barcodesAsDesigned()
