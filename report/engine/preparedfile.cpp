@@ -810,6 +810,7 @@ private:
         doc->setUndoRedoEnabled(false);
         // The engine's own device, so reopened pages break the same way.
         doc->documentLayout()->setPaintDevice(RichText::designDevice());
+        doc->setUseDesignMetrics(true);
         QFont font;
         if (!font.fromString(string(QStringLiteral("font")))) {
             failAttribute(QStringLiteral("font"));

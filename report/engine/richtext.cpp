@@ -24,6 +24,7 @@ std::shared_ptr<QTextDocument> newDocument()
 {
     std::shared_ptr<QTextDocument> doc = std::make_shared<SealedTextDocument>();
     doc->documentLayout()->setPaintDevice(RichText::designDevice());
+    doc->setUseDesignMetrics(true);
     doc->setDocumentMargin(0);
     doc->setUndoRedoEnabled(false);
     QFont font(QStringLiteral("Arial"));
@@ -169,6 +170,11 @@ void RichText::boundLayoutTime(QTextDocument* doc)
 
 double RichText::layout(QTextDocument* doc, double widthPx)
 {
+    // Glyphs are placed by the font's own advances, not by those hinted for a 96 dpi screen: the page is
+    // printed at other resolutions, and Windows' hinted advances leave gaps inside words there.
+    if (!doc->useDesignMetrics()) {
+        doc->setUseDesignMetrics(true);
+    }
     boundLayoutTime(doc);
     doc->setTextWidth(std::max(1.0, widthPx));
     return doc->size().height();

@@ -4,6 +4,8 @@
 #include "report/script/host.h"
 #include "report/script/values.h"
 
+#include "common/turkishcase.h"
+
 #include <QCollator>
 #include <algorithm>
 
@@ -18,20 +20,18 @@ constexpr qint64 kComparesPerStep = 8;
 /// Longest text Text or CommaText may build.
 constexpr qsizetype kMaxText = 1 << 20;
 
-const QCollator& collator(bool caseSensitive)
+const QCollator& collator()
 {
-    // The user's collation, as the designer's lists compare their lines.
-    thread_local QCollator sensitive = [] {
+    // The user's collation, as the designer's lists compare their lines. One for every thread: comparing is
+    // read-only once the collator is set up (done here), and a thread_local object with a destructor
+    // crashes a MinGW-built program when its thread ends.
+    static const QCollator shared = [] {
         QCollator c;
         c.setCaseSensitivity(Qt::CaseSensitive);
+        c.compare(QStringLiteral("a"), QStringLiteral("b"));
         return c;
     }();
-    thread_local QCollator insensitive = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return caseSensitive ? sensitive : insensitive;
+    return shared;
 }
 
 QStringList splitLines(const QString& text)
@@ -82,7 +82,11 @@ void StringList::change(qint64 delta, ListCost& cost)
 
 int StringList::compare(const QString& a, const QString& b) const
 {
-    return collator(m_caseSensitive).compare(a, b);
+    if (m_caseSensitive) {
+        return collator().compare(a, b);
+    }
+    // Case folded by the Turkish rules on every platform: Windows' collation folds İ and ı its own way.
+    return collator().compare(turkishLower(a), turkishLower(b));
 }
 
 qsizetype StringList::search(const QString& s, bool* found, ListCost& cost) const

@@ -1,6 +1,8 @@
 // The inspector's editors: a picture from a file, the page's paper, orientation and margins, and a rich
 // text's content in its own editor. Judged by what prints: rendered pixels and poppler's reading of a PDF.
 #include "designerfixture.h"
+#include "tests/report/engine/pdfreading.h"
+#include "tests/support/hostprogram.h"
 
 #include "common/dialogs.h"
 #include "demo/seeddata.h"
@@ -20,7 +22,6 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -47,10 +48,7 @@ template <typename W> W* widget(QWidget& window, const char* name)
 
 QString run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(test::runHost(program, arguments).out);
 }
 
 void setAttributes(ReportDesigner& designer, XmlElement* element,
@@ -398,7 +396,7 @@ private Q_SLOTS:
         const QString words = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
         QVERIFY2(words.contains(QStringLiteral("Zengin metin ve COKKALINSOZ")), qPrintable(words));
         const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
-        QVERIFY2(fonts.contains(QStringLiteral("Bold")), qPrintable(fonts));
+        QVERIFY2(test::hasBoldFont(fonts), qPrintable(fonts));
 
         designer.undoStack().undo();
         QCOMPARE(designer.templateBytes(), before);

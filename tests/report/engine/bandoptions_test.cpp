@@ -2,10 +2,10 @@
 // PrintChildIfInvisible), aggregates that print before their records, and scripts that build pages
 // themselves or size their bands, judged on the PDF as poppler reads it back (words with their positions).
 #include "enginefixture.h"
+#include "tests/support/hostprogram.h"
 
 #include "report/engine/pdfexport.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -28,12 +28,12 @@ std::vector<Word> pdfWords(const PreparedReport& report)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
     PdfExport::write(report, pdf);
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(60000)) {
-        qFatal("pdftotext did not finish");
+    const test::HostRun run =
+        test::runHost(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!run.ok()) {
+        qFatal("pdftotext failed");
     }
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QString html = QString::fromUtf8(run.out);
     static const QRegularExpression token(
         QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
     std::vector<Word> words;

@@ -1,13 +1,13 @@
 // Charts, cross-tabs, conditional highlights and bands across the page, judged on the printed page: texts
 // and their places as poppler reads them from the PDF, colours and bars from the rendered pixels.
 #include "enginefixture.h"
+#include "tests/support/hostprogram.h"
 
 #include "report/engine/pagepainter.h"
 #include "report/engine/pdfexport.h"
 
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <tuple>
@@ -45,12 +45,12 @@ QImage render(const RenderedPage& page)
 
 std::vector<std::vector<Word>> pdfWords(const QString& pdf)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    const test::HostRun run =
+        test::runHost(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!run.ok()) {
         qFatal("pdftotext failed");
     }
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QString html = QString::fromUtf8(run.out);
     std::vector<std::vector<Word>> pages;
     static const QRegularExpression tag(QStringLiteral(
         "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
@@ -323,7 +323,9 @@ void DesignObjectsTest::highlightsApplyPerRecord()
         rows.push_back(found.front().mm.center().y());
     }
     for (size_t i = 1; i < rows.size(); ++i) {
-        QVERIFY(std::abs(rows[i] - rows[i - 1] - 6.0) < 0.2); // every record printed, 6 mm apart
+        // Every record printed, 6 mm apart (a word's box is its face's: a bold face may sit a little apart).
+        QVERIFY2(std::abs(rows[i] - rows[i - 1] - 6.0) < 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(rows[i - 1]).arg(rows[i])));
     }
     // Inside each record's 6 mm line, clear of its neighbours.
     auto nameBox = [&](size_t i) { return QRectF(10.5, rows[i] - 1.5, 48, 4); };

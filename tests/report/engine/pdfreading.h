@@ -3,8 +3,8 @@
 // What a person sees on a written PDF, read with poppler's tools (not with this program's code): words with
 // their boxes, the fonts, and the pages as pixels.
 
+#include "tests/support/hostprogram.h"
 #include <QImage>
-#include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QString>
@@ -24,12 +24,22 @@ struct PdfWord
 
 inline QByteArray runTool(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        return {};
-    }
-    return process.readAllStandardOutput();
+    const HostRun run = runHost(program, arguments);
+    return run.ok() ? run.out : QByteArray();
+}
+
+/// Whether pdffonts lists a bold or an italic face. Fonts embedded on Linux carry their style's name
+/// ("DejaVuSans-Bold"); on Windows they are named family, style and weight ("Arial-1-700": 1 italic, 700 bold).
+inline bool hasBoldFont(const QString& pdffonts)
+{
+    static const QRegularExpression bold(QStringLiteral("Bold|-[0-9]-[6-9]00 "));
+    return pdffonts.contains(bold);
+}
+
+inline bool hasItalicFont(const QString& pdffonts)
+{
+    static const QRegularExpression italic(QStringLiteral("Italic|Oblique|-[12]-[0-9]00 "));
+    return pdffonts.contains(italic);
 }
 
 /// Every word of the PDF with its box (pdftotext -bbox).

@@ -188,9 +188,8 @@ private Q_SLOTS:
 
         // Bold, italic and the face named in <font> are fonts of their own in the file.
         const QString fonts = pdfFonts(pdf);
-        QVERIFY2(fonts.contains(QStringLiteral("Bold")), qPrintable(fonts));
-        QVERIFY2(fonts.contains(QStringLiteral("Italic")) || fonts.contains(QStringLiteral("Oblique")),
-                 qPrintable(fonts));
+        QVERIFY2(hasBoldFont(fonts), qPrintable(fonts));
+        QVERIFY2(hasItalicFont(fonts), qPrintable(fonts));
         QVERIFY2(fonts.contains(QStringLiteral("Serif")), qPrintable(fonts));
 
         // The red word is red on the page, the plain word black, the bound name blue.
@@ -762,8 +761,12 @@ private Q_SLOTS:
             {dir.filePath(QStringLiteral("yok.png")), QStringLiteral("begin end."), white, white,
              QStringLiteral("dosya bulunamadı")},
             {notPicture, QStringLiteral("begin end."), white, white, QStringLiteral("resim dosyası değil")},
+#ifdef Q_OS_WIN
+            {dir.path(), QStringLiteral("begin end."), white, white, QStringLiteral("sıradan bir dosya değil")},
+#else
             {QStringLiteral("/dev/zero"), QStringLiteral("begin end."), white, white,
              QStringLiteral("sıradan bir dosya değil")},
+#endif
             {QStringLiteral("\\\\sunucu\\paylasim\\logo.png"), QStringLiteral("begin end."), white, white,
              QStringLiteral("ağ paylaşımı")},
             {QStringLiteral("http://example.com/logo.png"), QStringLiteral("begin end."), white, white,
