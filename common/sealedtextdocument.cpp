@@ -10,7 +10,11 @@ namespace {
 
 QString shownName(const QUrl& name)
 {
-    const QString text = name.toString();
+    QString text = name.toString();
+    // A Windows path ("C:/...") reaches here as a URL whose one-letter scheme is the drive, lower-cased.
+    if (name.scheme().size() == 1) {
+        text[0] = text.at(0).toUpper();
+    }
     return text.size() > 200 ? text.left(200) + QStringLiteral("…") : text;
 }
 
