@@ -15,7 +15,7 @@
 #include "tests/app/mainwindowfixture.h"
 #include "tests/db/reportfixture.h"
 #include "tests/support/ftptestserver.h"
-#include "tests/support/hostprogram.h"
+#include "tests/support/readonlylock.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
@@ -351,7 +351,9 @@ private Q_SLOTS:
 
         // A double-click on a caption or on a border fits the column and leaves the sort as it was; nothing
         // prints.
-        grid()->setColumnWidth(4, 30);
+        // Narrow, but no narrower than the style lets a column be (36 pixels with Windows' fonts).
+        const int narrow = std::max(30, header()->minimumSectionSize());
+        grid()->setColumnWidth(4, narrow);
         QCOMPARE(model()->sortColumn(), -1);
         QTest::mouseDClick(header()->viewport(), Qt::LeftButton, {}, sectionPoint(header(), 4, 5));
         QCOMPARE(model()->sortColumn(), -1);
@@ -359,8 +361,8 @@ private Q_SLOTS:
         const int fitted = grid()->columnWidth(4);
         QVERIFY2(fitted > grid()->fontMetrics().horizontalAdvance(QStringLiteral("Sosyal Güvenlik Kurumu")),
                  qPrintable(QString::number(fitted)));
-        grid()->setColumnWidth(4, 30);
-        QTest::mouseDClick(header()->viewport(), Qt::LeftButton, {}, sectionPoint(header(), 4, 29));
+        grid()->setColumnWidth(4, narrow);
+        QTest::mouseDClick(header()->viewport(), Qt::LeftButton, {}, sectionPoint(header(), 4, narrow - 1));
         QCOMPARE(grid()->columnWidth(4), fitted);
         QCOMPARE(printed.count(), 0);
         QVERIFY(!header()->dropDown() || !header()->dropDown()->isVisible());
@@ -586,19 +588,8 @@ private Q_SLOTS:
     void readOnlyDatabaseIsSaidAtStartAndAtDelivery()
     {
         const QString file = m_db->path();
-        auto chattr = [&](const char* flag) {
-            return ruduzav::test::runHost(QStringLiteral("chattr"), {QLatin1String(flag), file}, 10000).ok();
-        };
-        QFile::setPermissions(file, QFile::ReadOwner);
-        struct Unlock
-        {
-            std::function<void()> undo;
-            ~Unlock() { undo(); }
-        } unlock{[&] {
-            chattr("-i");
-            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        }};
-        if (QFileInfo(file).isWritable() && !(chattr("+i") && !QFileInfo(file).isWritable())) {
+        const test::ReadOnlyLock lock(file, false);
+        if (!lock.held()) {
             QSKIP("this system cannot make the database read-only for this user");
         }
         m_w->guard([this] { m_w->FormShow(); });

@@ -4,7 +4,7 @@
 #include "db/search.h"
 #include "db/udm.h"
 #include "tests/db/reportfixture.h"
-#include "tests/support/hostprogram.h"
+#include "tests/support/readonlylock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,21 +109,8 @@ private Q_SLOTS:
         QFETCH(bool, folder);
         m_dm.reset();
         const QString locked = folder ? m_db->folder() : m_db->path();
-        // Permission bits do not hold for the superuser; the immutable attribute holds for everyone.
-        auto chattr = [&](const char* flag) {
-            return ruduzav::test::runHost(QStringLiteral("chattr"), {QLatin1String(flag), locked}, 10000).ok();
-        };
-        QFile::setPermissions(locked, folder ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
-        struct Unlock
-        {
-            std::function<void()> undo;
-            ~Unlock() { undo(); }
-        } unlock{[&] {
-            chattr("-i");
-            QFile::setPermissions(locked, folder ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                 : QFile::ReadOwner | QFile::WriteOwner);
-        }};
-        if (QFileInfo(locked).isWritable() && !(chattr("+i") && !QFileInfo(locked).isWritable())) {
+        const test::ReadOnlyLock lock(locked, folder);
+        if (!lock.held()) {
             QSKIP("this system cannot make the database read-only for this user");
         }
         const QStringList before = reportTable();
