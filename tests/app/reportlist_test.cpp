@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -68,9 +69,24 @@ private:
 
     QColor pixelOfRow(int viewRow)
     {
+        // The cell's background: its most frequent colour (its middle may fall on a letter of the text).
         const QImage image = grid()->viewport()->grab().toImage();
-        const QRect rect = grid()->visualRect(model()->index(viewRow, 1));
-        return image.pixelColor(rect.center());
+        const QRect rect = grid()->visualRect(model()->index(viewRow, 1)).adjusted(1, 1, -1, -1);
+        QHash<QRgb, int> counts;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        QRgb most = 0;
+        int mostCount = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > mostCount) {
+                most = it.key();
+                mostCount = it.value();
+            }
+        }
+        return QColor(most);
     }
 
 private Q_SLOTS:
