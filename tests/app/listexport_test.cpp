@@ -54,7 +54,15 @@ using ruduzav::test::ProcessLocale;
 
 QDateTime at(const char* text)
 {
-    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy HH:mm"));
+    // Each text parsed once: the large lists repeat a few times, and a local time costs the C runtime's time
+    // zone look-up on every parse on Windows (minutes for 60,000 rows under Wine).
+    static std::map<std::string, QDateTime> parsed;
+    auto it = parsed.find(text);
+    if (it == parsed.end()) {
+        it = parsed.emplace(text, QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy HH:mm")))
+                 .first;
+    }
+    return it->second;
 }
 
 ReportRow makeRow(double key, const QString& name, const char* islem, const QString& defter, const QString& kurum,
@@ -834,6 +842,10 @@ private Q_SLOTS:
     {
         std::vector<ReportRow> rows = manyRows(2);
         rows[0].ADISOYADI = QStringLiteral("Çok Uzun Adlı Hasta ").repeated(20);
+        // Every other value short, so that the short row takes one line whatever the fonts.
+        for (ReportRow& row : rows) {
+            row.KURUMADI = QStringLiteral("SGK");
+        }
         showList(rows);
         // The list fits its columns to their contents after a search; here the column is narrow, as set by hand.
         m_grid->setColumnWidth(1, 125);
@@ -850,7 +862,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(shortHeight > 0);
-        QVERIFY(longHeight > 3 * shortHeight);
+        QVERIFY2(longHeight > 3 * shortHeight, qPrintable(QStringLiteral("%1 %2").arg(longHeight).arg(shortHeight)));
         QVERIFY(longHeight < (report::ListPrint::kMaxLinesPerCell + 1) * shortHeight);
 
         // Without a search the time fields are blank: the page header leaves the range out.
