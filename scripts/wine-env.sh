@@ -9,7 +9,10 @@ wine_env() {
     export WINEDEBUG="${WINEDEBUG:--all}"
     # Wine takes the code pages from the locale: tr_TR gives ANSI 1254 and OEM 857.
     export LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8
-    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    # No Mono or Gecko installers, no desktop menu entries, and no debugger: a crashing program (the
+    # update suites start broken ones on purpose) ends at once, as on Windows with its crash window off,
+    # instead of waiting in Wine's debugger.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
     local d winepath=""
     for d in "$@"; do winepath+="Z:${d//\//\\};"; done
     export WINEPATH="${winepath%;}"

@@ -14,6 +14,10 @@
 #include <QTimer>
 #include <QUuid>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace ruduzav::update {
 
 namespace {
@@ -175,8 +179,17 @@ QString confirmStarts(const QString& executable, int timeoutMs)
     process.setStandardInputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
+#ifdef Q_OS_WIN
+    // The new program inherits this error mode: a crash of a broken download ends it at once instead of
+    // holding it in Windows' crash report window (or Wine's debugger) until the wait is over.
+    const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+#endif
     process.start(executable, {QLatin1String(SelfCheckArgument) + u'=' + token});
-    if (!process.waitForStarted(qMax(1000, timeoutMs))) {
+    const bool started = process.waitForStarted(qMax(1000, timeoutMs));
+#ifdef Q_OS_WIN
+    SetErrorMode(errorMode);
+#endif
+    if (!started) {
         return QStringLiteral("yeni program çalıştırılamadı (%1)").arg(process.errorString());
     }
     // Short waits with the window's painting and timers in between; no input reaches the window meanwhile.
