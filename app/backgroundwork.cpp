@@ -160,6 +160,8 @@ bool progressLoop(QWidget* parent, const std::function<bool()>& finished, const 
         }
     };
     QObject::connect(&poll, &QTimer::timeout, &loop, update);
+    // "İptal" reaches the work at once, not at the next look: work that ends meanwhile sees it.
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, update);
     poll.start();
     QTimer::singleShot(showAfterMs, &loop, update);
     loop.exec();

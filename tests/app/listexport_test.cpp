@@ -801,7 +801,9 @@ private Q_SLOTS:
                 if (dialog->isVisible() && dialog->labelText().startsWith(QStringLiteral("Sayfalar hazırlanıyor")) &&
                     !cancelled) {
                     cancelled = true;
-                    dialog->cancel();
+                    QPushButton* button = dialog->findChild<QPushButton*>();
+                    QVERIFY(button && button->text() == QStringLiteral("İptal"));
+                    button->click();
                 }
             }
         });
