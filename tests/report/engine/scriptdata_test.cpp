@@ -160,7 +160,7 @@ end.)");
         for (const char* line :
              {"Ali Gamma #1 / 1 grup", "Veli Alfa #1 / 2 grup", "Ayşe Beta #1 / 3 grup", "Can Alfa #2 / 3 grup",
               "Efe Beta #2 / 3 grup", "Fatma Alfa #3 / 3 grup", "Gruplar: Alfa=3,Beta=2,Gamma=1 ; Beta 2 ; ilk Alfa",
-              "İlk=0", "Beta=2", "Gamma=1", "Temizlendi: 0 satır"}) {
+              "İlk=0", "Beta=2", "Gamma=1", "Temizlendi: 0 satır (nesneden)"}) {
             QVERIFY2(seen.contains(QString::fromUtf8(line)),
                      qPrintable(line + QStringLiteral(" yok:\n") + seen.join(u'\n')));
         }
