@@ -10,6 +10,7 @@
 #include "report/designer/reportdesigner.h"
 #include "report/designlink.h"
 #include "report/engine/imageexport.h"
+#include "report/engine/inheritance.h"
 #include "report/engine/pagepainter.h"
 #include "report/preview/reportpreview.h"
 #include "tests/support/hostprogram.h"
@@ -463,6 +464,40 @@ private Q_SLOTS:
         });
         Q_EMIT preview.editTemplateRequested();
         QCOMPARE(seen, QStringLiteral("KONSÜLTASYON RAPORU"));
+    }
+
+    void showTemplateOfAnInheritedTemplateKeepsItsParent()
+    {
+        const test::Datasets data;
+        const QString folder = test::dataPath(QStringLiteral("templates/wild"));
+        const QByteArray child = test::readFile(folder + QStringLiteral("/inherit_child.fr3"));
+        const TemplateLoader parents = Inheritance::folderLoader(folder);
+        ReportEngine engine;
+        engine.setTemplateLoader(parents);
+        engine.loadFromBytes(child);
+        engine.setDataSources(data.all());
+        ReportPreview preview(engine.prepare());
+        connectDesigner(preview, child, data.all(), QDateTime(), parents);
+        preview.show();
+
+        bool parentShown = false;
+        whenDesignerOpens([&parentShown](ReportDesigner& designer) {
+            // The parent's objects are there, its page header's text as the child changes it.
+            auto* kurum = test::findNamed(designer.document().root(), QStringLiteral("Kurum"));
+            parentShown = kurum && designer.document().fromParent(*kurum) &&
+                          test::findNamed(designer.document().root(), QStringLiteral("Alt"));
+            QVERIFY(kurum);
+            changeText(designer, kurum, QStringLiteral("YENİ ANTET"));
+        });
+        Q_EMIT preview.editTemplateRequested();
+        QCOMPARE(Dialogs::shownErrors(), QStringList());
+        QVERIFY(parentShown);
+        // Prepared again with its parent: the parent's footer still prints, the changed header too.
+        QVERIFY(preview.report().warnings.isEmpty());
+        const RenderedPage& first = preview.report().pages.front();
+        QCOMPARE(test::itemsWithText(first, QStringLiteral("YENİ ANTET")).size(), size_t(1));
+        QCOMPARE(test::itemsWithText(first, QStringLiteral("Ana şablonun alt bilgisi")).size(), size_t(1));
+        QCOMPARE(test::itemsWithText(first, QStringLiteral("TÜRETİLMİŞ ANTET")).size(), size_t(0));
     }
 };
 
