@@ -1,5 +1,6 @@
 #include "app/ufrmmain.h"
 
+#include "app/activatetrigger.h"
 #include "app/bitbutton.h"
 #include "app/deliverycommand.h"
 #include "app/glyphs.h"
@@ -45,7 +46,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace ruduzav {
 namespace {
@@ -111,7 +111,8 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
     buildTopPanel();
     buildLowerArea();
     buildKeyboard();
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Tfrmmain::noteFocusWindow);
+    // The window taking the focus back from another window runs the activate step again.
+    m_activate = new ActivateTrigger(*this, [this] { guard([this] { FormActivate(); }); });
     column->addWidget(RzPanel1);
     column->addWidget(RzSplitter1, 1);
 
@@ -439,7 +440,7 @@ void Tfrmmain::start()
         // A failed connect is shown and the window stays usable; the activate step still runs.
         guard([this] { FormShow(); });
         guard([this] { FormActivate(); });
-        m_shown = true;
+        m_activate->arm();
     });
 }
 
@@ -482,28 +483,6 @@ void Tfrmmain::FormActivate()
     };
     apply(ReadSetting(QStringLiteral("USER")), editkurumno, RzLabel1);
     apply(ReadSetting(QStringLiteral("PASSWORD")), editsifre, RzLabel2);
-}
-
-void Tfrmmain::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) {
-        return;
-    }
-    // The focus coming back from a modal window of the program (a message box, a progress window, a dialog)
-    // is no activate step.
-    const bool fromModal = m_lastWindowWasModal;
-    m_lastWindowWasModal = false;
-    if (m_shown && m_modalDepth == 0 && !fromModal) {
-        guard([this] { FormActivate(); });
-    }
-}
-
-void Tfrmmain::noteFocusWindow(QWindow* window)
-{
-    if (window && window != windowHandle()) {
-        m_lastWindowWasModal = window->modality() != Qt::NonModal;
-    }
 }
 
 void Tfrmmain::RzBitBtn1Click()
@@ -613,16 +592,7 @@ void Tfrmmain::OnlineGncelle1Click()
 
 void Tfrmmain::runModal(const std::function<void()>& show)
 {
-    // The main window getting the focus back from a modal window is no activate step; the activation
-    // arrives after the modal loop has returned, so the count drops only once pending events are through.
-    ++m_modalDepth;
-    try {
-        show();
-    } catch (...) {
-        QTimer::singleShot(0, this, [this] { --m_modalDepth; });
-        throw;
-    }
-    QTimer::singleShot(0, this, [this] { --m_modalDepth; });
+    m_activate->runModal(show);
 }
 
 } // namespace ruduzav

@@ -23,12 +23,12 @@ class QTimer;
 class QTableView;
 class QTextEdit;
 class QWidget;
-class QWindow;
 class QMouseEvent;
 
 namespace ruduzav {
 
 class Tdm;
+class ActivateTrigger;
 class DeliveryCommand;
 class FtpClient;
 class LayoutMemory;
@@ -149,7 +149,6 @@ public:
     void setSignedProgressDelay(int ms) { m_signedProgressDelayMs = ms; }
 
 protected:
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -167,8 +166,6 @@ private:
     void runModal(const std::function<void()>& show);
     void buildLowerArea();
     void buildMenu();
-    /// Follows which window has the focus, so the focus coming back from a modal window is told apart.
-    void noteFocusWindow(QWindow* window);
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
 
     Tdm* m_dm = nullptr;
@@ -184,11 +181,8 @@ private:
     /// Groups of the top panel that wrap together, and their designed places.
     QList<QList<QWidget*>> m_panelGroups;
     QHash<QWidget*, QRect> m_designedPlace;
-    bool m_shown = false;
-    /// Set while a modal window of the program runs: closing it does not run the activate step.
-    int m_modalDepth = 0;
-    /// Whether the window that last had the focus, other than this one, was a modal window of the program.
-    bool m_lastWindowWasModal = false;
+    /// Runs the activate step when the window takes the focus back (not after a modal window of the program).
+    ActivateTrigger* m_activate = nullptr;
 };
 
 } // namespace ruduzav
