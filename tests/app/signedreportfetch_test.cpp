@@ -8,6 +8,7 @@
 #include "report/pdfmerge.h"
 #include "tests/support/ftptestserver.h"
 #include "tests/support/hostprogram.h"
+#include "tests/support/pdfsample.h"
 #include "transfer/ftpfetch.h"
 
 #include <QApplication>
@@ -26,25 +27,9 @@
 using namespace ruduzav;
 using test::FtpTestServer;
 
-namespace {
+using test::pdfWithPages;
 
-QByteArray pdfWithPages(int pages, const QString& text)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0) {
-                writer.newPage();
-            }
-            painter.drawText(QPointF(100, 100), text);
-        }
-    }
-    return bytes;
-}
+namespace {
 
 /// Bytes that stand for a large signed PDF.
 QByteArray bulk(qint64 size, quint32 seed)

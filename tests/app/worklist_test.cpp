@@ -15,6 +15,7 @@
 #include "tests/app/mainwindowfixture.h"
 #include "tests/db/reportfixture.h"
 #include "tests/support/ftptestserver.h"
+#include "tests/support/pdfsample.h"
 #include "tests/support/readonlylock.h"
 #include "tests/support/testsupport.h"
 
@@ -46,26 +47,9 @@
 
 using namespace ruduzav;
 
-namespace {
+using test::pdfWithPages;
 
-/// A real PDF of the given number of pages, each showing its text.
-QByteArray pdfWithPages(int pages, const QString& text)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0) {
-                writer.newPage();
-            }
-            painter.drawText(QPointF(100, 100), text);
-        }
-    }
-    return bytes;
-}
+namespace {
 
 int pdfPageCount(const QByteArray& pdf)
 {

@@ -12,6 +12,8 @@
 using namespace ruduzav;
 using namespace ruduzav::report;
 
+using ruduzav::test::xmlEscaped;
+
 namespace {
 
 struct Word
@@ -179,16 +181,6 @@ QString list(const QString& bandAttributes, const QString& title, bool withHeade
                     memo(QStringLiteral("Son"), QStringLiteral("Bitti")));
     }
     return xml + kTail;
-}
-
-QString xmlEscaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    return text;
 }
 
 } // namespace

@@ -8,17 +8,9 @@
 using namespace ruduzav;
 using namespace ruduzav::report;
 
-namespace {
+using ruduzav::test::xmlEscaped;
 
-QString xmlEscaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    return text;
-}
+namespace {
 
 struct Parts
 {

@@ -14,6 +14,8 @@ using namespace ruduzav;
 using namespace ruduzav::report;
 using namespace ruduzav::test;
 
+using ruduzav::test::xmlEscaped;
+
 namespace {
 
 struct Printed
@@ -50,16 +52,6 @@ QStringList lines(const QString& text)
         }
     }
     return result;
-}
-
-QString xmlEscaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    return text;
 }
 
 // One of our templates with its script replaced.
