@@ -20,6 +20,7 @@
 #include <QSqlResult>
 #include <QVariant>
 #include <algorithm>
+#include <charconv>
 
 namespace ruduzav {
 namespace {
@@ -81,14 +82,16 @@ QByteArray OdbcRowReader::read(int column, bool wide)
         }
         return at;
     };
+    // The first piece goes to the stack: most values fit, and they are then copied once at their size.
+    char first[kFirstPiece];
     QByteArray bytes;
-    bytes.resize(kFirstPiece);
     SQLLEN offset = 0;
     SQLLEN room = kFirstPiece;
     while (true) {
+        char* target = bytes.isNull() ? first : bytes.data() + offset;
         SQLLEN indicator = 0;
-        const SQLRETURN rc = getData(static_cast<SQLHSTMT>(m_statement), SQLUSMALLINT(column + 1), type,
-                                     bytes.data() + offset, room, &indicator);
+        const SQLRETURN rc =
+            getData(static_cast<SQLHSTMT>(m_statement), SQLUSMALLINT(column + 1), type, target, room, &indicator);
         if (rc == SQL_NO_DATA) {
             if (offset == 0) {
                 return {};
@@ -108,11 +111,18 @@ QByteArray OdbcRowReader::read(int column, bool wide)
         // when the length is not known.
         const SQLLEN filled = (room - unit) / unit * unit;
         if (rc == SQL_SUCCESS) {
-            offset += indicator == SQL_NO_TOTAL ? terminated(bytes.constData() + offset, room)
-                                                : std::min(indicator / unit * unit, filled);
+            const SQLLEN got =
+                indicator == SQL_NO_TOTAL ? terminated(target, room) : std::min(indicator / unit * unit, filled);
+            if (bytes.isNull()) {
+                bytes = QByteArray(first, qsizetype(got));
+            }
+            offset += got;
             break;
         }
         // Truncated: the piece filled the room less its terminator.
+        if (bytes.isNull()) {
+            bytes = QByteArray(first, qsizetype(filled));
+        }
         offset += filled;
         const SQLLEN rest = indicator == SQL_NO_TOTAL ? SQLLEN(1) << 16 : std::max(indicator - filled, unit);
         if (rest > kMaxValueBytes - offset) {
@@ -136,8 +146,20 @@ QByteArray OdbcRowReader::text(int column)
 std::optional<double> OdbcRowReader::number(int column)
 {
     if (m_sqlite) {
+        // The driver hands a stored number out as its text. A plain decimal is converted straight from the
+        // bytes: the general conversion through a QString cost as much as the engine's own work on the
+        // search. Anything else (spaces, a leading "+", another spelling) goes the general way.
         const QByteArray value = read(column, false);
-        return value.isNull() ? std::nullopt : field::toNumber(QString::fromUtf8(value));
+        if (value.isNull()) {
+            return std::nullopt;
+        }
+        double parsed = 0;
+        const char* end = value.constData() + value.size();
+        const auto [at, error] = std::from_chars(value.constData(), end, parsed);
+        if (error == std::errc() && at == end && value.size() > 0) {
+            return parsed;
+        }
+        return field::toNumber(QString::fromUtf8(value));
     }
     double value = 0;
     SQLLEN indicator = 0;

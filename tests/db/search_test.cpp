@@ -425,6 +425,40 @@ private Q_SLOTS:
         }
     }
 
+    // A number column holding text the engine could not make a number of, or a fraction, an exponent: each
+    // reader gives the number the general conversion gives, or none.
+    void storedNumbersReadAsTheirValue_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<std::optional<double>>("expected");
+        QTest::newRow("fraction") << QVariant(QStringLiteral("12.5")) << std::optional<double>(12.5);
+        QTest::newRow("negative") << QVariant(QStringLiteral("-0.25")) << std::optional<double>(-0.25);
+        QTest::newRow("exponent") << QVariant(QStringLiteral("1e3")) << std::optional<double>(1000);
+        QTest::newRow("large") << QVariant(QStringLiteral("98765432109")) << std::optional<double>(98765432109.0);
+        QTest::newRow("spaces") << QVariant(QStringLiteral(" 7 ")) << std::optional<double>(7);
+        QTest::newRow("trailing letters") << QVariant(QStringLiteral("12abc")) << std::optional<double>();
+        QTest::newRow("hexadecimal") << QVariant(QStringLiteral("0x10")) << std::optional<double>();
+        QTest::newRow("word") << QVariant(QStringLiteral("abc")) << std::optional<double>();
+        QTest::newRow("null") << QVariant() << std::optional<double>();
+    }
+
+    void storedNumbersReadAsTheirValue()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(std::optional<double>, expected);
+        test::TempDatabase db;
+        test::fillReportFixture(db);
+        Tdm dm;
+        dm.OpenConnection({}, {}, {}, db.path());
+        db.exec(QStringLiteral("UPDATE ov.HBS_RAPOR SET DOKTOR_KODU = ? WHERE KODU = 501"), {stored});
+        ReportQuery query;
+        SearchCriteria c = criteria();
+        c.systemNo = QStringLiteral("1001");
+        runSearch(dm.baglan, query, c);
+        QCOMPARE(query.rowCount(), 1);
+        QCOMPARE(query.row(0).DOKTOR_KODU_1, expected);
+    }
+
     void bothReadersGiveTheSameRows()
     {
         // The embedded engine is read through its own interface; the driver's reader (Oracle's road) must
