@@ -1,38 +1,68 @@
 #include "report/pdfmerge.h"
 
 #include "common/error.h"
+#include "common/qpdfapi.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-// Only std::shared_ptr is used with qpdf here, never its older PointerHolder.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
-#include <exception>
 #include <list>
-#include <memory>
+#include <vector>
 
 namespace ruduzav {
+namespace {
+
+/// The documents of one merge, released however it ends.
+class Documents
+{
+public:
+    explicit Documents(const QpdfApi& qpdf) : m_qpdf(qpdf) {}
+    ~Documents()
+    {
+        for (qpdf_data& document : m_documents) {
+            m_qpdf.cleanup(&document);
+        }
+    }
+    Documents(const Documents&) = delete;
+    Documents& operator=(const Documents&) = delete;
+
+    qpdf_data open()
+    {
+        qpdf_data document = m_qpdf.init();
+        m_qpdf.silenceErrors(document);
+        m_documents.push_back(document);
+        return document;
+    }
+
+private:
+    const QpdfApi& m_qpdf;
+    std::vector<qpdf_data> m_documents;
+};
+
+} // namespace
 
 void mergePdfFiles(const QStringList& inputs, const QString& target,
                    const std::function<void(int filesRead)>& filesRead)
 {
+    const QpdfApi& qpdf = QpdfApi::get();
+    const auto failure = [&qpdf](qpdf_data document) {
+        const QString reason = qpdf.hasError(document)
+                                   ? QString::fromLocal8Bit(qpdf.errorText(document, qpdf.getError(document)))
+                                   : QString();
+        return Error(QStringLiteral("PDF dosyaları birleştirilemedi: %1!").arg(reason));
+    };
     QByteArray merged;
-    try {
-        QPDF output;
-        output.emptyPDF();
-        QPDFPageDocumentHelper pages(output);
-        // The sources stay open until the output is written: copied pages refer to their objects. Each is
-        // read through Qt and handed over in memory, so a Turkish file name reads the same on every system
-        // (qpdf takes a name as bytes, which Windows would read in another code page).
+    {
+        Documents documents(qpdf);
+        const qpdf_data output = documents.open();
+        if (qpdf.emptyPdf(output) & QPDF_ERRORS) {
+            throw failure(output);
+        }
+        // The sources stay open until the output is written: copied pages refer to their objects, and qpdf
+        // reads each from the memory handed to it. Each is read through Qt, so a Turkish file name reads the
+        // same on every system (qpdf takes a name as bytes, which Windows would read in another code page).
         std::list<QByteArray> contents;
-        std::list<QPDF> sources;
         for (const QString& input : inputs) {
             QFile file(input);
             const QString shown = QDir::toNativeSeparators(input);
@@ -40,31 +70,31 @@ void mergePdfFiles(const QStringList& inputs, const QString& target,
                 throw Error(QStringLiteral("PDF dosyası okunamadı: %1!").arg(shown));
             }
             contents.push_back(file.readAll());
-            sources.emplace_back();
-            try {
-                const QByteArray name = shown.toUtf8();
-                sources.back().processMemoryFile(name.constData(), contents.back().constData(),
-                                                 size_t(contents.back().size()));
-            } catch (const std::exception&) {
+            const qpdf_data source = documents.open();
+            const QByteArray name = shown.toUtf8();
+            if (qpdf.readMemory(source, name.constData(), contents.back().constData(),
+                                static_cast<unsigned long long>(contents.back().size()), nullptr) &
+                QPDF_ERRORS) {
                 throw Error(QStringLiteral("PDF dosyası okunamadı: %1!").arg(shown));
             }
-            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(sources.back()).getAllPages()) {
-                pages.addPage(page, false);
+            const int count = qpdf.getNumPages(source);
+            if (count < 0) {
+                throw failure(source);
+            }
+            for (int i = 0; i < count; ++i) {
+                if (qpdf.addPage(output, source, qpdf.getPageN(source, size_t(i)), QPDF_FALSE) & QPDF_ERRORS) {
+                    throw failure(output);
+                }
             }
             if (filesRead) {
-                filesRead(int(sources.size()));
+                filesRead(int(contents.size()));
             }
         }
-        QPDFWriter writer(output);
-        writer.setOutputMemory();
-        writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        merged =
-            QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
-    } catch (const Failure&) {
-        throw;
-    } catch (const std::exception& error) {
-        throw Error(QStringLiteral("PDF dosyaları birleştirilemedi: %1!").arg(QString::fromLocal8Bit(error.what())));
+        if ((qpdf.initWriteMemory(output) & QPDF_ERRORS) || (qpdf.write(output) & QPDF_ERRORS)) {
+            throw failure(output);
+        }
+        merged = QByteArray(reinterpret_cast<const char*>(qpdf.getBuffer(output)),
+                            static_cast<qsizetype>(qpdf.getBufferLength(output)));
     }
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(merged) != merged.size() || !file.commit()) {

@@ -1,12 +1,12 @@
 #include "report/preview/previewexports.h"
 
 #include "common/error.h"
+#include "common/qpdfapi.h"
 #include "report/engine/imageexport.h"
 #include "report/engine/pdfexport.h"
 
 #include <QSaveFile>
 #include <algorithm>
-#include <qpdf/qpdf-c.h>
 
 namespace ruduzav::report {
 
@@ -16,24 +16,24 @@ namespace {
 // filter removed.
 QByteArray rewritten(const QByteArray& pdf, bool compress)
 {
-    qpdf_data qpdf = qpdf_init();
-    qpdf_silence_errors(qpdf);
+    const QpdfApi& api = QpdfApi::get();
+    qpdf_data qpdf = api.init();
+    api.silenceErrors(qpdf);
     QByteArray out;
-    if ((qpdf_read_memory(qpdf, "rapor.pdf", pdf.constData(), qpdf_offset_t(pdf.size()), nullptr) & QPDF_ERRORS) == 0 &&
-        (qpdf_init_write_memory(qpdf) & QPDF_ERRORS) == 0) {
+    if ((api.readMemory(qpdf, "rapor.pdf", pdf.constData(), qpdf_offset_t(pdf.size()), nullptr) & QPDF_ERRORS) == 0 &&
+        (api.initWriteMemory(qpdf) & QPDF_ERRORS) == 0) {
         if (compress) {
-            qpdf_set_stream_data_mode(qpdf, qpdf_s_compress);
+            api.setStreamDataMode(qpdf, qpdf_s_compress);
         } else {
-            qpdf_set_compress_streams(qpdf, QPDF_FALSE);
-            qpdf_set_decode_level(qpdf, qpdf_dl_generalized);
-            qpdf_set_stream_data_mode(qpdf, qpdf_s_uncompress);
+            api.setCompressStreams(qpdf, QPDF_FALSE);
+            api.setDecodeLevel(qpdf, qpdf_dl_generalized);
+            api.setStreamDataMode(qpdf, qpdf_s_uncompress);
         }
-        if ((qpdf_write(qpdf) & QPDF_ERRORS) == 0) {
-            out = QByteArray(reinterpret_cast<const char*>(qpdf_get_buffer(qpdf)),
-                             qsizetype(qpdf_get_buffer_length(qpdf)));
+        if ((api.write(qpdf) & QPDF_ERRORS) == 0) {
+            out = QByteArray(reinterpret_cast<const char*>(api.getBuffer(qpdf)), qsizetype(api.getBufferLength(qpdf)));
         }
     }
-    qpdf_cleanup(&qpdf);
+    api.cleanup(&qpdf);
     if (out.isEmpty()) {
         throw Error(QStringLiteral("PDF dosyası hazırlanamadı!"));
     }

@@ -1,0 +1,97 @@
+#include "common/qpdfapi.h"
+
+#include "common/error.h"
+
+#include <QLibrary>
+#include <mutex>
+
+namespace ruduzav {
+namespace {
+
+#ifdef Q_OS_WIN
+bool load(QpdfApi* api, QString*)
+{
+    api->init = &::qpdf_init;
+    api->cleanup = &::qpdf_cleanup;
+    api->silenceErrors = &::qpdf_silence_errors;
+    api->readMemory = &::qpdf_read_memory;
+    api->emptyPdf = &::qpdf_empty_pdf;
+    api->getNumPages = &::qpdf_get_num_pages;
+    api->getPageN = &::qpdf_get_page_n;
+    api->addPage = &::qpdf_add_page;
+    api->initWriteMemory = &::qpdf_init_write_memory;
+    api->setStreamDataMode = &::qpdf_set_stream_data_mode;
+    api->setCompressStreams = &::qpdf_set_compress_streams;
+    api->setDecodeLevel = &::qpdf_set_decode_level;
+    api->write = &::qpdf_write;
+    api->getBuffer = &::qpdf_get_buffer;
+    api->getBufferLength = &::qpdf_get_buffer_length;
+    api->hasError = &::qpdf_has_error;
+    api->getError = &::qpdf_get_error;
+    api->errorText = &::qpdf_get_error_full_text;
+    return true;
+}
+#else
+template <class Function> bool resolve(QLibrary& library, const char* name, Function* target)
+{
+    *target = reinterpret_cast<Function>(library.resolve(name));
+    return *target != nullptr;
+}
+
+bool load(QpdfApi* api, QString* error)
+{
+    static QLibrary library;
+    // The major version the program was built against: its C interface is the one declared here.
+    library.setFileNameAndVersion(QStringLiteral("qpdf"), QString::number(RUDUZAV_QPDF_SOVERSION));
+    if (!library.load()) {
+        // A build where pkg-config named no version: the development link.
+        library.setFileName(QStringLiteral("qpdf"));
+        library.load();
+    }
+    if (!library.isLoaded()) {
+        *error = library.errorString();
+        return false;
+    }
+    const bool complete =
+        resolve(library, "qpdf_init", &api->init) && resolve(library, "qpdf_cleanup", &api->cleanup) &&
+        resolve(library, "qpdf_silence_errors", &api->silenceErrors) &&
+        resolve(library, "qpdf_read_memory", &api->readMemory) && resolve(library, "qpdf_empty_pdf", &api->emptyPdf) &&
+        resolve(library, "qpdf_get_num_pages", &api->getNumPages) &&
+        resolve(library, "qpdf_get_page_n", &api->getPageN) && resolve(library, "qpdf_add_page", &api->addPage) &&
+        resolve(library, "qpdf_init_write_memory", &api->initWriteMemory) &&
+        resolve(library, "qpdf_set_stream_data_mode", &api->setStreamDataMode) &&
+        resolve(library, "qpdf_set_compress_streams", &api->setCompressStreams) &&
+        resolve(library, "qpdf_set_decode_level", &api->setDecodeLevel) &&
+        resolve(library, "qpdf_write", &api->write) && resolve(library, "qpdf_get_buffer", &api->getBuffer) &&
+        resolve(library, "qpdf_get_buffer_length", &api->getBufferLength) &&
+        resolve(library, "qpdf_has_error", &api->hasError) && resolve(library, "qpdf_get_error", &api->getError) &&
+        resolve(library, "qpdf_get_error_full_text", &api->errorText);
+    if (!complete) {
+        *error = library.errorString();
+        return false;
+    }
+    return true;
+}
+#endif
+
+} // namespace
+
+const QpdfApi& QpdfApi::get()
+{
+    // Signed PDFs are merged off the window's thread while an export may rewrite one on it; a failed load is
+    // tried again at the next use.
+    static std::mutex guard;
+    static QpdfApi api;
+    static bool loaded = false;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!loaded) {
+        QString error;
+        if (!load(&api, &error)) {
+            throw LayerError(QStringLiteral("PDF kitaplığı (qpdf) yüklenemedi: ") + error);
+        }
+        loaded = true;
+    }
+    return api;
+}
+
+} // namespace ruduzav
