@@ -1,6 +1,7 @@
 #include "app/listexport.h"
 
 #include "app/reportlistmodel.h"
+#include "app/xlsxapi.h"
 #include "common/cnumeric.h"
 #include "common/error.h"
 #include "db/reportquery.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <xlsxwriter.h>
 
 namespace ruduzav {
 
@@ -181,7 +181,7 @@ class XlsxFormats
 public:
     enum Variant { Text, Integer, Number, Date, DateTime };
 
-    explicit XlsxFormats(lxw_workbook* book) : m_book(book) {}
+    XlsxFormats(const XlsxApi& xlsx, lxw_workbook* book) : m_xlsx(xlsx), m_book(book) {}
 
     lxw_format* cell(const QColor& fill, Variant variant)
     {
@@ -190,25 +190,25 @@ public:
         if (found != m_formats.end()) {
             return found->second;
         }
-        lxw_format* format = workbook_add_format(m_book);
+        lxw_format* format = m_xlsx.workbookAddFormat(m_book);
         if (fill.isValid()) {
-            format_set_pattern(format, LXW_PATTERN_SOLID);
-            format_set_bg_color(format, xlsxColor(fill));
+            m_xlsx.formatSetPattern(format, LXW_PATTERN_SOLID);
+            m_xlsx.formatSetBgColor(format, xlsxColor(fill));
         }
         switch (variant) {
         case Text:
             break;
         case Integer:
-            format_set_num_format(format, "0");
+            m_xlsx.formatSetNumFormat(format, "0");
             break;
         case Number:
-            format_set_num_format(format, "General");
+            m_xlsx.formatSetNumFormat(format, "General");
             break;
         case Date:
-            format_set_num_format(format, "dd.mm.yyyy");
+            m_xlsx.formatSetNumFormat(format, "dd.mm.yyyy");
             break;
         case DateTime:
-            format_set_num_format(format, "dd.mm.yyyy hh:mm");
+            m_xlsx.formatSetNumFormat(format, "dd.mm.yyyy hh:mm");
             break;
         }
         m_formats.emplace(key, format);
@@ -216,6 +216,7 @@ public:
     }
 
 private:
+    const XlsxApi& m_xlsx;
     lxw_workbook* m_book;
     std::map<quint64, lxw_format*> m_formats;
 };
@@ -239,11 +240,12 @@ private:
 
 struct WorkbookCloser
 {
+    const XlsxApi& xlsx;
     lxw_workbook* book = nullptr;
     ~WorkbookCloser()
     {
         if (book) {
-            workbook_close(book);
+            xlsx.workbookClose(book);
         }
     }
 };
@@ -438,6 +440,7 @@ void writeListXlsx(const ListTable& table, const QString& fileName, WorkProgress
     if (fileName.isEmpty()) {
         throw Error(QStringLiteral("Dosya adı boş!"));
     }
+    const XlsxApi& xlsx = XlsxApi::get();
     // libxlsxwriter writes to a path of its own: it builds the workbook in a private folder and the result
     // replaces the target in one step.
     QTemporaryDir work;
@@ -466,21 +469,21 @@ void writeListXlsx(const ListTable& table, const QString& fileName, WorkProgress
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = tmpDir.data();
-        WorkbookCloser closer{workbook_new_opt(workPath.constData(), &options)};
+        WorkbookCloser closer{xlsx, xlsx.workbookNewOpt(workPath.constData(), &options)};
         if (!closer.book) {
             throw Error(fileError(fileName, QStringLiteral("çalışma kitabı oluşturulamadı")));
         }
-        lxw_worksheet* sheet = workbook_add_worksheet(closer.book, "Rapor Listesi");
+        lxw_worksheet* sheet = xlsx.workbookAddWorksheet(closer.book, "Rapor Listesi");
         if (!sheet) {
             throw Error(fileError(fileName, QStringLiteral("çalışma sayfası oluşturulamadı")));
         }
-        XlsxFormats formats(closer.book);
+        XlsxFormats formats(xlsx, closer.book);
         Utf8Buffer utf8;
-        lxw_format* captionFormat = workbook_add_format(closer.book);
-        format_set_bold(captionFormat);
-        format_set_pattern(captionFormat, LXW_PATTERN_SOLID);
-        format_set_bg_color(captionFormat, 0xE6E6E6);
-        format_set_bottom(captionFormat, LXW_BORDER_THIN);
+        lxw_format* captionFormat = xlsx.workbookAddFormat(closer.book);
+        xlsx.formatSetBold(captionFormat);
+        xlsx.formatSetPattern(captionFormat, LXW_PATTERN_SOLID);
+        xlsx.formatSetBgColor(captionFormat, 0xE6E6E6);
+        xlsx.formatSetBottom(captionFormat, LXW_BORDER_THIN);
 
         // Widths in characters, from the longest shown value; the caption keeps room for its filter button.
         for (lxw_col_t c = 0; c < columns; ++c) {
@@ -490,11 +493,11 @@ void writeListXlsx(const ListTable& table, const QString& fileName, WorkProgress
                     longest = std::max(longest, row.cells[qsizetype(c)].size() + 1);
                 }
             }
-            keep(worksheet_set_column(sheet, c, c, double(std::min<qsizetype>(longest, 60)), nullptr));
+            keep(xlsx.worksheetSetColumn(sheet, c, c, double(std::min<qsizetype>(longest, 60)), nullptr));
         }
 
         for (lxw_col_t c = 0; c < columns; ++c) {
-            keep(worksheet_write_string(sheet, 0, c, table.columns[c].caption.toUtf8().constData(), captionFormat));
+            keep(xlsx.worksheetWriteString(sheet, 0, c, table.columns[c].caption.toUtf8().constData(), captionFormat));
         }
         for (lxw_row_t r = 0; r < rows; ++r) {
             if (progress && (r & 511) == 0) {
@@ -508,7 +511,7 @@ void writeListXlsx(const ListTable& table, const QString& fileName, WorkProgress
                 const QString& text = row.cells[qsizetype(c)];
                 if (text.isEmpty()) {
                     if (row.fill.isValid()) {
-                        keep(worksheet_write_blank(sheet, r + 1, c, formats.cell(row.fill, XlsxFormats::Text)));
+                        keep(xlsx.worksheetWriteBlank(sheet, r + 1, c, formats.cell(row.fill, XlsxFormats::Text)));
                     }
                     continue;
                 }
@@ -517,7 +520,7 @@ void writeListXlsx(const ListTable& table, const QString& fileName, WorkProgress
                     double value = 0;
                     if (parseListNumber(text, value)) {
                         const bool integral = std::floor(value) == value && std::fabs(value) < 1e15;
-                        keep(worksheet_write_number(
+                        keep(xlsx.worksheetWriteNumber(
                             sheet, r + 1, c, value,
                             formats.cell(row.fill, integral ? XlsxFormats::Integer : XlsxFormats::Number)));
                         continue;
@@ -528,7 +531,7 @@ void writeListXlsx(const ListTable& table, const QString& fileName, WorkProgress
                     lxw_datetime value{};
                     bool withTime = false;
                     if (parseListDate(text, value, withTime)) {
-                        keep(worksheet_write_datetime(
+                        keep(xlsx.worksheetWriteDatetime(
                             sheet, r + 1, c, &value,
                             formats.cell(row.fill, withTime ? XlsxFormats::DateTime : XlsxFormats::Date)));
                         continue;
@@ -539,20 +542,20 @@ void writeListXlsx(const ListTable& table, const QString& fileName, WorkProgress
                     break;
                 }
                 // A cell holds at most 32,767 characters; a longer value is cut rather than failing the file.
-                keep(worksheet_write_string(sheet, r + 1, c, utf8(QStringView(text).left(32767)),
-                                            formats.cell(row.fill, XlsxFormats::Text)));
+                keep(xlsx.worksheetWriteString(sheet, r + 1, c, utf8(QStringView(text).left(32767)),
+                                               formats.cell(row.fill, XlsxFormats::Text)));
             }
         }
         if (columns > 0) {
-            worksheet_freeze_panes(sheet, 1, 0);
-            keep(worksheet_autofilter(sheet, 0, 0, rows, columns - 1));
+            xlsx.worksheetFreezePanes(sheet, 1, 0);
+            keep(xlsx.worksheetAutofilter(sheet, 0, 0, rows, columns - 1));
         }
         lxw_workbook* book = closer.book;
         closer.book = nullptr;
-        keep(workbook_close(book));
+        keep(xlsx.workbookClose(book));
     }
     if (failure != LXW_NO_ERROR) {
-        throw Error(fileError(fileName, QString::fromUtf8(lxw_strerror(failure))));
+        throw Error(fileError(fileName, QString::fromUtf8(xlsx.strerror(failure))));
     }
     QFile built(workFile);
     if (!built.open(QIODevice::ReadOnly)) {

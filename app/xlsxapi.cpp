@@ -1,0 +1,93 @@
+#include "app/xlsxapi.h"
+
+#include "common/error.h"
+
+#include <QLibrary>
+#include <mutex>
+
+namespace ruduzav {
+namespace {
+
+#ifdef Q_OS_WIN
+bool load(XlsxApi* api, QString*)
+{
+    api->workbookNewOpt = &::workbook_new_opt;
+    api->workbookAddWorksheet = &::workbook_add_worksheet;
+    api->workbookAddFormat = &::workbook_add_format;
+    api->workbookClose = &::workbook_close;
+    api->formatSetBold = &::format_set_bold;
+    api->formatSetPattern = &::format_set_pattern;
+    api->formatSetBgColor = &::format_set_bg_color;
+    api->formatSetBottom = &::format_set_bottom;
+    api->formatSetNumFormat = &::format_set_num_format;
+    api->worksheetSetColumn = &::worksheet_set_column;
+    api->worksheetWriteString = &::worksheet_write_string;
+    api->worksheetWriteBlank = &::worksheet_write_blank;
+    api->worksheetWriteNumber = &::worksheet_write_number;
+    api->worksheetWriteDatetime = &::worksheet_write_datetime;
+    api->worksheetFreezePanes = &::worksheet_freeze_panes;
+    api->worksheetAutofilter = &::worksheet_autofilter;
+    api->strerror = &::lxw_strerror;
+    return true;
+}
+#else
+template <class Function> bool resolve(QLibrary& library, const char* name, Function* target)
+{
+    *target = reinterpret_cast<Function>(library.resolve(name));
+    return *target != nullptr;
+}
+
+bool load(XlsxApi* api, QString* error)
+{
+    static QLibrary library;
+    // The major version the program was built against: its interface is the one declared here.
+    library.setFileNameAndVersion(QStringLiteral("xlsxwriter"), QString::number(RUDUZAV_XLSXWRITER_SOVERSION));
+    if (!library.load()) {
+        *error = library.errorString();
+        return false;
+    }
+    const bool complete = resolve(library, "workbook_new_opt", &api->workbookNewOpt) &&
+                          resolve(library, "workbook_add_worksheet", &api->workbookAddWorksheet) &&
+                          resolve(library, "workbook_add_format", &api->workbookAddFormat) &&
+                          resolve(library, "workbook_close", &api->workbookClose) &&
+                          resolve(library, "format_set_bold", &api->formatSetBold) &&
+                          resolve(library, "format_set_pattern", &api->formatSetPattern) &&
+                          resolve(library, "format_set_bg_color", &api->formatSetBgColor) &&
+                          resolve(library, "format_set_bottom", &api->formatSetBottom) &&
+                          resolve(library, "format_set_num_format", &api->formatSetNumFormat) &&
+                          resolve(library, "worksheet_set_column", &api->worksheetSetColumn) &&
+                          resolve(library, "worksheet_write_string", &api->worksheetWriteString) &&
+                          resolve(library, "worksheet_write_blank", &api->worksheetWriteBlank) &&
+                          resolve(library, "worksheet_write_number", &api->worksheetWriteNumber) &&
+                          resolve(library, "worksheet_write_datetime", &api->worksheetWriteDatetime) &&
+                          resolve(library, "worksheet_freeze_panes", &api->worksheetFreezePanes) &&
+                          resolve(library, "worksheet_autofilter", &api->worksheetAutofilter) &&
+                          resolve(library, "lxw_strerror", &api->strerror);
+    if (!complete) {
+        *error = library.errorString();
+        return false;
+    }
+    return true;
+}
+#endif
+
+} // namespace
+
+const XlsxApi& XlsxApi::get()
+{
+    // Exports run off the window's thread; a failed load is tried again at the next export.
+    static std::mutex guard;
+    static XlsxApi api;
+    static bool loaded = false;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!loaded) {
+        QString error;
+        if (!load(&api, &error)) {
+            throw LayerError(QStringLiteral("XLSX kitaplığı (libxlsxwriter) yüklenemedi: ") + error);
+        }
+        loaded = true;
+    }
+    return api;
+}
+
+} // namespace ruduzav
