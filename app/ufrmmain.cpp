@@ -32,6 +32,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -50,13 +51,22 @@
 namespace ruduzav {
 namespace {
 
-/// Tahoma where the workstation has it, else a face of similar width.
+/// Tahoma where the workstation has it, else a face of similar width. The face is chosen once: a font
+/// naming the one face the machine has is matched at once for each size, where a list of faces is tried
+/// face by face, the missing ones through the system's whole fallback search.
 QFont tahomaFont()
 {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Verdana"),
-                      QStringLiteral("DejaVu Sans")});
-    return font;
+    static const QString face = [] {
+        const QStringList faces{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
+        for (const QString& candidate : faces) {
+            if (QFontDatabase::hasFamily(candidate)) {
+                return candidate;
+            }
+        }
+        return faces.first();
+    }();
+    return QFont(face);
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top)

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
@@ -273,7 +275,13 @@ private Q_SLOTS:
     {
         QVERIFY(m_w->rcrapor->isReadOnly());
         QCOMPARE(m_w->rcrapor->palette().color(QPalette::Base), QColor(255, 255, 225));
-        QCOMPARE(m_w->rcrapor->font().family(), QStringLiteral("Tahoma"));
+        // Tahoma where the machine has it, else a face of similar width: the face the text is drawn in.
+        const QString face = QFontInfo(m_w->rcrapor->font()).family();
+        if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+            QCOMPARE(face, QStringLiteral("Tahoma"));
+        } else {
+            QVERIFY2((QStringList{"DejaVu Sans Condensed", "Verdana", "DejaVu Sans"}.contains(face)), qPrintable(face));
+        }
         QCOMPARE(m_w->rcrapor->font().pointSize(), 8);
     }
 
