@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace {
 
 QTemporaryDir& demoFolder()
@@ -32,7 +34,16 @@ void runToShownWindow(benchmark::State& state, const QString& program)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("RUDUZAV_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    // The programs' own CPU time beside the wall time: the machine's load stretches the one, not the other.
+    double cpuSeconds = 0;
+    const auto childrenCpu = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
     for (auto _ : state) {
+        const double cpuBefore = childrenCpu();
         QElapsedTimer timer;
         timer.start();
         QProcess process;
@@ -44,7 +55,9 @@ void runToShownWindow(benchmark::State& state, const QString& program)
             return;
         }
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        cpuSeconds += childrenCpu() - cpuBefore;
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3 / double(state.iterations()));
 }
 
 void BM_BareQtMainWindow(benchmark::State& state)
