@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 class QWidget;
@@ -14,7 +16,13 @@ namespace ruduzav {
 class WorkProgress
 {
 public:
-    void set(qint64 done) { m_done.store(done, std::memory_order_relaxed); }
+    void set(qint64 done)
+    {
+        m_done.store(done, std::memory_order_relaxed);
+        if (const int pause = s_stepPauseUs.load(std::memory_order_relaxed); pause > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pause));
+        }
+    }
     qint64 done() const { return m_done.load(std::memory_order_relaxed); }
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
@@ -27,7 +35,13 @@ public:
     }
     int stage() const { return m_stage.load(std::memory_order_relaxed); }
 
+    /// For tests: every count reported waits this long, so that each stage lasts long enough to be seen and
+    /// cancelled however fast the machine is. 0 (the default) waits not at all.
+    static void setStepPause(std::chrono::microseconds pause) { s_stepPauseUs.store(int(pause.count())); }
+
 private:
+    static inline std::atomic<int> s_stepPauseUs{0};
+
     std::atomic<qint64> m_done{0};
     std::atomic<bool> m_cancelled{false};
     std::atomic<int> m_stage{0};

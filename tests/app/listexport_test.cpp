@@ -325,6 +325,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        WorkProgress::setStepPause(std::chrono::microseconds(0));
         m_grid.reset();
         m_model.reset();
         m_query.reset();
@@ -732,7 +733,9 @@ private Q_SLOTS:
             QCOMPARE(error.message(), QStringLiteral("Disk dolu!"));
         }
 
-        // "İptal" in the progress window stops an export; the target is not written.
+        // "İptal" in the progress window stops an export; the target is not written. Each stage lasts long
+        // enough to be cancelled, however fast the machine.
+        WorkProgress::setStepPause(std::chrono::milliseconds(3));
         showList(manyRows(60000));
         m_commands->setProgressDelay(0);
         QTimer canceller;
@@ -762,6 +765,8 @@ private Q_SLOTS:
     // nothing the work reads moves under it.
     void rowsAreReadAsideWhileTheListHoldsStill()
     {
+        // Each stage lasts long enough to be seen, however fast the machine.
+        WorkProgress::setStepPause(std::chrono::milliseconds(3));
         showList(manyRows(60000));
         m_grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
