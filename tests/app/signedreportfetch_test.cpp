@@ -361,7 +361,8 @@ private Q_SLOTS:
         clicker.stop();
         QVERIFY(clickedAt >= 0);
         const qint64 afterClick = clock.elapsed() - clickedAt;
-        QVERIFY2(afterClick < 2500, qPrintable(QString::number(afterClick)));
+        // Well short of the 10 s the file in progress would still take (about 1 s here, 4 s under Wine).
+        QVERIFY2(afterClick < 6000, qPrintable(QString::number(afterClick)));
 
         QVERIFY(fetch->outcome().cancelled);
         QVERIFY(fetch->outcome().saved.isEmpty());
