@@ -468,9 +468,17 @@ class ListUnderRealInput(unittest.TestCase):
         p.type(target)
         p.key("Return")
         s = p.wait(lambda s: os.path.exists(target) and p.dialog(s, "QFileDialog") is None, "the merged PDF")
-        # Without a PDF viewer on the machine the clerk is offered the folder instead.
-        if box(s):
+        # Without a PDF viewer on the machine the clerk is offered the folder instead; that question may come a
+        # moment after the file dialog has gone.
+        def folder_question():
+            s = p.state()
+            return s if s is not None and box(s) else None
+
+        try:
+            s = wait_for(folder_question, "the question about the folder", 10)
             p.click(p.button(box(s), "Hayır"))
+        except AssertionError:
+            pass  # a PDF viewer opened the file
         p.wait(lambda s: not s["dialogs"], "the dialogs closed")
         info = subprocess.run(["pdfinfo", target], capture_output=True, text=True, timeout=WAIT).stdout
         self.assertEqual([line.split()[1] for line in info.splitlines() if line.startswith("Pages:")], ["5"])
