@@ -1,6 +1,7 @@
 #include "app/xlsxapi.h"
 
 #include "common/error.h"
+#include "common/librarysymbols.h"
 
 #include <QLibrary>
 #include <mutex>
@@ -31,12 +32,6 @@ bool load(XlsxApi* api, QString*)
     return true;
 }
 #else
-template <class Function> bool resolve(QLibrary& library, const char* name, Function* target)
-{
-    *target = reinterpret_cast<Function>(library.resolve(name));
-    return *target != nullptr;
-}
-
 bool load(XlsxApi* api, QString* error)
 {
     static QLibrary library;
@@ -46,23 +41,23 @@ bool load(XlsxApi* api, QString* error)
         *error = library.errorString();
         return false;
     }
-    const bool complete = resolve(library, "workbook_new_opt", &api->workbookNewOpt) &&
-                          resolve(library, "workbook_add_worksheet", &api->workbookAddWorksheet) &&
-                          resolve(library, "workbook_add_format", &api->workbookAddFormat) &&
-                          resolve(library, "workbook_close", &api->workbookClose) &&
-                          resolve(library, "format_set_bold", &api->formatSetBold) &&
-                          resolve(library, "format_set_pattern", &api->formatSetPattern) &&
-                          resolve(library, "format_set_bg_color", &api->formatSetBgColor) &&
-                          resolve(library, "format_set_bottom", &api->formatSetBottom) &&
-                          resolve(library, "format_set_num_format", &api->formatSetNumFormat) &&
-                          resolve(library, "worksheet_set_column", &api->worksheetSetColumn) &&
-                          resolve(library, "worksheet_write_string", &api->worksheetWriteString) &&
-                          resolve(library, "worksheet_write_blank", &api->worksheetWriteBlank) &&
-                          resolve(library, "worksheet_write_number", &api->worksheetWriteNumber) &&
-                          resolve(library, "worksheet_write_datetime", &api->worksheetWriteDatetime) &&
-                          resolve(library, "worksheet_freeze_panes", &api->worksheetFreezePanes) &&
-                          resolve(library, "worksheet_autofilter", &api->worksheetAutofilter) &&
-                          resolve(library, "lxw_strerror", &api->strerror);
+    const bool complete = resolveSymbol(library, "workbook_new_opt", &api->workbookNewOpt) &&
+                          resolveSymbol(library, "workbook_add_worksheet", &api->workbookAddWorksheet) &&
+                          resolveSymbol(library, "workbook_add_format", &api->workbookAddFormat) &&
+                          resolveSymbol(library, "workbook_close", &api->workbookClose) &&
+                          resolveSymbol(library, "format_set_bold", &api->formatSetBold) &&
+                          resolveSymbol(library, "format_set_pattern", &api->formatSetPattern) &&
+                          resolveSymbol(library, "format_set_bg_color", &api->formatSetBgColor) &&
+                          resolveSymbol(library, "format_set_bottom", &api->formatSetBottom) &&
+                          resolveSymbol(library, "format_set_num_format", &api->formatSetNumFormat) &&
+                          resolveSymbol(library, "worksheet_set_column", &api->worksheetSetColumn) &&
+                          resolveSymbol(library, "worksheet_write_string", &api->worksheetWriteString) &&
+                          resolveSymbol(library, "worksheet_write_blank", &api->worksheetWriteBlank) &&
+                          resolveSymbol(library, "worksheet_write_number", &api->worksheetWriteNumber) &&
+                          resolveSymbol(library, "worksheet_write_datetime", &api->worksheetWriteDatetime) &&
+                          resolveSymbol(library, "worksheet_freeze_panes", &api->worksheetFreezePanes) &&
+                          resolveSymbol(library, "worksheet_autofilter", &api->worksheetAutofilter) &&
+                          resolveSymbol(library, "lxw_strerror", &api->strerror);
     if (!complete) {
         *error = library.errorString();
         return false;

@@ -1,6 +1,7 @@
 #include "common/qpdfapi.h"
 
 #include "common/error.h"
+#include "common/librarysymbols.h"
 
 #include <QLibrary>
 #include <mutex>
@@ -32,12 +33,6 @@ bool load(QpdfApi* api, QString*)
     return true;
 }
 #else
-template <class Function> bool resolve(QLibrary& library, const char* name, Function* target)
-{
-    *target = reinterpret_cast<Function>(library.resolve(name));
-    return *target != nullptr;
-}
-
 bool load(QpdfApi* api, QString* error)
 {
     static QLibrary library;
@@ -52,20 +47,24 @@ bool load(QpdfApi* api, QString* error)
         *error = library.errorString();
         return false;
     }
-    const bool complete =
-        resolve(library, "qpdf_init", &api->init) && resolve(library, "qpdf_cleanup", &api->cleanup) &&
-        resolve(library, "qpdf_silence_errors", &api->silenceErrors) &&
-        resolve(library, "qpdf_read_memory", &api->readMemory) && resolve(library, "qpdf_empty_pdf", &api->emptyPdf) &&
-        resolve(library, "qpdf_get_num_pages", &api->getNumPages) &&
-        resolve(library, "qpdf_get_page_n", &api->getPageN) && resolve(library, "qpdf_add_page", &api->addPage) &&
-        resolve(library, "qpdf_init_write_memory", &api->initWriteMemory) &&
-        resolve(library, "qpdf_set_stream_data_mode", &api->setStreamDataMode) &&
-        resolve(library, "qpdf_set_compress_streams", &api->setCompressStreams) &&
-        resolve(library, "qpdf_set_decode_level", &api->setDecodeLevel) &&
-        resolve(library, "qpdf_write", &api->write) && resolve(library, "qpdf_get_buffer", &api->getBuffer) &&
-        resolve(library, "qpdf_get_buffer_length", &api->getBufferLength) &&
-        resolve(library, "qpdf_has_error", &api->hasError) && resolve(library, "qpdf_get_error", &api->getError) &&
-        resolve(library, "qpdf_get_error_full_text", &api->errorText);
+    const bool complete = resolveSymbol(library, "qpdf_init", &api->init) &&
+                          resolveSymbol(library, "qpdf_cleanup", &api->cleanup) &&
+                          resolveSymbol(library, "qpdf_silence_errors", &api->silenceErrors) &&
+                          resolveSymbol(library, "qpdf_read_memory", &api->readMemory) &&
+                          resolveSymbol(library, "qpdf_empty_pdf", &api->emptyPdf) &&
+                          resolveSymbol(library, "qpdf_get_num_pages", &api->getNumPages) &&
+                          resolveSymbol(library, "qpdf_get_page_n", &api->getPageN) &&
+                          resolveSymbol(library, "qpdf_add_page", &api->addPage) &&
+                          resolveSymbol(library, "qpdf_init_write_memory", &api->initWriteMemory) &&
+                          resolveSymbol(library, "qpdf_set_stream_data_mode", &api->setStreamDataMode) &&
+                          resolveSymbol(library, "qpdf_set_compress_streams", &api->setCompressStreams) &&
+                          resolveSymbol(library, "qpdf_set_decode_level", &api->setDecodeLevel) &&
+                          resolveSymbol(library, "qpdf_write", &api->write) &&
+                          resolveSymbol(library, "qpdf_get_buffer", &api->getBuffer) &&
+                          resolveSymbol(library, "qpdf_get_buffer_length", &api->getBufferLength) &&
+                          resolveSymbol(library, "qpdf_has_error", &api->hasError) &&
+                          resolveSymbol(library, "qpdf_get_error", &api->getError) &&
+                          resolveSymbol(library, "qpdf_get_error_full_text", &api->errorText);
     if (!complete) {
         *error = library.errorString();
         return false;

@@ -1,18 +1,13 @@
 #include "transfer/curlapi.h"
 
 #include "common/error.h"
+#include "common/librarysymbols.h"
 
 #include <QLibrary>
 #include <QStringList>
 
 namespace ruduzav {
 namespace {
-
-template <class Function> bool resolve(QLibrary& library, const char* name, Function* target)
-{
-    *target = reinterpret_cast<Function>(library.resolve(name));
-    return *target != nullptr;
-}
 
 bool load(CurlApi* api, QString* error)
 {
@@ -33,12 +28,12 @@ bool load(CurlApi* api, QString* error)
         *error = library.errorString();
         return false;
     }
-    const bool complete = resolve(library, "curl_global_init", &api->globalInit) &&
-                          resolve(library, "curl_easy_init", &api->easyInit) &&
-                          resolve(library, "curl_easy_setopt", &api->easySetopt) &&
-                          resolve(library, "curl_easy_perform", &api->easyPerform) &&
-                          resolve(library, "curl_easy_cleanup", &api->easyCleanup) &&
-                          resolve(library, "curl_easy_strerror", &api->easyStrerror);
+    const bool complete = resolveSymbol(library, "curl_global_init", &api->globalInit) &&
+                          resolveSymbol(library, "curl_easy_init", &api->easyInit) &&
+                          resolveSymbol(library, "curl_easy_setopt", &api->easySetopt) &&
+                          resolveSymbol(library, "curl_easy_perform", &api->easyPerform) &&
+                          resolveSymbol(library, "curl_easy_cleanup", &api->easyCleanup) &&
+                          resolveSymbol(library, "curl_easy_strerror", &api->easyStrerror);
     if (!complete) {
         *error = library.errorString();
         return false;
