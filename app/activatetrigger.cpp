@@ -1,7 +1,7 @@
 #include "app/activatetrigger.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -17,11 +17,19 @@ ActivateTrigger::ActivateTrigger(QWidget& window, std::function<void()> step)
 
 bool ActivateTrigger::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_window && event->type() == QEvent::ActivationChange && m_window.isActiveWindow()) {
-        const bool fromModal = m_lastWindowWasModal;
-        m_lastWindowWasModal = false;
-        if (m_armed && m_modalDepth == 0 && !fromModal && m_step) {
-            m_step();
+    if (watched == &m_window && event->type() == QEvent::ActivationChange) {
+        // The application's own record of the active window, not the window system's: on Windows the window
+        // system already counts the window active while the messages that make it so are still queued, and a
+        // deactivation handled late would otherwise read as a second activation.
+        const bool active = QApplication::activeWindow() == &m_window;
+        const bool becameActive = active && !m_active;
+        m_active = active;
+        if (becameActive) {
+            const bool fromModal = m_lastWindowWasModal;
+            m_lastWindowWasModal = false;
+            if (m_armed && m_modalDepth == 0 && !fromModal && m_step) {
+                m_step();
+            }
         }
     }
     return QObject::eventFilter(watched, event);

@@ -35,6 +35,8 @@ private:
     QWidget& m_window;
     std::function<void()> m_step;
     bool m_armed = false;
+    /// Whether the window was the active one at its last activation change.
+    bool m_active = false;
     /// Set while a modal window of the program runs.
     int m_modalDepth = 0;
     /// Whether the window that last had the focus, other than this one, was a modal window.

@@ -15,10 +15,12 @@ class ActivateTriggerTest : public QObject
     Q_OBJECT
 
 private:
+    /// Gives window the focus and waits until the program has taken in the change, as a person switching
+    /// windows does (on Windows the window system reports the window active before its messages arrive).
     static void activate(QWidget& window)
     {
         window.activateWindow();
-        QTRY_VERIFY(window.isActiveWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
     }
 
     /// A modal dialog over window, closed as soon as it has the focus.
@@ -28,7 +30,7 @@ private:
         dialog.setModal(true);
         QTimer::singleShot(0, &dialog, [&dialog] {
             dialog.activateWindow();
-            QTRY_VERIFY(dialog.isActiveWindow());
+            QTRY_COMPARE(QApplication::activeWindow(), &dialog);
             dialog.accept();
         });
         dialog.exec();

@@ -82,9 +82,9 @@ private:
         other.resize(200, 100);
         other.show();
         other.activateWindow();
-        QTRY_VERIFY(other.isActiveWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
         m_w->activateWindow();
-        QTRY_VERIFY(m_w->isActiveWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), m_w.get());
         QCoreApplication::processEvents();
     }
 
@@ -240,7 +240,7 @@ private Q_SLOTS:
         startWindow("USER=sgk\n");
         QTRY_COMPARE(m_w->editkurumno->text(), QStringLiteral("sgk"));
         m_w->activateWindow();
-        QTRY_VERIFY(m_w->isActiveWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), m_w.get());
 
         // The settings change while the program runs; nothing reads them until the focus comes back.
         writeSettings("USER=kurum2\n");
@@ -267,7 +267,7 @@ private Q_SLOTS:
         startWindow("USER=sgk\n");
         QTRY_COMPARE(m_w->editkurumno->text(), QStringLiteral("sgk"));
         m_w->activateWindow();
-        QTRY_VERIFY(m_w->isActiveWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), m_w.get());
 
         writeSettings("USER=kurum2\n");
         bool closed = false;
@@ -304,7 +304,7 @@ private Q_SLOTS:
         Dialogs::setRecording(true);
         closer.stop();
         QVERIFY(closed);
-        QTRY_VERIFY(m_w->isActiveWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), m_w.get());
         QTest::qWait(100);
         QCOMPARE(m_w->editkurumno->text(), QStringLiteral("sgk"));
 
