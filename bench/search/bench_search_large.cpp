@@ -123,8 +123,6 @@ public:
             const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
             const double cpu = threadCpuMs();
             m_longest = std::max(m_longest, now - m_last);
-            if (cpu - m_lastCpu > 15)
-                fprintf(stderr, "WORK %.1f at %.0f\n", cpu - m_lastCpu, m_last);
             if (cpu - m_lastCpu > m_longestWork) {
                 m_longestWork = cpu - m_lastCpu;
                 m_longestWorkAt = m_last;
@@ -217,7 +215,6 @@ void BM_WindowSearch100k(benchmark::State& state)
         }
         load = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         const double loaded = pauses.elapsedMs();
-        fprintf(stderr, "LOADED at %.0f\n", loaded);
         // What follows the last row (the order, the status line, freeing the result shown before).
         runEventsFor(500);
         pauses.stop();
