@@ -1,3 +1,4 @@
+#include "app/firstpaintreport.h"
 #include "app/stateprobe.h"
 #include "app/ufrmmain.h"
 #include "common/cnumeric.h"
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QTimer>
+
+#include <memory>
 
 #ifdef RUDUZAV_DEMO_SIGNED
 #include "demo_update_key.h"
@@ -39,14 +42,22 @@ int main(int argc, char** argv)
 #endif
     ruduzav::Tdm dm;
     frmmain.setDataModule(&dm);
+    // The start-up benchmark: the moment of the first paint on standard output; the program ends once the
+    // window has also run its start steps (connected and filled).
+    if (qEnvironmentVariableIsSet("RUDUZAV_QUIT_WHEN_SHOWN")) {
+        auto stepsLeft = std::make_shared<int>(2);
+        const auto quitAfterBoth = [&app, stepsLeft] {
+            if (--*stepsLeft == 0) {
+                QTimer::singleShot(0, &app, &QCoreApplication::quit);
+            }
+        };
+        QObject::connect(&frmmain, &ruduzav::Tfrmmain::started, &app, quitAfterBoth);
+        new ruduzav::FirstPaintReport(frmmain, quitAfterBoth);
+    }
     frmmain.start();
     // The end-to-end suite reads what the window shows from this file.
     if (qEnvironmentVariableIsSet("RUDUZAV_STATE_FILE")) {
         new ruduzav::StateProbe(&frmmain, qEnvironmentVariable("RUDUZAV_STATE_FILE"));
-    }
-    // The start-up benchmark measures program start to the shown, connected window.
-    if (qEnvironmentVariableIsSet("RUDUZAV_QUIT_WHEN_SHOWN")) {
-        QTimer::singleShot(0, &app, [&app] { QTimer::singleShot(0, &app, &QCoreApplication::quit); });
     }
     return QApplication::exec();
 }

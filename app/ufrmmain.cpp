@@ -451,6 +451,7 @@ void Tfrmmain::start()
         guard([this] { FormShow(); });
         guard([this] { FormActivate(); });
         m_activate->arm();
+        Q_EMIT started();
     });
 }
 

@@ -148,6 +148,10 @@ public:
     /// How long the downloads of several signed reports may take before their progress window shows.
     void setSignedProgressDelay(int ms) { m_signedProgressDelayMs = ms; }
 
+Q_SIGNALS:
+    /// The start steps have run: the window is connected and filled (or shows why it is not).
+    void started();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

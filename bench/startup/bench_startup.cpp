@@ -1,6 +1,9 @@
-// Program start to the shown main window on the demo database, beside a bare Qt main window in the same run.
+// Program start to the main window's first paint on the demo database, beside a bare Qt main window in the
+// same run. Each child reports when its window has been painted and flushed for the first time
+// (app/firstpaintreport.h); the whole process, from start to exit, is counted as well.
 #include <benchmark/benchmark.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,7 +38,9 @@ void runToShownWindow(benchmark::State& state, const QString& program)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("RUDUZAV_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
     // The programs' own CPU time beside the wall time: the machine's load stretches the one, not the other.
-    double cpuSeconds = 0;
+    double paintCpuSeconds = 0;
+    double processSeconds = 0;
+    double processCpuSeconds = 0;
     const auto childrenCpu = [] {
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
@@ -45,19 +50,35 @@ void runToShownWindow(benchmark::State& state, const QString& program)
     for (auto _ : state) {
         const double cpuBefore = childrenCpu();
         QElapsedTimer timer;
-        timer.start();
         QProcess process;
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The child's report uses the same monotonic clock.
+        const qint64 startNs = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+        timer.start();
         process.start(program, {});
         if (!process.waitForFinished(30000) || process.exitCode() != 0) {
             state.SkipWithError("the program did not come up");
             return;
         }
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        cpuSeconds += childrenCpu() - cpuBefore;
+        const qint64 wholeNs = timer.nsecsElapsed();
+        // "first-paint <monotonic ns> <process CPU ns>"
+        const QList<QByteArray> report = process.readAllStandardOutput().trimmed().split(' ');
+        if (report.size() != 3 || report[0] != "first-paint") {
+            state.SkipWithError("the program did not report its first paint");
+            return;
+        }
+        state.SetIterationTime(double(report[1].toLongLong() - startNs) / 1e9);
+        paintCpuSeconds += double(report[2].toLongLong()) / 1e9;
+        processSeconds += double(wholeNs) / 1e9;
+        processCpuSeconds += childrenCpu() - cpuBefore;
     }
-    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3 / double(state.iterations()));
+    const auto perRunMs = [&](double seconds) {
+        return benchmark::Counter(seconds * 1e3 / double(state.iterations()));
+    };
+    state.counters["paint_cpu_ms"] = perRunMs(paintCpuSeconds);
+    state.counters["exit_ms"] = perRunMs(processSeconds);
+    state.counters["exit_cpu_ms"] = perRunMs(processCpuSeconds);
 }
 
 void BM_BareQtMainWindow(benchmark::State& state)
