@@ -77,4 +77,31 @@ QPixmap glyphPixmap(Glyph glyph, qreal devicePixelRatio)
     return pixmap;
 }
 
+QIcon moreItemsIcon(Qt::Orientation orientation)
+{
+    QIcon icon;
+    for (const int width : {8, 16, 32}) {
+        const int height = width * 5 / 8;
+        QPixmap pixmap(orientation == Qt::Horizontal ? QSize(width, height) : QSize(height, width));
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (orientation == Qt::Vertical) {
+            // Down the bar: the horizontal picture turned a quarter clockwise.
+            p.translate(height, 0);
+            p.rotate(90);
+        }
+        // Two chevrons in the grey of the style's own pictures, drawn on a 16 × 10 grid.
+        const qreal scale = width / 16.0;
+        p.scale(scale, scale);
+        p.setPen(QPen(QColor(0x35, 0x36, 0x37), qMax(1.8, 1.2 / scale), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        for (const qreal left : {3.8, 9.8}) {
+            p.drawPolyline(QPolygonF({QPointF(left, 0.3), QPointF(left + 3.4, 5), QPointF(left, 9.7)}));
+        }
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace ruduzav

@@ -1,4 +1,5 @@
 #include "app/firstpaintreport.h"
+#include "app/programstyle.h"
 #include "app/stateprobe.h"
 #include "app/ufrmmain.h"
 #include "common/cnumeric.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     ruduzav::update::setMakerPublicKey(QByteArray::fromHex(RUDUZAV_DEMO_PUBLIC_KEY));
 #endif
     QApplication app(argc, argv);
+    QApplication::setStyle(new ruduzav::ProgramStyle);
     // Qt took the user's locale for the C library too; numbers that libraries write into files keep their
     // formats' own syntax (a decimal point) on a Turkish machine. What the clerk reads goes through QLocale.
     ruduzav::useCNumericLocale();
