@@ -4,11 +4,58 @@
 
 #ifdef RUDUZAV_HAVE_SODIUM
 #include <sodium.h>
+#ifndef Q_OS_WIN
+#include "common/librarysymbols.h"
+
+#include <QLibrary>
+#include <mutex>
+#endif
 #endif
 
 namespace ruduzav::update {
 
 namespace {
+
+#ifdef RUDUZAV_HAVE_SODIUM
+/// The two libsodium entry points a signature check uses, loaded at the first check: the program starts
+/// without the library. The Windows program links it.
+struct SodiumApi
+{
+    decltype(&::sodium_init) init = nullptr;
+    decltype(&::crypto_sign_verify_detached) verifyDetached = nullptr;
+};
+
+/// nullptr with the loader's reason in error when libsodium cannot be loaded (a later call tries again).
+const SodiumApi* sodium(QString* error)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(error);
+    static const SodiumApi api{&::sodium_init, &::crypto_sign_verify_detached};
+    return &api;
+#else
+    static std::mutex guard;
+    static QLibrary library;
+    static SodiumApi api;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (api.verifyDetached) {
+        return &api;
+    }
+    // The major version the program was built against: its interface is the one declared here.
+    library.setFileNameAndVersion(QStringLiteral("sodium"), QString::number(RUDUZAV_SODIUM_SOVERSION));
+    if (!library.load()) {
+        library.setFileName(QStringLiteral("sodium"));
+        library.load();
+    }
+    if (!library.isLoaded() || !resolveSymbol(library, "sodium_init", &api.init) ||
+        !resolveSymbol(library, "crypto_sign_verify_detached", &api.verifyDetached)) {
+        *error = library.errorString();
+        api = SodiumApi();
+        return nullptr;
+    }
+    return &api;
+#endif
+}
+#endif
 
 QByteArray& keyInUse()
 {
@@ -52,7 +99,12 @@ QString signatureProblem(const QString& path, const QByteArray& signature, const
             .arg(signature.size())
             .arg(SignatureBytes);
     }
-    if (sodium_init() < 0) {
+    QString loadError;
+    const SodiumApi* api = sodium(&loadError);
+    if (!api) {
+        return QStringLiteral("imza denetimi kitaplığı yüklenemedi (%1)").arg(loadError);
+    }
+    if (api->init() < 0) {
         return QStringLiteral("imza denetimi başlatılamadı");
     }
     QFile file(path);
@@ -70,9 +122,9 @@ QString signatureProblem(const QString& path, const QByteArray& signature, const
         }
         data = reinterpret_cast<const uchar*>(copy.constData());
     }
-    const int verified = crypto_sign_verify_detached(reinterpret_cast<const uchar*>(signature.constData()), data,
-                                                     static_cast<unsigned long long>(size),
-                                                     reinterpret_cast<const uchar*>(key.constData()));
+    const int verified =
+        api->verifyDetached(reinterpret_cast<const uchar*>(signature.constData()), data,
+                            static_cast<unsigned long long>(size), reinterpret_cast<const uchar*>(key.constData()));
     if (verified != 0) {
         return QStringLiteral("indirilen programın imzası üreticinin anahtarıyla doğrulanamadı");
     }

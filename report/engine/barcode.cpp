@@ -1,11 +1,11 @@
 #include "report/engine/barcode.h"
 
+#include "report/engine/zintapi.h"
+
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <memory>
-
-#include <zint.h>
 
 namespace ruduzav::report {
 
@@ -89,7 +89,8 @@ const Kind* findKind(const QString& type, bool twoD, bool* isMatrix)
 
 struct SymbolDeleter
 {
-    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
+    const ZintApi* zint;
+    void operator()(zint_symbol* symbol) const { zint->destroy(symbol); }
 };
 
 QString reason(int code, const char* libraryText)
@@ -233,7 +234,13 @@ std::vector<PageItem> Barcode::layout(const BarcodeSpec& def, const QString& dat
         return items;
     }
 
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    QString loadError;
+    const ZintApi* zint = ZintApi::get(&loadError);
+    if (!zint) {
+        *error = QStringLiteral("barkod kitaplığı yüklenemedi (") + loadError + u')';
+        return items;
+    }
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(zint->create(), SymbolDeleter{zint});
     if (!symbol) {
         *error = reason(ZINT_ERROR_MEMORY, "");
         return items;
@@ -302,9 +309,9 @@ std::vector<PageItem> Barcode::layout(const BarcodeSpec& def, const QString& dat
 
     const QByteArray bytes = input.toUtf8();
     int status =
-        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+        zint->encode(symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
     if (status < ZINT_ERROR) {
-        status = ZBarcode_Buffer_Vector(symbol.get(), 0);
+        status = zint->bufferVector(symbol.get(), 0);
     }
     if (status >= ZINT_ERROR || !symbol->vector) {
         *error = reason(status, symbol->errtxt);
