@@ -294,8 +294,19 @@ bool FilterHeader::isOnGrip(const QPoint& pos) const
 
 QSize FilterHeader::sectionSizeFromContents(int logicalIndex) const
 {
-    // Room for the caption, the drop-down button and the grip.
-    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    // Room for the caption, the drop-down button and the grip. The caption is laid out again each time the
+    // header's size is asked, a dozen times while the window is built; its size changes only with the
+    // caption, the font, the style and whether a sort arrow is shown.
+    if (logicalIndex >= static_cast<int>(m_captionSizes.size())) {
+        m_captionSizes.resize(static_cast<size_t>(logicalIndex) + 1);
+    }
+    CaptionSize& known = m_captionSizes[static_cast<size_t>(logicalIndex)];
+    const QString caption = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    if (known.size.isEmpty() || known.caption != caption || known.font != font() || known.style != style() ||
+        known.sortIndicator != isSortIndicatorShown()) {
+        known = {caption, font(), style(), isSortIndicatorShown(), QHeaderView::sectionSizeFromContents(logicalIndex)};
+    }
+    QSize size = known.size;
     size.rwidth() += kButtonWidth + gripWidth() + 2;
     return size;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QHeaderView>
 #include <QList>
 #include <QPointer>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -79,6 +81,16 @@ private:
     std::pair<int, Qt::SortOrder> m_sortBeforePreviousClick{-1, Qt::AscendingOrder};
     quint64 m_lastPressAt = 0;
     bool m_restoreSort = false;
+    /// The style's size of each section for its caption, and what it was measured with.
+    struct CaptionSize
+    {
+        QString caption;
+        QFont font;
+        const QStyle* style = nullptr;
+        bool sortIndicator = false;
+        QSize size;
+    };
+    mutable std::vector<CaptionSize> m_captionSizes;
 };
 
 } // namespace ruduzav
