@@ -122,6 +122,30 @@ private Q_SLOTS:
         QVERIFY(m_w->rcrapor->toPlainText().isEmpty());
     }
 
+    void captionRoomFollowsTheHeadersFont()
+    {
+        // The header keeps each caption's measure; a larger font still asks for room for the larger caption.
+        QList<int> before;
+        for (int c = 0; c < 9; ++c) {
+            before << header()->sectionSizeHint(c);
+        }
+        const QFont original = header()->font();
+        QFont larger = original;
+        larger.setPixelSize(QFontInfo(original).pixelSize() * 2);
+        header()->setFont(larger);
+        larger.setBold(true);
+        const QFontMetrics largerCaption(larger);
+        for (int c = 0; c < 9; ++c) {
+            const QString caption = model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header()->sectionSizeHint(c) > before[c], qPrintable(caption));
+            QVERIFY2(header()->sectionSizeHint(c) >= largerCaption.horizontalAdvance(caption), qPrintable(caption));
+        }
+        header()->setFont(original);
+        for (int c = 0; c < 9; ++c) {
+            QCOMPARE(header()->sectionSizeHint(c), before[c]);
+        }
+    }
+
     void searchFillsListAndViewer()
     {
         search();
