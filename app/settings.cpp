@@ -168,14 +168,11 @@ SettingsFile SettingsFile::read(const QString& path)
     return result;
 }
 
-QString ReadSetting(const QString& iniPath, const QString& section, const QString& key)
-{
-    const SettingsFile file = SettingsFile::read(iniPath);
-    if (file.state != SettingsFile::State::Readable) {
-        return {};
-    }
-    const QString& text = file.text;
+namespace {
 
+/// The value of key in section of a settings file's decoded text, by the profile reader's rules.
+QString settingInText(const QString& text, const QString& section, const QString& key)
+{
     bool inSection = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = trimmedBlanks(line);
@@ -204,6 +201,17 @@ QString ReadSetting(const QString& iniPath, const QString& section, const QStrin
     return {};
 }
 
+} // namespace
+
+QString ReadSetting(const QString& iniPath, const QString& section, const QString& key)
+{
+    const SettingsFile file = SettingsFile::read(iniPath);
+    if (file.state != SettingsFile::State::Readable) {
+        return {};
+    }
+    return settingInText(file.text, section, key);
+}
+
 QString settingsFilePath()
 {
     if (!s_pathOverride.isEmpty()) {
@@ -225,19 +233,26 @@ QString ReadSetting(const QString& key)
 Settings Settings::read()
 {
     Settings s;
-    s.IP = ReadSetting(QStringLiteral("IP"));
-    s.PORT = ReadSetting(QStringLiteral("PORT"));
-    s.SID = ReadSetting(QStringLiteral("SID"));
-    s.USER = ReadSetting(QStringLiteral("USER"));
-    s.PASSWORD = ReadSetting(QStringLiteral("PASSWORD"));
-    s.DBFILE = ReadSetting(QStringLiteral("DBFILE"));
-    s.FTPPORT = ReadSetting(QStringLiteral("FTPPORT"));
-    s.DRIVER = ReadSetting(QStringLiteral("DRIVER"));
-    s.ODBCDRIVER = ReadSetting(QStringLiteral("ODBCDRIVER"));
-    s.PROTOCOL = ReadSetting(QStringLiteral("PROTOCOL"));
-    s.UPDATEHOST = ReadSetting(QStringLiteral("UPDATEHOST"));
-    s.UPDATEPORT = ReadSetting(QStringLiteral("UPDATEPORT"));
-    s.UPDATEFOLDER = ReadSetting(QStringLiteral("UPDATEFOLDER"));
+    // One reading of the file for all its keys.
+    const SettingsFile file = SettingsFile::read(settingsFilePath());
+    if (file.state != SettingsFile::State::Readable) {
+        return s;
+    }
+    const QString section = QStringLiteral("ov");
+    const auto value = [&](const QString& key) { return settingInText(file.text, section, key); };
+    s.IP = value(QStringLiteral("IP"));
+    s.PORT = value(QStringLiteral("PORT"));
+    s.SID = value(QStringLiteral("SID"));
+    s.USER = value(QStringLiteral("USER"));
+    s.PASSWORD = value(QStringLiteral("PASSWORD"));
+    s.DBFILE = value(QStringLiteral("DBFILE"));
+    s.FTPPORT = value(QStringLiteral("FTPPORT"));
+    s.DRIVER = value(QStringLiteral("DRIVER"));
+    s.ODBCDRIVER = value(QStringLiteral("ODBCDRIVER"));
+    s.PROTOCOL = value(QStringLiteral("PROTOCOL"));
+    s.UPDATEHOST = value(QStringLiteral("UPDATEHOST"));
+    s.UPDATEPORT = value(QStringLiteral("UPDATEPORT"));
+    s.UPDATEFOLDER = value(QStringLiteral("UPDATEFOLDER"));
     return s;
 }
 
@@ -304,7 +319,7 @@ QString connectionSettingsProblem(const QString& iniPath)
     }
     // Only the embedded engine's file or the server's address and SID make a database to connect to.
     const QString section = QStringLiteral("ov");
-    auto value = [&](const char* key) { return ReadSetting(iniPath, section, QString::fromLatin1(key)); };
+    auto value = [&](const char* key) { return settingInText(file.text, section, QString::fromLatin1(key)); };
     if (!value("DBFILE").isEmpty()) {
         return {};
     }
