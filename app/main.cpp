@@ -1,4 +1,5 @@
 #include "app/firstpaintreport.h"
+#include "app/fontconfigpreload.h"
 #include "app/programstyle.h"
 #include "app/stateprobe.h"
 #include "app/ufrmmain.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     // The demo's builds carry the demo key made at build time: the demo's update is a signed one.
     ruduzav::update::setMakerPublicKey(QByteArray::fromHex(RUDUZAV_DEMO_PUBLIC_KEY));
 #endif
+    // The font configuration is read while Qt starts; the main window's first text waits for it below.
+    ruduzav::FontConfigurationPreload fontConfiguration;
     QApplication app(argc, argv);
     QApplication::setStyle(new ruduzav::ProgramStyle);
     // Qt took the user's locale for the C library too; numbers that libraries write into files keep their
@@ -37,6 +40,7 @@ int main(int argc, char** argv)
     // Qt's own dialogs and buttons speak Turkish like the rest of the program.
     ruduzav::installQtTranslations(app);
 
+    fontConfiguration.wait();
     ruduzav::Tfrmmain frmmain(nullptr);
 #ifdef RUDUZAV_DEMO_RELEASE
     // The build the demo's own update server offers: its title shows that the update arrived.
