@@ -1,10 +1,12 @@
 #include "app/firstpaintreport.h"
 #include "app/fontconfigpreload.h"
 #include "app/programstyle.h"
+#include "app/settings.h"
 #include "app/stateprobe.h"
 #include "app/ufrmmain.h"
 #include "common/cnumeric.h"
 #include "common/translations.h"
+#include "db/connection.h"
 #include "db/udm.h"
 #include "transfer/selfcheck.h"
 
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
     // Qt's own dialogs and buttons speak Turkish like the rest of the program.
     ruduzav::installQtTranslations(app);
 
+    // Meanwhile the database driver that the settings lead to, which the window's start connects with.
+    ruduzav::Connection::loadDriverFor(ruduzav::Settings::read().databaseAddress());
     fontConfiguration.wait();
     ruduzav::Tfrmmain frmmain(nullptr);
 #ifdef RUDUZAV_DEMO_RELEASE
