@@ -7,10 +7,12 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QSemaphore>
 #include <QTimer>
 #include <QWindow>
 #include <climits>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace ruduzav {
@@ -172,10 +174,29 @@ bool progressLoop(QWidget* parent, const std::function<bool()>& finished, const 
 
 } // namespace
 
+void WorkProgress::giveWindowItsTurn()
+{
+    // About a frame of work between two turns; a window thread busy for longer is not waited for.
+    constexpr auto kWorkBetweenTurns = std::chrono::milliseconds(12);
+    constexpr int kLongestWaitMs = 40;
+    if (!m_windowSide || std::chrono::steady_clock::now() - m_lastTurn < kWorkBetweenTurns) {
+        return;
+    }
+    // Shared: a turn that came too late must not release a semaphore that is gone.
+    const auto turn = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        m_windowSide, [turn] { turn->release(); }, Qt::QueuedConnection);
+    turn->tryAcquire(1, kLongestWaitMs);
+    m_lastTurn = std::chrono::steady_clock::now();
+}
+
 bool runInBackground(QWidget* parent, const std::vector<WorkStage>& stages,
                      const std::function<void(WorkProgress&)>& work, int showAfterMs)
 {
+    // Lives on the window's thread until the work has ended.
+    QObject windowSide;
     WorkProgress progress;
+    progress.setWindowSide(&windowSide);
     std::atomic<bool> finished{false};
     std::exception_ptr failure;
     bool cancelled = false;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace ruduzav {
@@ -22,6 +23,7 @@ public:
         if (const int pause = s_stepPauseUs.load(std::memory_order_relaxed); pause > 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(pause));
         }
+        giveWindowItsTurn();
     }
     qint64 done() const { return m_done.load(std::memory_order_relaxed); }
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
@@ -39,8 +41,21 @@ public:
     /// cancelled however fast the machine is. 0 (the default) waits not at all.
     static void setStepPause(std::chrono::microseconds pause) { s_stepPauseUs.store(int(pause.count())); }
 
+    /// The object on the window's thread whose event queue the work waits on in giveWindowItsTurn(); null
+    /// (the default) waits on nothing. It must outlive the work.
+    void setWindowSide(QObject* windowSide) { m_windowSide = windowSide; }
+
 private:
+    /// Work that uses fonts (laying out pages) takes Qt's font lock thousands of times a second; on Windows
+    /// a window thread waiting for that lock to paint or to take a click barely gets it while the work runs.
+    /// Every few milliseconds of work this waits (briefly, never for long) until the window's thread has
+    /// handled what was pending, so the window paints and "İptal" is taken in while the work goes on.
+    void giveWindowItsTurn();
+
     static inline std::atomic<int> s_stepPauseUs{0};
+
+    QObject* m_windowSide = nullptr;
+    std::chrono::steady_clock::time_point m_lastTurn = std::chrono::steady_clock::now();
 
     std::atomic<qint64> m_done{0};
     std::atomic<bool> m_cancelled{false};

@@ -276,7 +276,8 @@ report::ListPrintInfo ListCommands::printInfo() const
     return info;
 }
 
-report::PreparedReport ListCommands::pagesOf(report::ListTable table, report::ListPrintInfo info)
+report::PreparedReport ListCommands::pagesOf(report::ListTable table, report::ListPrintInfo info,
+                                             const report::ListPrint::PageStarted& pageStarted)
 {
     fitPrintedColumns(table);
     // The legend counts the printed rows of each state colour.
@@ -310,7 +311,7 @@ report::PreparedReport ListCommands::pagesOf(report::ListTable table, report::Li
             info.institution = info.institution.isEmpty() ? name : info.institution + QStringLiteral(" - ") + name;
         }
     }
-    return report::ListPrint::build(table, info);
+    return report::ListPrint::build(table, info, pageStarted);
 }
 
 void ListCommands::printList()
@@ -337,8 +338,14 @@ void ListCommands::printList()
             [&](WorkProgress& progress) {
                 report::ListTable table = snapshot.read(&progress);
                 progress.nextStage();
-                pages = pagesOf(std::move(table), info);
-                // The layout cannot stop half-way; pages cancelled meanwhile are not shown.
+                // The pages are counted as they are laid out; "İptal" stops the layout at the next page.
+                const auto pageStarted = [&progress](int pagesDone) {
+                    if (progress.cancelled()) {
+                        throw WorkCancelled();
+                    }
+                    progress.set(pagesDone);
+                };
+                pages = pagesOf(std::move(table), info, pageStarted);
                 if (progress.cancelled()) {
                     throw WorkCancelled();
                 }

@@ -57,7 +57,8 @@ public:
     static constexpr int kRowsReadAtOnce = 5000;
     /// The printed list of a table: columns fitted for paper, the colour legend, waiting rows as a light tint,
     /// the institution's name when the rows agree on one. Any thread.
-    static report::PreparedReport pagesOf(report::ListTable table, report::ListPrintInfo info);
+    static report::PreparedReport pagesOf(report::ListTable table, report::ListPrintInfo info,
+                                          const report::ListPrint::PageStarted& pageStarted = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

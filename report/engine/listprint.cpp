@@ -82,8 +82,9 @@ private:
 class ListLayout
 {
 public:
-    ListLayout(const ListTable& table, const ListPrintInfo& info)
-        : m_table(table), m_info(info), m_captionStyle(textStyle(8, true, HAlign::Left, kCellGapXMm, kCellGapYMm)),
+    ListLayout(const ListTable& table, const ListPrintInfo& info, const ListPrint::PageStarted& pageStarted)
+        : m_table(table), m_info(info), m_pageStarted(pageStarted),
+          m_captionStyle(textStyle(8, true, HAlign::Left, kCellGapXMm, kCellGapYMm)),
           m_cellStyle(textStyle(8, false, HAlign::Left, kCellGapXMm, kCellGapYMm)), m_captions(m_captionStyle),
           m_cells(m_cellStyle)
     {
@@ -165,6 +166,9 @@ private:
         if (int(m_result.pages.size()) >= kMaxPages) {
             throw Error(QStringLiteral("Liste en çok %1 sayfa olabilir!").arg(kMaxPages));
         }
+        if (m_pageStarted) {
+            m_pageStarted(int(m_result.pages.size()));
+        }
         RenderedPage page;
         page.paperMm = QSizeF(kPaperWidthMm, kPaperHeightMm);
         page.landscape = true;
@@ -237,6 +241,7 @@ private:
 
     const ListTable& m_table;
     const ListPrintInfo& m_info;
+    const ListPrint::PageStarted& m_pageStarted;
     TextStyle m_captionStyle;
     TextStyle m_cellStyle;
     CellMeasure m_captions;
@@ -255,9 +260,9 @@ QString ListPrint::pageNumberText(int page, int count)
     return QStringLiteral("Sayfa %1 / %2").arg(page).arg(count);
 }
 
-PreparedReport ListPrint::build(const ListTable& table, const ListPrintInfo& info)
+PreparedReport ListPrint::build(const ListTable& table, const ListPrintInfo& info, const PageStarted& pageStarted)
 {
-    return ListLayout(table, info).run();
+    return ListLayout(table, info, pageStarted).run();
 }
 
 } // namespace ruduzav::report

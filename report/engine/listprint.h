@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,10 @@ public:
     /// A row is never taller than this many lines; the rest of a longer value is left off.
     static constexpr int kMaxLinesPerCell = 4;
 
-    static PreparedReport build(const ListTable& table, const ListPrintInfo& info);
+    /// Called with the number of pages begun so far each time a page begins; it may throw to stop the layout.
+    using PageStarted = std::function<void(int pages)>;
+
+    static PreparedReport build(const ListTable& table, const ListPrintInfo& info, const PageStarted& pageStarted = {});
     /// Text of the page number item on page (1-based) of count.
     static QString pageNumberText(int page, int count);
     static QString emptyText() { return QStringLiteral("Kayıt Yok"); }
