@@ -2,6 +2,7 @@
 
 // Header only: the start-up benchmark's bare Qt window reports its first paint with the same code.
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -18,7 +19,8 @@ namespace ruduzav {
 /// Marks the end of a window's first paint for profilers (valgrind's --dump-after=*firstPaintDone*); never inlined.
 Q_NEVER_INLINE inline void firstPaintDone(qint64 monotonicNs, qint64 cpuNs)
 {
-    std::printf("first-paint %lld %lld\n", static_cast<long long>(monotonicNs), static_cast<long long>(cpuNs));
+    const QByteArray line = "first-paint " + QByteArray::number(monotonicNs) + ' ' + QByteArray::number(cpuNs) + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
     std::fflush(stdout);
 }
 
