@@ -54,26 +54,29 @@ namespace {
 
 /// Tahoma where the workstation has it, else a face of similar width. The face is chosen once: a font
 /// naming the one face the machine has is matched at once for each size, where a list of faces is tried
-/// face by face, the missing ones through the system's whole fallback search. The faces are looked up in
-/// the installed families by name: asking the font system whether each is there resolves its aliases,
-/// a substitution pass of the system's font configuration per name.
+/// face by face, the missing ones through the system's whole fallback search. Tahoma also counts where the
+/// font configuration names a face for it (an alias); the others are looked up among the installed
+/// families by name, as resolving a name's aliases costs a substitution pass of the font configuration.
 QFont tahomaFont()
 {
     static const QString face = [] {
-        const QStringList faces{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                                QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
+        const QString tahoma = QStringLiteral("Tahoma");
+        if (QFontDatabase::hasFamily(tahoma)) {
+            return tahoma;
+        }
         QSet<QString> installed;
         for (const QString& family : QFontDatabase::families()) {
             // A family that several foundries make is listed once per foundry as "Family [Foundry]".
             const qsizetype foundry = family.indexOf(QLatin1String(" ["));
             installed.insert((foundry < 0 ? family : family.left(foundry)).toCaseFolded());
         }
-        for (const QString& candidate : faces) {
+        for (const QString& candidate :
+             {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")}) {
             if (installed.contains(candidate.toCaseFolded())) {
                 return candidate;
             }
         }
-        return faces.first();
+        return tahoma;
     }();
     return QFont(face);
 }
