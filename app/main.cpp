@@ -1,12 +1,9 @@
 #include "app/firstpaintreport.h"
-#include "app/fontconfigpreload.h"
 #include "app/programstyle.h"
-#include "app/settings.h"
 #include "app/stateprobe.h"
 #include "app/ufrmmain.h"
 #include "common/cnumeric.h"
 #include "common/translations.h"
-#include "db/connection.h"
 #include "db/udm.h"
 #include "transfer/selfcheck.h"
 
@@ -30,8 +27,6 @@ int main(int argc, char** argv)
     // The demo's builds carry the demo key made at build time: the demo's update is a signed one.
     ruduzav::update::setMakerPublicKey(QByteArray::fromHex(RUDUZAV_DEMO_PUBLIC_KEY));
 #endif
-    // The font configuration is read while Qt starts; the main window's first text waits for it below.
-    ruduzav::FontConfigurationPreload fontConfiguration;
     QApplication app(argc, argv);
     QApplication::setStyle(new ruduzav::ProgramStyle);
     // Qt took the user's locale for the C library too; numbers that libraries write into files keep their
@@ -42,9 +37,6 @@ int main(int argc, char** argv)
     // Qt's own dialogs and buttons speak Turkish like the rest of the program.
     ruduzav::installQtTranslations(app);
 
-    // Meanwhile the database driver that the settings lead to, which the window's start connects with.
-    ruduzav::Connection::loadDriverFor(ruduzav::Settings::read().databaseAddress());
-    fontConfiguration.wait();
     ruduzav::Tfrmmain frmmain(nullptr);
 #ifdef RUDUZAV_DEMO_RELEASE
     // The build the demo's own update server offers: its title shows that the update arrived.

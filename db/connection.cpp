@@ -231,20 +231,6 @@ void Connection::connect()
     }
 }
 
-void Connection::loadDriverFor(const DatabaseAddress& address)
-{
-    if (address.embeddedFile.isEmpty() && address.ip.isEmpty()) {
-        return;
-    }
-    Connection probe;
-    probe.setAddress(address);
-    const QString driver = route::qtDriver(probe.route());
-    if (QSqlDatabase::isDriverAvailable(driver)) {
-        // The plugin stays loaded after its first connection is removed.
-        probe.useDriver(driver);
-    }
-}
-
 void Connection::useDriver(const QString& driver)
 {
     if (!m_db.isValid() || m_db.driverName() != driver) {

@@ -44,11 +44,6 @@ public:
     /// The route the set address leads to (decided anew at every connect).
     Route route() const;
 
-    /// Loads the Qt driver that the address leads to without connecting, so that a later connect finds it
-    /// loaded; does nothing for an address that names no database or when that driver is missing (the
-    /// connect reports both).
-    static void loadDriverFor(const DatabaseAddress& address);
-
     /// Connects with the set address; throws LayerError with the driver's text, Error with the program's
     /// message for an embedded file that is missing, empty, damaged or no database.
     void connect();

@@ -13,7 +13,7 @@ packages=(
     xvfb xauth imagemagick x11-apps
     poppler-utils unrtf zxing-cpp-tools zbar-tools libreoffice-writer-nogui
     clang libclang-rt-14-dev
-    fonts-dejavu-core fonts-dejavu-extra fonts-liberation fontconfig libfontconfig-dev
+    fonts-dejavu-core fonts-dejavu-extra fonts-liberation fontconfig
     libzint-dev libqpdf-dev libxlsxwriter-dev
     libqt6sql6-odbc unixodbc unixodbc-dev odbcinst libsqliteodbc
     qt6-translations-l10n

@@ -51,20 +51,6 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(absent));
     }
 
-    void driverLoadedAheadLeavesNoConnectionBehind()
-    {
-        test::TempDatabase db;
-        const QStringList before = QSqlDatabase::connectionNames();
-        DatabaseAddress address;
-        address.embeddedFile = db.path();
-        Connection::loadDriverFor(address);
-        Connection::loadDriverFor(DatabaseAddress());
-        QCOMPARE(QSqlDatabase::connectionNames(), before);
-        Tdm dm;
-        dm.OpenConnection(address);
-        QVERIFY(dm.baglan.isConnected());
-    }
-
     void fileThatIsNoDatabaseIsRefused()
     {
         test::TempDatabase db;
