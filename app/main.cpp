@@ -28,7 +28,11 @@ int main(int argc, char** argv)
     ruduzav::update::setMakerPublicKey(QByteArray::fromHex(RUDUZAV_DEMO_PUBLIC_KEY));
 #endif
     QApplication app(argc, argv);
+#ifndef Q_OS_WIN
+    // Not on Windows: there Qt's style sheets treat the native style's widgets as pictures only when the
+    // application's style is that style itself, and a few of the program's widgets carry style sheets.
     QApplication::setStyle(new ruduzav::ProgramStyle);
+#endif
     // Qt took the user's locale for the C library too; numbers that libraries write into files keep their
     // formats' own syntax (a decimal point) on a Turkish machine. What the clerk reads goes through QLocale.
     ruduzav::useCNumericLocale();
