@@ -62,9 +62,14 @@ void runToShownWindow(benchmark::State& state, const QString& program)
             return;
         }
         const qint64 wholeNs = timer.nsecsElapsed();
-        // "first-paint <monotonic ns> <process CPU ns>"
-        const QList<QByteArray> report = process.readAllStandardOutput().trimmed().split(' ');
-        if (report.size() != 3 || report[0] != "first-paint") {
+        // "first-paint <monotonic ns> <process CPU ns>", among whatever else the program writes there.
+        QList<QByteArray> report;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("first-paint ")) {
+                report = line.trimmed().split(' ');
+            }
+        }
+        if (report.size() != 3) {
             state.SkipWithError("the program did not report its first paint");
             return;
         }
