@@ -59,6 +59,8 @@ int main(int argc, char** argv)
         };
         QObject::connect(&frmmain, &ruduzav::Tfrmmain::started, &app, quitAfterBoth);
         new ruduzav::FirstPaintReport(frmmain, quitAfterBoth);
+        // A window system that never paints the window still ends the run.
+        QTimer::singleShot(30000, &app, &QCoreApplication::quit);
     }
     frmmain.start();
     // The end-to-end suite reads what the window shows from this file.
