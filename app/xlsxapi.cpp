@@ -35,9 +35,7 @@ bool load(XlsxApi* api, QString*)
 bool load(XlsxApi* api, QString* error)
 {
     static QLibrary library;
-    // The major version the program was built against: its interface is the one declared here.
-    library.setFileNameAndVersion(QStringLiteral("xlsxwriter"), QString::number(RUDUZAV_XLSXWRITER_SOVERSION));
-    if (!library.load()) {
+    if (!loadBuiltAgainst(library, QStringLiteral("xlsxwriter"), QString::number(RUDUZAV_XLSXWRITER_SOVERSION))) {
         *error = library.errorString();
         return false;
     }

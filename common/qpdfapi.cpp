@@ -36,14 +36,7 @@ bool load(QpdfApi* api, QString*)
 bool load(QpdfApi* api, QString* error)
 {
     static QLibrary library;
-    // The major version the program was built against: its C interface is the one declared here.
-    library.setFileNameAndVersion(QStringLiteral("qpdf"), QString::number(RUDUZAV_QPDF_SOVERSION));
-    if (!library.load()) {
-        // A build where pkg-config named no version: the development link.
-        library.setFileName(QStringLiteral("qpdf"));
-        library.load();
-    }
-    if (!library.isLoaded()) {
+    if (!loadBuiltAgainst(library, QStringLiteral("qpdf"), QString::number(RUDUZAV_QPDF_SOVERSION))) {
         *error = library.errorString();
         return false;
     }

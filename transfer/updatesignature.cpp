@@ -40,13 +40,8 @@ const SodiumApi* sodium(QString* error)
     if (api.verifyDetached) {
         return &api;
     }
-    // The major version the program was built against: its interface is the one declared here.
-    library.setFileNameAndVersion(QStringLiteral("sodium"), QString::number(RUDUZAV_SODIUM_SOVERSION));
-    if (!library.load()) {
-        library.setFileName(QStringLiteral("sodium"));
-        library.load();
-    }
-    if (!library.isLoaded() || !resolveSymbol(library, "sodium_init", &api.init) ||
+    if (!loadBuiltAgainst(library, QStringLiteral("sodium"), QString::number(RUDUZAV_SODIUM_SOVERSION)) ||
+        !resolveSymbol(library, "sodium_init", &api.init) ||
         !resolveSymbol(library, "crypto_sign_verify_detached", &api.verifyDetached)) {
         *error = library.errorString();
         api = SodiumApi();

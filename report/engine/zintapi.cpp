@@ -22,13 +22,7 @@ bool load(ZintApi* api, QString*)
 bool load(ZintApi* api, QString* error)
 {
     static QLibrary library;
-    // The version the program was built against: its interface is the one declared here.
-    library.setFileNameAndVersion(QStringLiteral("zint"), QStringLiteral(RUDUZAV_ZINT_SOVERSION));
-    if (!library.load()) {
-        library.setFileName(QStringLiteral("zint"));
-        library.load();
-    }
-    if (!library.isLoaded()) {
+    if (!loadBuiltAgainst(library, QStringLiteral("zint"), QStringLiteral(RUDUZAV_ZINT_SOVERSION))) {
         *error = library.errorString();
         return false;
     }
