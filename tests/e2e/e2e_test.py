@@ -27,6 +27,9 @@ import unittest
 
 import openpyxl
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdesktop import XDesktop  # noqa: E402
+
 PROGRAM = None
 SEED = None
 SHOTS = os.environ.get("RUDUZAV_E2E_SHOTS")
@@ -36,42 +39,11 @@ WAIT = 30.0  # seconds: the longest any step may take on a loaded machine
 FTP_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "ftpserver.py")
 
 
-class Desktop:
-    """Xvfb on a free display with the openbox window manager."""
+class Desktop(XDesktop):
+    """The suite's desktop, with real input and screenshots."""
 
     def __init__(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        deadline = time.monotonic() + WAIT
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or self.xvfb.poll() is not None:
-                raise RuntimeError("Xvfb did not start")
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not say its display")
-            number += chunk
-        os.close(read)
-        self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        # The window manager is up once it announces its desktops on the root window.
-        wait_for(lambda: subprocess.run(["xdotool", "get_num_desktops"], env=self.env, capture_output=True,
-                                        timeout=WAIT).returncode == 0, "the window manager")
-
-    def close(self):
-        for process in (self.wm, self.xvfb):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        super().__init__(wait=WAIT)
 
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *[str(a) for a in arguments]], env=self.env, check=True, timeout=WAIT)

@@ -12,6 +12,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from xdesktop import XDesktop  # noqa: E402
+
 HARNESS = None
 WAIT = 30.0
 
@@ -29,38 +32,22 @@ def wait_for(condition, what, timeout=WAIT):
 
 class PreviewHandsTest(unittest.TestCase):
     def setUp(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten",
-                                      "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not say its display")
-            number += chunk
-        os.close(read)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb",
-                        LANG="tr_TR.UTF-8", LC_ALL="tr_TR.UTF-8")
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.desktop = XDesktop(wait=WAIT)
+        self.env = dict(self.desktop.env, QT_QPA_PLATFORM="xcb", LANG="tr_TR.UTF-8", LC_ALL="tr_TR.UTF-8")
         self.env.pop("LANGUAGE", None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        wait_for(lambda: subprocess.run(["xdotool", "get_num_desktops"], env=self.env, capture_output=True,
-                                        timeout=WAIT).returncode == 0, "the window manager")
         self.folder = tempfile.mkdtemp(prefix="ruduzav-onizleme-")
         self.preview = subprocess.Popen([HARNESS], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.said = []
         self.ready = wait_for(lambda: next((s for s in self.lines() if "viewport" in s), None), "the preview")
 
     def tearDown(self):
-        for process in (self.preview, self.wm, self.xvfb):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        self.preview.terminate()
+        try:
+            self.preview.wait(10)
+        except subprocess.TimeoutExpired:
+            self.preview.kill()
+            self.preview.wait()
+        self.desktop.close()
 
     def lines(self):
         """Everything the preview has said so far."""
