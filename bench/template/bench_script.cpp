@@ -3,6 +3,7 @@
 // the script and the events taken out. The target is at most twice the time without the script.
 #include "report/engine/pdfexport.h"
 #include "report/engine/reportengine.h"
+#include "tests/support/xmlescape.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -31,16 +32,6 @@ QByteArray withoutScript()
     return text.toUtf8();
 }
 
-QString escaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    return text;
-}
-
 void replaceOnce(QString& text, const QString& from, const QString& to)
 {
     if (text.count(from) != 1) {
@@ -55,16 +46,17 @@ QByteArray withData()
 {
     QString text = QString::fromUtf8(scripted());
     replaceOnce(text, QStringLiteral("var&#13;&#10;  RaporSayisi: Integer;"),
-                escaped(QStringLiteral("type\n  TSayac = record\n    Adet: Integer;\n    Son: String;\n  end;\n"
-                                       "var\n  Sayac: TSayac;\n  Kurumlar: TStringList;\n  Adlar: array of String;\n"
-                                       "  RaporSayisi: Integer;")));
-    replaceOnce(
-        text, QStringLiteral("procedure MasterData1OnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin"),
-        escaped(QStringLiteral("procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nvar\n  i: Integer;\n"
-                               "begin")));
+                ruduzav::test::xmlEscaped(
+                    QStringLiteral("type\n  TSayac = record\n    Adet: Integer;\n    Son: String;\n  end;\n"
+                                   "var\n  Sayac: TSayac;\n  Kurumlar: TStringList;\n  Adlar: array of String;\n"
+                                   "  RaporSayisi: Integer;")));
+    replaceOnce(text, QStringLiteral("procedure MasterData1OnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin"),
+                ruduzav::test::xmlEscaped(
+                    QStringLiteral("procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nvar\n  i: Integer;\n"
+                                   "begin")));
     replaceOnce(
         text, QStringLiteral("Inc(RaporSayisi);"),
-        escaped(QStringLiteral(
+        ruduzav::test::xmlEscaped(QStringLiteral(
             "Inc(RaporSayisi);\n"
             "  with Sayac do begin Inc(Adet); Son := <hastaraporu.\"ADISOYADI\">; end;\n"
             "  if not Assigned(Kurumlar) then begin Kurumlar := TStringList.Create; Kurumlar.Sorted := True; end;\n"

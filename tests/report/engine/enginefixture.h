@@ -2,6 +2,7 @@
 
 #include "report/engine/reportengine.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xmlescape.h"
 
 #include <QFile>
 #include <QTest>
@@ -55,17 +56,6 @@ inline std::vector<const report::PageItem*> itemsWithText(const report::Rendered
 inline bool near(double a, double b)
 {
     return std::abs(a - b) <= 0.1;
-}
-
-/// Text escaped for an XML attribute the way the designer writes it (line ends as character references).
-inline QString xmlEscaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    return text;
 }
 
 } // namespace ruduzav::test

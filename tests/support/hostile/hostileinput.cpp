@@ -54,17 +54,6 @@ QByteArray preparedFileWithRtf(const QByteArray& rtf)
            "</preparedreport>";
 }
 
-QString xmlEscaped(QString text)
-{
-    text.replace(u'&', QLatin1String("&#38;"));
-    text.replace(u'<', QLatin1String("&#60;"));
-    text.replace(u'>', QLatin1String("&#62;"));
-    text.replace(u'"', QLatin1String("&#34;"));
-    text.replace(u'\n', QLatin1String("&#13;&#10;"));
-    text.replace(u'\r', QLatin1String("&#13;"));
-    return text;
-}
-
 QByteArray scriptTemplate(const QString& script)
 {
     return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>

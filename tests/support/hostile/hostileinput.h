@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/engine/pagemodel.h"
+#include "tests/support/xmlescape.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -23,9 +24,6 @@ QByteArray pngOf(const QImage& image);
 QByteArray preparedFileWithHtml(const QString& html, const QByteArray& resources = {});
 /// A prepared file with one rich text item read from RTF bytes (the file keeps the RTF it was made from).
 QByteArray preparedFileWithRtf(const QByteArray& rtf);
-
-/// Text escaped for an XML attribute the way the designer writes it (line ends as character references).
-QString xmlEscaped(QString text);
 
 /// A template with one data band over the data set "liste" whose OnBeforePrint runs the script's procedure
 /// Olay; the band shows the record's ADI in MemoAdi and has an empty memo MemoGrup.
