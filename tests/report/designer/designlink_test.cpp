@@ -42,6 +42,18 @@ QImage render(const RenderedPage& page)
     return image;
 }
 
+// The page's texts in their order, as printed.
+QStringList textsOf(const RenderedPage& page)
+{
+    QStringList texts;
+    for (const PageItem& item : page.items) {
+        if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
+            texts << item.text;
+        }
+    }
+    return texts;
+}
+
 // Share of pixels that differ clearly between two renderings of the same size.
 double differingShare(const QImage& a, const QImage& b)
 {
@@ -127,19 +139,7 @@ private Q_SLOTS:
             const RenderedPage again = PreparedPageTemplate::toPage(bytes);
             QCOMPARE(again.paperMm, page.paperMm);
             // Every text comes back as it was printed, brackets included, never evaluated.
-            QStringList before;
-            QStringList after;
-            for (const PageItem& item : page.items) {
-                if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
-                    before << item.text;
-                }
-            }
-            for (const PageItem& item : again.items) {
-                if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
-                    after << item.text;
-                }
-            }
-            QCOMPARE(after, before);
+            QCOMPARE(textsOf(again), textsOf(page));
             const double share = differingShare(render(page), render(again));
             QVERIFY2(share < 0.002, qPrintable(QString::number(share)));
         }
@@ -165,19 +165,7 @@ private Q_SLOTS:
         QVERIFY(!prepared.pages.empty());
         const RenderedPage& page = prepared.pages.front();
         const RenderedPage again = PreparedPageTemplate::toPage(PreparedPageTemplate::toTemplate(page));
-        QStringList before;
-        QStringList after;
-        for (const PageItem& item : page.items) {
-            if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
-                before << item.text;
-            }
-        }
-        for (const PageItem& item : again.items) {
-            if (item.kind == PageItem::Kind::Text && !item.text.isEmpty()) {
-                after << item.text;
-            }
-        }
-        QCOMPARE(after, before);
+        QCOMPARE(textsOf(again), textsOf(page));
         // Every pixel in its colour: fonts, colours, frames and fills of each object as printed.
         const QImage a = render(page);
         const QImage b = render(again);
