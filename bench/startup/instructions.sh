@@ -5,6 +5,10 @@
 # count does not change with the machine's load.
 # Usage: bench/startup/instructions.sh [build-dir]   (default: build)
 set -euo pipefail
+if ! command -v valgrind >/dev/null; then
+    echo "valgrind gerekli (Debian: apt-get install valgrind); testler kullanmaz, bu yüzden scripts/setup.sh kurmaz" >&2
+    exit 1
+fi
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
