@@ -815,6 +815,7 @@ private:
         if (!font.fromString(string(QStringLiteral("font")))) {
             failAttribute(QStringLiteral("font"));
         }
+        font = RichText::pageFont(font);
         doc->setDefaultFont(font);
         doc->setDocumentMargin(real(QStringLiteral("margin"), 0, 1000, 0));
         doc->setIndentWidth(real(QStringLiteral("indent"), 0, 10000, 40));

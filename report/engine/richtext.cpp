@@ -29,7 +29,7 @@ std::shared_ptr<QTextDocument> newDocument()
     doc->setUndoRedoEnabled(false);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(10);
-    doc->setDefaultFont(font);
+    doc->setDefaultFont(RichText::pageFont(font));
     return doc;
 }
 
@@ -60,6 +60,15 @@ std::shared_ptr<QTextDocument> RichText::fromSource(const QByteArray& source, bo
         return nullptr;
     }
     return isText ? fromText(QString::fromUtf8(source), budget) : fromBytes(source, budget);
+}
+
+QFont RichText::pageFont(QFont font)
+{
+    // The text's own fonts leave the hinting to this one. Unhinted glyphs sit where the layout put them at
+    // every zoom; on Windows, hinted glyphs are drawn at whole pixels of the screen, so the letters of a
+    // report's text stood unevenly apart in the preview.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
 }
 
 QPaintDevice* RichText::designDevice()

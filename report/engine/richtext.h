@@ -3,6 +3,7 @@
 #include "report/engine/expression.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <functional>
@@ -56,6 +57,8 @@ public:
     /// The 96 dpi device documents are laid out against, so one document unit is one design px everywhere
     /// (also in documents read back from a prepared file).
     static QPaintDevice* designDevice();
+    /// The default font of a document laid out for pages: font, drawn without hinting.
+    static QFont pageFont(QFont font);
 };
 
 } // namespace ruduzav::report

@@ -305,6 +305,51 @@ private Q_SLOTS:
         }
     }
 
+    // Rich text on pages is drawn without hinting, as it was prepared and as it reopens (from its RTF source
+    // or from HTML): on Windows hinted glyphs are drawn at whole screen pixels, and the letters of a report's
+    // text stood unevenly apart in the preview.
+    void richTextIsDrawnWithoutHinting()
+    {
+        const test::DemoReport demo;
+        PreparedReport report = demo.prepare();
+        auto html = std::make_shared<QTextDocument>();
+        html->setHtml(
+            QStringLiteral("<p style=\"font-family:'DejaVu Serif'; font-size:9pt\">Proliferatif <b>fazda</b></p>"));
+        PageItem fromHtml;
+        fromHtml.kind = PageItem::Kind::RichText;
+        fromHtml.rect = QRectF(10, 10, 80, 20);
+        fromHtml.document = html;
+        report.pages.back().items.push_back(fromHtml);
+        const PreparedReport reopened = PreparedFile::fromBytes(PreparedFile::toBytes(report));
+        const auto fontsOf = [](const PreparedReport& r, const QTextDocument* leftOut) {
+            QList<QFont> fonts;
+            for (const RenderedPage& page : r.pages) {
+                for (const PageItem& item : page.items) {
+                    if (!item.document || item.document.get() == leftOut) {
+                        continue;
+                    }
+                    for (QTextBlock block = item.document->begin(); block.isValid(); block = block.next()) {
+                        for (auto it = block.begin(); !it.atEnd(); ++it) {
+                            fonts << it.fragment().charFormat().font();
+                        }
+                    }
+                }
+            }
+            return fonts;
+        };
+        // The HTML document above was not made by the engine.
+        const QList<QFont> prepared = fontsOf(report, html.get());
+        QVERIFY(prepared.size() > 10);
+        for (const QFont& font : prepared) {
+            QCOMPARE(font.hintingPreference(), QFont::PreferNoHinting);
+        }
+        const QList<QFont> fonts = fontsOf(reopened, nullptr);
+        QVERIFY(fonts.size() > prepared.size());
+        for (const QFont& font : fonts) {
+            QCOMPARE(font.hintingPreference(), QFont::PreferNoHinting);
+        }
+    }
+
     void outlineFollowsTheTemplate()
     {
         const auto source = test::listDataset({QStringLiteral("AYŞE"), QStringLiteral("ALİ"), QStringLiteral("VELİ")},
