@@ -15,18 +15,16 @@ mkdir -p "$run/ftp" "$run/work" "$run/update/guncel"
 build/demo/ruduzav_demo_seed --out "$run/demo.db" --pdf-root "$run/ftp"
 
 # The signed-report store on 127.0.0.1 (account OV), ended together with this script.
-coproc FTP { exec /usr/bin/python3 tests/support/ftpserver.py --root "$run/ftp" --exit-on-stdin-eof; }
-read -r _ port <&"${FTP[0]}"
+. scripts/demo-servers.sh
+port="" update_port=""
+start_demo_server port "$run/ftp.port" --root "$run/ftp"
 # The update server's account is the program's own; the file has the running program's name. With libsodium
 # the demo's programs carry the demo key made at build time and the newer one comes with its signature.
 cp build/demo/ruduzav_demo_newer "$run/update/guncel/RUduzav"
 if [ -f build/demo/ruduzav_demo_newer.sig ]; then
     cp build/demo/ruduzav_demo_newer.sig "$run/update/guncel/RUduzav.sig"
 fi
-coproc UPDATE { exec /usr/bin/python3 tests/support/ftpserver.py --root "$run/update" --user ruduzavguncel \
-    --password Qh3072 --exit-on-stdin-eof; }
-read -r _ update_port <&"${UPDATE[0]}"
-trap 'kill "$FTP_PID" "$UPDATE_PID" 2>/dev/null || true' EXIT
+start_demo_server update_port "$run/update.port" --root "$run/update" --user ruduzavguncel --password Qh3072
 
 # The program reads ov.ini beside its executable.
 cp build/demo/ruduzav_demo_current "$run/RUduzav"

@@ -17,13 +17,11 @@ wine_env "$run/prefix"
 seed_demo "$build_dir" "$run/program" --out "$(winpath "$run/program/demo.db")" \
     --pdf-root "$(winpath "$run/ftp")" >/dev/null
 
-coproc FTP { exec /usr/bin/python3 "$root/tests/support/ftpserver.py" --root "$run/ftp" --exit-on-stdin-eof; }
-read -r _ port <&"${FTP[0]}"
+. "$root/scripts/demo-servers.sh"
+port="" update_port=""
+start_demo_server port "$run/ftp.port" --root "$run/ftp"
 cp "$build_dir/demo/ruduzav_demo_newer.exe" "$run/update/guncel/RUduzav.exe"
-coproc UPDATE { exec /usr/bin/python3 "$root/tests/support/ftpserver.py" --root "$run/update" \
-    --user ruduzavguncel --password Qh3072 --exit-on-stdin-eof; }
-read -r _ update_port <&"${UPDATE[0]}"
-trap 'kill "$FTP_PID" "$UPDATE_PID" 2>/dev/null || true' EXIT
+start_demo_server update_port "$run/update.port" --root "$run/update" --user ruduzavguncel --password Qh3072
 
 printf '[ov]\r\nIP=127.0.0.1\r\nPORT=1521\r\nSID=DEMO\r\nFTPPORT=%s\r\nDBFILE=demo.db\r\nUPDATEHOST=127.0.0.1\r\nUPDATEPORT=%s\r\nUPDATEFOLDER=/guncel/\r\n' \
     "$port" "$update_port" >"$run/program/ov.ini"
