@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
@@ -194,8 +193,8 @@ void ListCommands::tell(const QString& text) const
 
 QString ListCommands::askFileName(const QString& caption, const QString& extension, const QString& filter) const
 {
-    const QString suggested = QDir::current().filePath(
-        QStringLiteral("RaporListesi_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + u'.' + extension);
+    const QString suggested =
+        QStringLiteral("RaporListesi_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + u'.' + extension;
     QString fileName = Dialogs::saveFileName(m_view->window(), caption, suggested, filter);
     if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) {
         fileName += u'.' + extension;

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace ruduzav {
 
@@ -13,6 +15,7 @@ std::deque<QString> Dialogs::s_nextFileNames;
 std::deque<bool> Dialogs::s_nextAnswers;
 QStringList Dialogs::s_shownQuestions;
 QStringList Dialogs::s_shownInformation;
+QString Dialogs::s_lastFolder;
 
 QString Dialogs::errorBoxText(const QString& message)
 {
@@ -78,30 +81,49 @@ void Dialogs::showInformation(QWidget* parent, const QString& message)
     box.exec();
 }
 
+QString Dialogs::placedSuggestion(const QString& suggested)
+{
+    if (!suggested.isEmpty() && QFileInfo(suggested).isAbsolute()) {
+        return suggested;
+    }
+    QString folder = s_lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    return suggested.isEmpty() ? folder : QDir(folder).filePath(suggested);
+}
+
 QString Dialogs::saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
 {
+    QString answer;
     if (!s_nextFileNames.empty()) {
-        QString answer = s_nextFileNames.front();
+        answer = s_nextFileNames.front();
         s_nextFileNames.pop_front();
-        return answer;
+    } else if (!s_recording) {
+        answer = QFileDialog::getSaveFileName(parent, caption, placedSuggestion(suggested), filter);
     }
-    if (s_recording) {
-        return {};
+    if (!answer.isEmpty()) {
+        s_lastFolder = QFileInfo(answer).absolutePath();
     }
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    return answer;
 }
 
 QString Dialogs::openFileName(QWidget* parent, const QString& caption, const QString& filter)
 {
+    QString answer;
     if (!s_nextFileNames.empty()) {
-        QString answer = s_nextFileNames.front();
+        answer = s_nextFileNames.front();
         s_nextFileNames.pop_front();
-        return answer;
+    } else if (!s_recording) {
+        answer = QFileDialog::getOpenFileName(parent, caption, placedSuggestion(QString()), filter);
     }
-    if (s_recording) {
-        return {};
+    if (!answer.isEmpty()) {
+        s_lastFolder = QFileInfo(answer).absolutePath();
     }
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return answer;
 }
 
 void Dialogs::setRecording(bool on)

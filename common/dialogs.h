@@ -16,11 +16,16 @@ class Dialogs
 public:
     /// The application's error box: caption "RE RUVEVID", error icon, OK.
     static void showError(QWidget* parent, const QString& message);
-    /// Asks for a file name to save to; empty when the user cancels.
+    /// Asks for a file name to save to, starting at placedSuggestion(suggested); empty when the user cancels.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                 const QString& filter);
-    /// Asks for an existing file to open; empty when the user cancels. Answers come from the same queue.
+    /// Asks for an existing file to open, starting where a save would; empty when the user cancels. Answers
+    /// come from the same queue.
     static QString openFileName(QWidget* parent, const QString& caption, const QString& filter);
+    /// Where a file dialog starts for a suggested name: an absolute path as it is; a bare name in the folder
+    /// of the last file chosen in a dialog of this run, else in the user's documents folder. The program's
+    /// own folder, where its shortcut starts it, is no place to look for a clerk's files.
+    static QString placedSuggestion(const QString& suggested);
 
     /// A yes/no question with the program's caption; true for "Evet".
     static bool ask(QWidget* parent, const QString& question);
@@ -50,6 +55,7 @@ private:
     static std::deque<bool> s_nextAnswers;
     static QStringList s_shownQuestions;
     static QStringList s_shownInformation;
+    static QString s_lastFolder;
 };
 
 } // namespace ruduzav
