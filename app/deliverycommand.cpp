@@ -81,8 +81,10 @@ void DeliveryCommand::deliverRows(Tdm& dm, const std::vector<int>& rows)
     }
     QString question = QStringLiteral("Seçilen %1 rapor teslim alınacak.").arg(turkish.toString(run.toMark()));
     if (run.alreadyReceived() > 0) {
-        question += QStringLiteral("\n%1 rapor zaten teslim alınmış; onların teslim tarihleri değiştirilmeyecek.")
-                        .arg(turkish.toString(run.alreadyReceived()));
+        question += (run.alreadyReceived() == 1
+                         ? QStringLiteral("\n1 rapor zaten teslim alınmış; teslim tarihi değiştirilmeyecek.")
+                         : QStringLiteral("\n%1 rapor zaten teslim alınmış; teslim tarihleri değiştirilmeyecek.")
+                               .arg(turkish.toString(run.alreadyReceived())));
     }
     question += QStringLiteral("\n\nDevam edilsin mi?");
     if (!Dialogs::ask(m_window, question)) {

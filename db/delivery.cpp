@@ -206,8 +206,9 @@ QString DeliveryOutcome::summary() const
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     QString text = QStringLiteral("%1 rapor teslim alındı").arg(turkish.toString(delivered));
     if (skipped > 0) {
-        text += QStringLiteral("; %1 rapor zaten teslim alınmıştı, teslim tarihleri değiştirilmedi")
-                    .arg(turkish.toString(skipped));
+        text += skipped == 1 ? QStringLiteral("; 1 rapor zaten teslim alınmıştı, teslim tarihi değiştirilmedi")
+                             : QStringLiteral("; %1 rapor zaten teslim alınmıştı, teslim tarihleri değiştirilmedi")
+                                   .arg(turkish.toString(skipped));
     }
     if (notDone > 0) {
         text += QStringLiteral("; iptal edildiği için %1 rapor işlenmedi").arg(turkish.toString(notDone));

@@ -40,13 +40,17 @@ private Q_SLOTS:
         QTest::newRow("all received") << QList<int>{501, 505} << true << QString() << "Teslim alınacak rapor yok"
                                       << QList<int>{};
         QTest::newRow("answered no") << QList<int>{501, 502, 503} << false
-                                     << "Seçilen 2 rapor teslim alınacak.\n1 rapor zaten teslim alınmış; onların "
-                                        "teslim tarihleri değiştirilmeyecek.\n\nDevam edilsin mi?"
+                                     << "Seçilen 2 rapor teslim alınacak.\n1 rapor zaten teslim alınmış; teslim "
+                                        "tarihi değiştirilmeyecek.\n\nDevam edilsin mi?"
                                      << "Teslim alma iptal edildi" << QList<int>{};
         QTest::newRow("answered yes") << QList<int>{501, 502, 503} << true
-                                      << "Seçilen 2 rapor teslim alınacak.\n1 rapor zaten teslim alınmış; onların "
-                                         "teslim tarihleri değiştirilmeyecek.\n\nDevam edilsin mi?"
+                                      << "Seçilen 2 rapor teslim alınacak.\n1 rapor zaten teslim alınmış; teslim "
+                                         "tarihi değiştirilmeyecek.\n\nDevam edilsin mi?"
                                       << "2 rapor teslim alındı, 1 zaten alınmıştı" << QList<int>{502, 503};
+        QTest::newRow("two received") << QList<int>{501, 505, 502} << true
+                                      << "Seçilen 1 rapor teslim alınacak.\n2 rapor zaten teslim alınmış; teslim "
+                                         "tarihleri değiştirilmeyecek.\n\nDevam edilsin mi?"
+                                      << "1 rapor teslim alındı, 2 zaten alınmıştı" << QList<int>{502};
         QTest::newRow("only waiting") << QList<int>{502, 508} << true
                                       << "Seçilen 2 rapor teslim alınacak.\n\nDevam edilsin mi?"
                                       << "2 rapor teslim alındı" << QList<int>{502, 508};
