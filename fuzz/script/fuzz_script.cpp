@@ -7,6 +7,7 @@
 #include "report/script/interpreter.h"
 #include "report/script/parser.h"
 #include "tests/support/hostile/hostileinput.h"
+#include "tests/support/xmlescape.h"
 
 #include <QGuiApplication>
 #include <cstdint>
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     </TfrxPageFooter>
   </TfrxReportPage>
 </TfrxReport>)")
-                               .arg(test::hostile::xmlEscaped(text));
+                               .arg(test::xmlEscaped(text));
     MemoryDataSource source(QStringLiteral("liste"), {QStringLiteral("ADI"), QStringLiteral("SAYI")});
     for (int i = 0; i < 3; ++i) {
         source.addRecord({QStringLiteral("Ayşe %1").arg(i), double(i)});
