@@ -863,6 +863,11 @@ private:
         if (nesting.elements > PreparedFile::kMaxElementDepth || nesting.tables > kMaxFrameDepth) {
             fail(QStringLiteral("zengin metin çok iç içe"));
         }
+        // Laid out as the HTML is read: at the page's width, not at the widest the tables could be, which costs
+        // several times as much for tables inside tables.
+        if (width >= 0) {
+            doc->setTextWidth(width);
+        }
         doc->setHtml(html);
         RichText::boundLayoutTime(doc.get());
         shrinkResources(*doc);
