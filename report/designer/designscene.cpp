@@ -50,7 +50,9 @@ ObjectItem::ObjectItem(DesignScene& scene, XmlElement* element, QGraphicsItem* p
 {
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges | ItemIsFocusable);
     setAcceptHoverEvents(true);
-    setCacheMode(DeviceCoordinateCache);
+    // Drawn straight onto the view: text that Windows draws into an item's transparent cache comes out
+    // heavier than printed. Without the cache a dragged object's frame still takes well under a millisecond.
+    setCacheMode(NoCache);
     refresh();
 }
 
