@@ -1,6 +1,7 @@
 #include "report/designer/richtexteditor.h"
 
 #include "report/engine/documentrtf.h"
+#include "report/engine/preparedfile.h"
 #include "report/engine/richtext.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,12 +23,40 @@
 
 namespace ruduzav::report {
 
+namespace {
+
+/// The editor's text field. HTML pasted or dropped into it comes from anywhere (a web page, another program):
+/// nested deeper than a prepared report may hold, it would stall the layout for hours (each level of tables
+/// inside tables doubles it) and the page could not be reopened once saved. Such HTML comes in as its plain
+/// text.
+class RichTextField : public QTextEdit
+{
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasHtml()) {
+            const RichText::HtmlNesting nesting = RichText::htmlNesting(source->html());
+            if (nesting.elements > PreparedFile::kMaxElementDepth || nesting.tables > PreparedFile::kMaxTableDepth) {
+                textCursor().insertText(source->text());
+                ensureCursorVisible();
+                return;
+            }
+        }
+        QTextEdit::insertFromMimeData(source);
+    }
+};
+
+} // namespace
+
 RichTextEditor::RichTextEditor(const QByteArray& rtf, double widthPx, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZenginMetin"));
     setWindowTitle(QStringLiteral("Zengin Metin"));
 
-    m_edit = new QTextEdit(this);
+    m_edit = new RichTextField(this);
     m_edit->setObjectName(QStringLiteral("edZenginMetin"));
     m_edit->setAcceptRichText(true);
     // The document as the engine reads it, pictures and tables included; lines break where they print.

@@ -33,9 +33,6 @@ namespace {
 constexpr int kVersion = 1;
 /// Coordinates and sizes beyond this many mm (or document px) are not from a real report.
 constexpr double kMaxCoordinate = 1.0e6;
-/// Tables inside tables: the document's layout takes about twice as long for each level (16 levels: 4 s for
-/// one table, 32: days), so only the few levels a report could have are read.
-constexpr int kMaxFrameDepth = 4;
 /// Pictures are kept at no more than this resolution of the place they fill on the page.
 constexpr double kPictureDpi = 300.0;
 /// Refused names are warned about; a file naming more gets one warning for the rest.
@@ -459,59 +456,6 @@ private:
     std::map<const QTextDocument*, int> m_documentIds;
 };
 
-struct HtmlNesting
-{
-    int elements = 0; ///< deepest nesting of elements, every element counted
-    int tables = 0;   ///< deepest nesting of tables
-};
-
-// Deepest nesting in HTML, every element counted (<div>, <span>, <table> ...): the document's own reader
-// selects styles in time that grows with the cube of the depth. An element left open counts as nested, so
-// the count never falls short of what the reader builds.
-HtmlNesting htmlNesting(const QString& html)
-{
-    static const QLatin1String voidElements[] = {
-        QLatin1String("br"),   QLatin1String("img"),   QLatin1String("hr"),    QLatin1String("meta"),
-        QLatin1String("link"), QLatin1String("input"), QLatin1String("col"),   QLatin1String("area"),
-        QLatin1String("base"), QLatin1String("wbr"),   QLatin1String("param"), QLatin1String("source")};
-    int depth = 0;
-    int deepest = 0;
-    int tables = 0;
-    int deepestTables = 0;
-    const QStringView text(html);
-    for (qsizetype at = text.indexOf(u'<'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'<', at + 1)) {
-        const bool closing = text.at(at + 1) == u'/';
-        const qsizetype nameStart = at + (closing ? 2 : 1);
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < text.size() && nameEnd - nameStart < 16 && text.at(nameEnd).isLetterOrNumber()) {
-            ++nameEnd;
-        }
-        if (nameEnd == nameStart || !text.at(nameStart).isLetter()) {
-            continue; // "<!", "<?", a "<" in text
-        }
-        const QStringView name = text.mid(nameStart, nameEnd - nameStart);
-        const bool table = name.compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
-        if (closing) {
-            depth = std::max(0, depth - 1);
-            tables = std::max(0, tables - (table ? 1 : 0));
-            continue;
-        }
-        bool isVoid = false;
-        for (const QLatin1String& element : voidElements) {
-            isVoid = isVoid || name.compare(element, Qt::CaseInsensitive) == 0;
-        }
-        const qsizetype close = text.indexOf(u'>', nameEnd);
-        if (isVoid || (close > 0 && text.at(close - 1) == u'/')) {
-            continue;
-        }
-        deepest = std::max(deepest, ++depth);
-        if (table) {
-            deepestTables = std::max(deepestTables, ++tables);
-        }
-    }
-    return {deepest, deepestTables};
-}
-
 // The pixels a picture needs to fill sizeMm at print resolution; never more than it has.
 QSize printSize(const QSize& has, const QSizeF& sizeMm)
 {
@@ -859,8 +803,8 @@ private:
         if (m_xml.hasError()) {
             failXml(QString());
         }
-        const HtmlNesting nesting = htmlNesting(html);
-        if (nesting.elements > PreparedFile::kMaxElementDepth || nesting.tables > kMaxFrameDepth) {
+        const RichText::HtmlNesting nesting = RichText::htmlNesting(html);
+        if (nesting.elements > PreparedFile::kMaxElementDepth || nesting.tables > PreparedFile::kMaxTableDepth) {
             fail(QStringLiteral("zengin metin çok iç içe"));
         }
         // Laid out as the HTML is read: at the page's width, not at the widest the tables could be, which costs
@@ -877,7 +821,7 @@ private:
         while (!frames.empty()) {
             const auto [frame, depth] = frames.back();
             frames.pop_back();
-            if (depth > kMaxFrameDepth) {
+            if (depth > PreparedFile::kMaxTableDepth) {
                 fail(QStringLiteral("zengin metin çok iç içe"));
             }
             for (QTextFrame* child : frame->childFrames()) {

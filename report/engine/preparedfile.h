@@ -37,6 +37,9 @@ public:
     static constexpr qint64 kMaxPictureBytes = 160LL * 1024 * 1024;
     /// Nesting of HTML elements in a rich text, every element counted.
     static constexpr int kMaxElementDepth = 200;
+    /// Tables inside tables: the document's layout takes about twice as long for each level (16 levels: 4 s
+    /// for one table, 32: days), so only the few levels a report could have are read.
+    static constexpr int kMaxTableDepth = 4;
 };
 
 } // namespace ruduzav::report

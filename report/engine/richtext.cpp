@@ -256,6 +256,50 @@ void RichText::draw(QPainter* painter, QTextDocument* doc, const QRectF& target,
     painter->restore();
 }
 
+RichText::HtmlNesting RichText::htmlNesting(const QString& html)
+{
+    static const QLatin1String voidElements[] = {
+        QLatin1String("br"),   QLatin1String("img"),   QLatin1String("hr"),    QLatin1String("meta"),
+        QLatin1String("link"), QLatin1String("input"), QLatin1String("col"),   QLatin1String("area"),
+        QLatin1String("base"), QLatin1String("wbr"),   QLatin1String("param"), QLatin1String("source")};
+    int depth = 0;
+    int deepest = 0;
+    int tables = 0;
+    int deepestTables = 0;
+    const QStringView text(html);
+    for (qsizetype at = text.indexOf(u'<'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'<', at + 1)) {
+        const bool closing = text.at(at + 1) == u'/';
+        const qsizetype nameStart = at + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < text.size() && nameEnd - nameStart < 16 && text.at(nameEnd).isLetterOrNumber()) {
+            ++nameEnd;
+        }
+        if (nameEnd == nameStart || !text.at(nameStart).isLetter()) {
+            continue; // "<!", "<?", a "<" in text
+        }
+        const QStringView name = text.mid(nameStart, nameEnd - nameStart);
+        const bool table = name.compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
+        if (closing) {
+            depth = std::max(0, depth - 1);
+            tables = std::max(0, tables - (table ? 1 : 0));
+            continue;
+        }
+        bool isVoid = false;
+        for (const QLatin1String& element : voidElements) {
+            isVoid = isVoid || name.compare(element, Qt::CaseInsensitive) == 0;
+        }
+        const qsizetype close = text.indexOf(u'>', nameEnd);
+        if (isVoid || (close > 0 && text.at(close - 1) == u'/')) {
+            continue;
+        }
+        deepest = std::max(deepest, ++depth);
+        if (table) {
+            deepestTables = std::max(deepestTables, ++tables);
+        }
+    }
+    return {deepest, deepestTables};
+}
+
 QString RichText::plainText(const QTextDocument* doc)
 {
     return doc->toPlainText();

@@ -56,6 +56,16 @@ public:
 
     /// The 96 dpi device documents are laid out against, so one document unit is one design px everywhere
     /// (also in documents read back from a prepared file).
+    struct HtmlNesting
+    {
+        int elements = 0; ///< deepest nesting of elements, every element counted
+        int tables = 0;   ///< deepest nesting of tables
+    };
+    /// Deepest nesting in HTML, every element counted (<div>, <span>, <table> ...): the document's own reader
+    /// selects styles in time that grows with the cube of the depth, and its layout takes about twice as long
+    /// for each level of tables inside tables. An element left open counts as nested, so the count never
+    /// falls short of what the reader builds.
+    static HtmlNesting htmlNesting(const QString& html);
     static QPaintDevice* designDevice();
     /// The default font of a document laid out for pages: font, drawn without hinting.
     static QFont pageFont(QFont font);

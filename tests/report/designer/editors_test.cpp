@@ -17,17 +17,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -400,6 +403,34 @@ private Q_SLOTS:
 
         designer.undoStack().undo();
         QCOMPARE(designer.templateBytes(), before);
+    }
+
+    // HTML pasted into the rich text editor from elsewhere: tables inside tables as deep as a report holds keep
+    // their tables; deeper HTML (each level of tables doubles the layout: 30 levels would stall it for hours)
+    // comes in as its plain text.
+    void richTextEditorPastesDeepHtmlAsText_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("keepsTables");
+        QTest::newRow("two tables") << 2 << true;
+        QTest::newRow("thirty tables") << 30 << false;
+    }
+
+    void richTextEditorPastesDeepHtmlAsText()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, keepsTables);
+        RichTextEditor editor(QByteArray(), 300);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto* data = new QMimeData;
+        data->setHtml(QStringLiteral("<table border=\"1\"><tr><td>").repeated(depth) + QStringLiteral("hücre metni") +
+                      QStringLiteral("</td></tr></table>").repeated(depth));
+        data->setText(QStringLiteral("hücre metni"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        editor.editor()->paste();
+        QCOMPARE(editor.editor()->toPlainText().simplified(), QStringLiteral("hücre metni"));
+        QCOMPARE(!editor.editor()->document()->rootFrame()->childFrames().isEmpty(), keepsTables);
     }
 
     // The report text with its table and indents, and a signature picture: a line added at the end in the
