@@ -91,6 +91,12 @@ void BM_BareQtMainWindow(benchmark::State& state)
     runToShownWindow(state, QStringLiteral(BARE_WINDOW_EXE));
 }
 
+// The same window with one label: what drawing any text costs before the first paint.
+void BM_QtMainWindowWithOneLabel(benchmark::State& state)
+{
+    runToShownWindow(state, QStringLiteral(LABEL_WINDOW_EXE));
+}
+
 void BM_RuduzavMainWindowOnDemo(benchmark::State& state)
 {
     runToShownWindow(state, demoFolder().filePath(QStringLiteral("RUduzav")));
@@ -99,6 +105,7 @@ void BM_RuduzavMainWindowOnDemo(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_BareQtMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_QtMainWindowWithOneLabel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RuduzavMainWindowOnDemo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Instructions executed from program start to the main window's first paint on the demo database, and to the
-# program's exit once the window is connected and filled, beside a bare Qt main window (valgrind's callgrind;
-# the count up to the first paint is the dump taken on leaving ruduzav::firstPaintDone). Unlike wall time, the
-# count does not change with the machine's load.
+# program's exit once the window is connected and filled, beside a bare Qt main window and the same window
+# with one label (valgrind's callgrind; the count up to the first paint is the dump taken on leaving
+# ruduzav::firstPaintDone). Unlike wall time, the count does not change with the machine's load.
 # Usage: bench/startup/instructions.sh [build-dir]   (default: build)
 set -euo pipefail
 if ! command -v valgrind >/dev/null; then
@@ -27,8 +27,10 @@ count() { # count <exe> <name>: prints "<to first paint> <whole run>"
     echo "$painted $((painted + rest))"
 }
 read -r bare bare_whole < <(count "$build/bench/startup/bench_bare_window" bare)
+read -r label _ < <(count "$build/bench/startup/bench_label_window" label)
 read -r ours ours_whole < <(count "$work/RUduzav" ruduzav)
 /usr/bin/python3 -c "
-bare, ours, bare_whole, ours_whole = $bare, $ours, $bare_whole, $ours_whole
+bare, label, ours, bare_whole, ours_whole = $bare, $label, $ours, $bare_whole, $ours_whole
 print(f'start-up instructions to the first paint: bare Qt main window {bare/1e6:.1f} M, RUduzav {ours/1e6:.1f} M: {ours/bare:.2f} x')
+print(f'a main window with one label {label/1e6:.1f} M ({label/bare:.2f} x the bare window); RUduzav {ours/label:.2f} x that')
 print(f'to the exit: bare {bare_whole/1e6:.1f} M, RUduzav {ours_whole/1e6:.1f} M: {ours_whole/bare_whole:.2f} x')"
