@@ -7,6 +7,7 @@
 #include "report/designer/pageproperties.h"
 #include "report/designer/richtexteditor.h"
 #include "report/engine/propdata.h"
+#include "report/engine/richtext.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -411,8 +412,27 @@ void PropertyPanel::editRichText()
         return;
     }
     const QByteArray data = ObjectData::richWithText(oldData, *rtf);
+    // An object of fixed height prints only the lines that fit in it: text the clerk added below them would
+    // be left out of the page without a word. Its own text only; a data field's text takes its place.
+    std::optional<QByteArray> height;
+    const bool ownText = m_doc.text(*rich, "DataField").isEmpty();
+    const bool stretches =
+        m_doc.text(*rich, "StretchMode").compare(QLatin1String("smActualHeight"), Qt::CaseInsensitive) == 0;
+    if (ownText && !stretches) {
+        const double gapY = DesignDocument::number(*rich, "GapY", 1);
+        const std::shared_ptr<QTextDocument> text = RichText::fromBytes(*rtf);
+        const double needed = std::ceil(RichText::layout(text.get(), std::max(1.0, width)) + 2 * gapY);
+        if (needed > DesignDocument::number(*rich, "Height", 0) + 0.5 &&
+            Dialogs::ask(this, QStringLiteral("Metin nesneye sığmıyor; sığmayan satırlar yazdırılmaz.\n\n"
+                                              "Nesne metne göre uzatılsın mı?"))) {
+            height = DesignDocument::formatNumber(needed);
+        }
+    }
     apply(QStringLiteral("Zengin metin"), [&](XmlElement* e, std::vector<AttributeChange>& c) {
         c.push_back({e, "PropData", std::nullopt, data});
+        if (height) {
+            c.push_back({e, "Height", std::nullopt, *height});
+        }
     });
 }
 

@@ -405,6 +405,50 @@ private Q_SLOTS:
         QCOMPARE(designer.templateBytes(), before);
     }
 
+    // Lines added to a rich text of fixed height: the designer says they will not fit, and if the clerk agrees
+    // makes the object as high as its text, so nothing typed is left off the page; if not, it stays as set.
+    void richTextEditorAsksWhenTheTextNoLongerFits()
+    {
+        const test::Datasets data;
+        ReportDesigner designer;
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        XmlElement* rich =
+            designer.insertObjectAt(ReportDesigner::ObjectKind::RichText, titleBand(designer), QPointF(0, 0));
+        setAttributes(designer, rich,
+                      {{"Width", DesignDocument::formatNumber(120 * kPxPerMm)},
+                       {"Height", DesignDocument::formatNumber(10 * kPxPerMm)}});
+        designer.scene().selectElements({rich});
+        QTemporaryDir dir;
+        for (const bool stretch : {false, true}) {
+            const QString round = stretch ? QStringLiteral("B") : QStringLiteral("A");
+            Dialogs::clearShown();
+            Dialogs::setNextAnswer(stretch);
+            whenEditorOpens([round](RichTextEditor& editor) {
+                QTextEdit* text = editor.editor();
+                QTextCursor cursor = text->textCursor();
+                cursor.movePosition(QTextCursor::End);
+                text->setTextCursor(cursor);
+                for (int line = 1; line <= 6; ++line) {
+                    QTest::keyClick(text, Qt::Key_Return);
+                    QTest::keyClicks(text, QStringLiteral("Satir%1%2").arg(round).arg(line));
+                }
+                QTest::mouseClick(widget<QPushButton>(editor, "btnTamam"), Qt::LeftButton);
+            });
+            QTest::mouseClick(widget<QPushButton>(designer, "btnZenginMetin"), Qt::LeftButton);
+            QCOMPARE(Dialogs::shownQuestions().size(), 1);
+            QVERIFY(Dialogs::shownQuestions().first().contains(QStringLiteral("sığmıyor")));
+
+            const QString pdf = dir.filePath(round + QStringLiteral(".pdf"));
+            PdfExport::write(test::prepareBytes(designer.templateBytes(), data), pdf);
+            const QString words = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+            QVERIFY2(words.contains(QStringLiteral("Zengin metin")), qPrintable(words));
+            QCOMPARE(words.contains(QStringLiteral("SatirA6")), stretch);
+            QCOMPARE(words.contains(QStringLiteral("SatirB6")), stretch);
+            QCOMPARE(DesignDocument::number(*rich, "Height", 0) > 20 * kPxPerMm, stretch);
+        }
+    }
+
     // HTML pasted into the rich text editor from elsewhere: tables inside tables as deep as a report holds keep
     // their tables; deeper HTML (each level of tables doubles the layout: 30 levels would stall it for hours)
     // comes in as its plain text.
