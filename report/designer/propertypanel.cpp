@@ -421,8 +421,11 @@ void PropertyPanel::editRichText()
     if (ownText && !stretches) {
         const double gapY = DesignDocument::number(*rich, "GapY", 1);
         const std::shared_ptr<QTextDocument> text = RichText::fromBytes(*rtf);
-        const double needed = std::ceil(RichText::layout(text.get(), std::max(1.0, width)) + 2 * gapY);
-        if (needed > DesignDocument::number(*rich, "Height", 0) + 0.5 &&
+        // The text is drawn below the top gap down to the object's bottom; grown, it gets both gaps, as an
+        // object that grows with its text does.
+        const double textHeight = RichText::layout(text.get(), std::max(1.0, width));
+        const double needed = std::ceil(textHeight + 2 * gapY);
+        if (textHeight + gapY > DesignDocument::number(*rich, "Height", 0) + 0.5 &&
             Dialogs::ask(this, QStringLiteral("Metin nesneye sığmıyor; sığmayan satırlar yazdırılmaz.\n\n"
                                               "Nesne metne göre uzatılsın mı?"))) {
             height = DesignDocument::formatNumber(needed);
