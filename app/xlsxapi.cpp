@@ -4,7 +4,6 @@
 #include "common/librarysymbols.h"
 
 #include <QLibrary>
-#include <mutex>
 
 namespace ruduzav {
 namespace {
@@ -69,18 +68,12 @@ bool load(XlsxApi* api, QString* error)
 const XlsxApi& XlsxApi::get()
 {
     // Exports run off the window's thread; a failed load is tried again at the next export.
-    static std::mutex guard;
-    static XlsxApi api;
-    static bool loaded = false;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (!loaded) {
-        QString error;
-        if (!load(&api, &error)) {
-            throw LayerError(QStringLiteral("XLSX kitaplığı (libxlsxwriter) yüklenemedi: ") + error);
-        }
-        loaded = true;
+    QString error;
+    const XlsxApi* api = loadOnce(&load, &error);
+    if (!api) {
+        throw LayerError(QStringLiteral("XLSX kitaplığı (libxlsxwriter) yüklenemedi: ") + error);
     }
-    return api;
+    return *api;
 }
 
 } // namespace ruduzav

@@ -4,7 +4,6 @@
 #include "common/librarysymbols.h"
 
 #include <QLibrary>
-#include <mutex>
 
 namespace ruduzav {
 namespace {
@@ -72,18 +71,12 @@ const QpdfApi& QpdfApi::get()
 {
     // Signed PDFs are merged off the window's thread while an export may rewrite one on it; a failed load is
     // tried again at the next use.
-    static std::mutex guard;
-    static QpdfApi api;
-    static bool loaded = false;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (!loaded) {
-        QString error;
-        if (!load(&api, &error)) {
-            throw LayerError(QStringLiteral("PDF kitaplığı (qpdf) yüklenemedi: ") + error);
-        }
-        loaded = true;
+    QString error;
+    const QpdfApi* api = loadOnce(&load, &error);
+    if (!api) {
+        throw LayerError(QStringLiteral("PDF kitaplığı (qpdf) yüklenemedi: ") + error);
     }
-    return api;
+    return *api;
 }
 
 } // namespace ruduzav

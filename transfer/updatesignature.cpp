@@ -8,7 +8,6 @@
 #include "common/librarysymbols.h"
 
 #include <QLibrary>
-#include <mutex>
 #endif
 #endif
 
@@ -33,21 +32,18 @@ const SodiumApi* sodium(QString* error)
     static const SodiumApi api{&::sodium_init, &::crypto_sign_verify_detached};
     return &api;
 #else
-    static std::mutex guard;
-    static QLibrary library;
-    static SodiumApi api;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (api.verifyDetached) {
-        return &api;
-    }
-    if (!loadBuiltAgainst(library, QStringLiteral("sodium"), QString::number(RUDUZAV_SODIUM_SOVERSION)) ||
-        !resolveSymbol(library, "sodium_init", &api.init) ||
-        !resolveSymbol(library, "crypto_sign_verify_detached", &api.verifyDetached)) {
-        *error = library.errorString();
-        api = SodiumApi();
-        return nullptr;
-    }
-    return &api;
+    return loadOnce<SodiumApi>(
+        [](SodiumApi* api, QString* why) {
+            static QLibrary library;
+            if (!loadBuiltAgainst(library, QStringLiteral("sodium"), QString::number(RUDUZAV_SODIUM_SOVERSION)) ||
+                !resolveSymbol(library, "sodium_init", &api->init) ||
+                !resolveSymbol(library, "crypto_sign_verify_detached", &api->verifyDetached)) {
+                *why = library.errorString();
+                return false;
+            }
+            return true;
+        },
+        error);
 #endif
 }
 #endif

@@ -4,7 +4,6 @@
 
 #include <QLibrary>
 #include <QString>
-#include <mutex>
 
 namespace ruduzav::report {
 namespace {
@@ -43,18 +42,7 @@ bool load(ZintApi* api, QString* error)
 const ZintApi* ZintApi::get(QString* error)
 {
     // Pages may be laid out off the window's thread.
-    static std::mutex guard;
-    static ZintApi api;
-    static bool loaded = false;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (!loaded) {
-        loaded = load(&api, error);
-        if (!loaded) {
-            api = ZintApi();
-            return nullptr;
-        }
-    }
-    return &api;
+    return loadOnce(&load, error);
 }
 
 } // namespace ruduzav::report
